@@ -1,0 +1,27 @@
+#pragma once
+// The outside world as the job sees it. The window, the command line and the
+// tests each supply their own.
+
+#include <optional>
+#include <string>
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Seconds since local midnight, with fractions.
+    virtual double timeOfDay() = 0;
+    // The local time of day as the user's long time format writes it.
+    virtual std::string longTimeText() = 0;
+};
+
+class UserInterface {
+public:
+    virtual ~UserInterface() = default;
+    // A modal error box with an OK button.
+    virtual void showError(const std::string& message) = 0;
+    virtual void showHelp(int topic) = 0;
+    // The file dialog: the chosen name, or nothing when cancelled.
+    virtual std::optional<std::string> chooseFile(const std::string& filterText) = 0;
+    // The main window (or the program) closes.
+    virtual void closeMainWindow() = 0;
+};

@@ -1,0 +1,187 @@
+#include "app/TForm1.h"
+
+#include "app/ShortText.h"
+
+#include "serial/PortMap.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+TForm1::TForm1(UserInterface& ui, Clock& clock, std::unique_ptr<serial::SerialBackend> backend,
+               std::string programDir, TSerial::DeviceResolver ports)
+    : Serial1(std::move(backend), std::move(ports), [&ui](const std::string& text) { ui.showError(text); }),
+      ui(ui), clock(clock), capture([&clock] { return clock.longTimeText(); },
+                                    [this](const std::string& message) { captureFailed(message); }),
+      startDir(std::move(programDir))
+{
+    Serial1.setDataBits(d8bit);
+    Serial1.setCheckParity(false);
+    Serial1.MessageEndChar = '\r';
+    Serial1.NotifyErrors = neEvent;
+    Serial1.OnRxData = [this](TSerial& sender) { ReadMessage(sender); };
+    Serial1.OnMessage = [this](TSerial& sender, const std::string& message) { Serial1Message(sender, message); };
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormActivate()
+{
+    if (activated)
+        return;
+    activated = true;
+    View.Window.setCaption(View.Window.caption() + " - RANA or RANX");
+    for (Control* label : {&View.Label2, &View.Label4, &View.Label8, &View.Label14, &View.Label15})
+        label->setCaption("");
+    for (Control* label : {&View.Label2, &View.Label3, &View.Label11, &View.Label12, &View.Label13, &View.Label14,
+                           &View.Label17, &View.Label20})
+        label->setColour(Colour::Blue);
+    View.Label7.setColour(Colour::Red);
+    View.Label22.setColour(Colour::Red);
+    View.Label6.setFontSize(13);
+    View.Label7.setFontSize(12);
+    View.Label13.setFontSize(11);
+    View.Label22.setFontSize(11);
+    ProgramDir = startDir;
+    HelpContextNo = 1;
+    View.MainBox.hide();
+    View.RunBox.hide();
+    IsMainUpload = true;
+    ConversionImageSelected = false;
+    LoadPortSettings();
+    WaitLimit = 8;
+    SeqState = 0;
+    LinearDigit = "0";
+    timerEnabled = true;
+}
+
+void TForm1::LoadPortSettings()
+{
+    std::string name = ProgramDir + "commsUP.txt";
+    std::error_code ec;
+    bool selected = false;
+    if (std::filesystem::exists(name, ec)) {
+        std::ifstream file(name, std::ios::binary);
+        std::string line;
+        while (file && std::getline(file, line)) {
+            View.CommPortBox.selectItem(line.substr(0, 1));
+            View.BaudRateBox.selectItem("38400");
+            selected = true;
+        }
+    }
+    // An empty or unreadable file counts as no file.
+    if (!selected) {
+        View.CommPortBox.selectItem(View.CommPortBox.items().front());
+        View.BaudRateBox.selectItem(View.BaudRateBox.items().front());
+    }
+    SavedPortText = View.CommPortBox.text();
+}
+
+void TForm1::SavePortSettings()
+{
+    if (View.CommPortBox.text() == SavedPortText)
+        return;
+    std::string name = ProgramDir + "commsUP.txt";
+    std::ofstream file(name, std::ios::binary | std::ios::trunc);
+    if (file)
+        file << View.CommPortBox.text() << ',' << View.BaudRateBox.text() << "\r\n";
+    if (file)
+        file.close();
+    if (!file)
+        showError("Cannot write port settings file " + name + ": " + std::strerror(errno));
+}
+
+bool TForm1::startJobChecks()
+{
+    std::string port = View.CommPortBox.text();
+    if (!serial::isPortNumberText(port) && !serial::isDevicePathText(port)) {
+        showError("Port \"" + port + "\" is not valid: choose a port number from 1 to 9 or type a device path");
+        return false;
+    }
+    return true;
+}
+
+void TForm1::Btn2UploadClick()
+{
+    IsMainUpload = true;
+    const std::string& rateText = View.BaudRateBox.text();
+    bool digits = !rateText.empty() && rateText.size() <= 5 &&
+                  rateText.find_first_not_of("0123456789") == std::string::npos;
+    unsigned long rate = digits ? std::stoul(rateText) : 0;
+    if (!digits || rate > 65535) {
+        showError("'" + rateText + "' is not a valid baud rate");
+        return;
+    }
+    if (!startJobChecks())
+        return;
+    JobBaudRate = static_cast<uint16_t>(rate);
+    View.Label12.setCaption("Opening Com Port...");
+    View.Label8.setCaption("");
+    View.MainBox.setCaption("Main Software Upload");
+    View.MainBox.show();
+    View.OpeningBox.hide();
+    View.RunBox.hide();
+    HelpContextNo = 3;
+    FileDialogFilter = "Tarnell Upload (.tuf)|*.tuf|Binary (.bin)|*.bin|";
+    FileDialogFilter += "Intel HEX (.h86)|*.h86|Intel HEX (.mcs)|*.mcs|";
+    SeqState = 5;
+}
+
+void TForm1::BtnRepeatUploadClick() { OpenPreparedUpload(); }
+
+void TForm1::BtnBackToStartClick()
+{
+    HelpContextNo = 1;
+    Serial1.FlushRx();
+    Serial1.FlushTx();
+    RxText.clear();
+    for (Control* c : {&View.BtnChooseFile, &View.BtnRepeatUpload, &View.BtnBackToStart, &View.FactoryBox,
+                       &View.MainBox})
+        c->hide();
+    View.OpeningBox.show();
+    SeqState = 0;
+}
+
+void TForm1::BtnHelpClick() { ui.showHelp(HelpContextNo); }
+
+void TForm1::BtnCloseClick()
+{
+    if (CaptureEnabled())
+        CloseCapture();
+    ui.closeMainWindow();
+}
+
+// Capture.
+
+void TForm1::ToggleCapture() { capture.ToggleCapture(ProgramDir + "Capture.txt"); }
+
+void TForm1::CloseCapture() { capture.CloseCapture(); }
+
+void TForm1::CaptureLine(const std::string& Text, const std::string& Tag) { capture.CaptureLine(Text, Tag); }
+
+void TForm1::CaptureRecord() { capture.CaptureRecord(BlockRecord.data()); }
+
+void TForm1::BtnCaptureFileClick()
+{
+    ToggleCapture();
+    showCaptureState();
+}
+
+void TForm1::showCaptureState()
+{
+    if (CaptureEnabled()) {
+        View.BtnCaptureFile.setCaption("&Disable Capture File");
+        View.Label11.setCaption("Enabled");
+        View.Label11.show();
+    } else {
+        View.BtnCaptureFile.setCaption("&Enable Capture File");
+        View.Label11.setCaption("Disabled");
+    }
+}
+
+void TForm1::captureFailed(const std::string& message)
+{
+    showCaptureState();
+    showError(message);
+}

@@ -1,0 +1,170 @@
+#pragma once
+// The screen as plain data: every control of the main window addressed by its
+// name, with the caption, visibility, font size and colour that the steps set.
+// The Qt window and the command line both render it.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+enum class Colour { Default, Black, Blue, Red, Green };
+
+class ViewModel;
+
+class Control {
+public:
+    enum class Kind { Label, Button, Box, Memo, Gauge, ComboBox, Window };
+
+    Control(ViewModel& owner, Kind kind, std::string name, std::string caption, bool visible,
+            Control* parent);
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+    virtual ~Control() = default;
+
+    const std::string& name() const { return controlName; }
+    Kind kind() const { return controlKind; }
+    Control* parent() const { return parentControl; }
+
+    const std::string& caption() const { return text; }
+    void setCaption(const std::string& caption);
+    bool visible() const { return shown; }
+    void setVisible(bool visible);
+    void show() { setVisible(true); }
+    void hide() { setVisible(false); }
+    // Visible itself and inside visible boxes.
+    bool showing() const;
+    int fontSize() const { return size; }
+    void setFontSize(int points);
+    Colour colour() const { return fontColour; }
+    void setColour(Colour colour);
+
+protected:
+    void changed();
+
+private:
+    ViewModel& owner;
+    Kind controlKind;
+    std::string controlName;
+    std::string text;
+    bool shown;
+    Control* parentControl;
+    int size = 0;
+    Colour fontColour = Colour::Default;
+};
+
+// A multi-line text: the history memo and the hidden image memos.
+class MemoControl : public Control {
+public:
+    using Control::Control;
+    const std::vector<std::string>& lines() const { return memoLines; }
+    void setText(const std::string& text);
+    void appendLine(const std::string& line);
+    void replaceLastLine(const std::string& line);
+    // Empty text for a line that does not exist.
+    std::string line(std::size_t index) const;
+
+private:
+    std::vector<std::string> memoLines;
+};
+
+// Horizontal progress bar showing the percentage of its maximum.
+class GaugeControl : public Control {
+public:
+    using Control::Control;
+    int maxValue() const { return maximum; }
+    int progress() const { return value; }
+    void setMaxValue(int maxValue);
+    // A value outside 0..maximum is ignored, the old one stays.
+    void setProgress(int progress);
+    int percent() const;
+
+private:
+    int maximum = 100;
+    int value = 0;
+};
+
+// Editable combo box: a list of items and the text shown.
+class ComboBoxControl : public Control {
+public:
+    ComboBoxControl(ViewModel& owner, std::string name, std::vector<std::string> items, Control* parent);
+    const std::vector<std::string>& items() const { return entries; }
+    // Selects the item equal to value; no such item leaves the box empty.
+    void selectItem(const std::string& value);
+    // Typed text, as the user edits it.
+    void setText(const std::string& text) { setCaption(text); }
+    const std::string& text() const { return caption(); }
+
+private:
+    std::vector<std::string> entries;
+};
+
+class ViewModel {
+public:
+    ViewModel();
+    ViewModel(const ViewModel&) = delete;
+    ViewModel& operator=(const ViewModel&) = delete;
+
+    using Observer = std::function<void(const Control&)>;
+    // Observers hear every change of a control; they must outlive the model.
+    void addObserver(Observer observer) { observers.push_back(std::move(observer)); }
+    void notify(const Control& control);
+
+    const std::vector<Control*>& controls() const { return all; }
+    Control* find(const std::string& name) const;
+
+    Control Window;
+    Control Label5;
+    Control BtnCaptureFile;
+    Control Label11;
+    Control BtnHelp;
+    Control BtnClose;
+    Control BtnRepeatUpload;
+    Control BtnBackToStart;
+    Control GroupBox2;
+    Control Title1;
+    Control Title2;
+
+    Control OpeningBox;
+    Control Label6;
+    Control Label13;
+    Control Label20;
+    Control Label17;
+    Control Label3;
+    ComboBoxControl CommPortBox;
+    Control Label7;
+    Control GroupBox1;
+    Control Label9;
+    ComboBoxControl BaudRateBox;
+    Control Label22;
+    Control Btn2Upload;
+    Control GroupBox3;
+    Control Label21;
+    Control BtnBoot;
+
+    Control MainBox;
+    Control Label12;
+    Control Label8;
+    Control BtnChooseFile;
+    Control Label14;
+    Control RunBox;
+    Control Label15;
+    Control Label4;
+    Control Label2;
+    GaugeControl Gauge;
+    Control BtnStartRun;
+    Control Label10;
+
+    Control FactoryBox;
+    Control Label18;
+    MemoControl FUpHist;
+    Control Label1;
+    Control Label16;
+    Control Label19;
+    Control LblConvJP3;
+    Control BtnGoOn;
+
+private:
+    friend class Control;
+    std::vector<Control*> all;
+    std::vector<Observer> observers;
+};

@@ -1,0 +1,114 @@
+#include "capture/CaptureFile.h"
+
+#include "app/ShortText.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+void replaceFirst(std::string& text, char c, const char* with, int times)
+{
+    for (int i = 0; i < times; ++i) {
+        auto pos = text.find(c);
+        if (pos == std::string::npos)
+            return;
+        text.replace(pos, 1, with);
+        if (text.size() > ShortTextMax)
+            text.resize(ShortTextMax);
+    }
+}
+
+std::string hexBytes(const uint8_t* bytes, int count)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text.push_back(digits[bytes[i] >> 4]);
+        text.push_back(digits[bytes[i] & 0x0F]);
+    }
+    return text;
+}
+
+} // namespace
+
+std::string EscapeCaptureText(std::string text)
+{
+    replaceFirst(text, '\n', "[lf]", 4);
+    replaceFirst(text, '\r', "[cr]", 6);
+    if (text.find("FAC=E ") != std::string::npos)
+        return " Factory mode enabled";
+    if (text.find("FAC=D ") != std::string::npos)
+        return " Factory mode disabled";
+    if (text.find("FAC=") != std::string::npos)
+        return " Factory mode message accepted";
+    return text;
+}
+
+CaptureFile::CaptureFile(TimeStamp stamp, FailureHandler onFailure)
+    : stamp(std::move(stamp)), onFailure(std::move(onFailure))
+{
+}
+
+bool CaptureFile::ToggleCapture(const std::string& capturePath)
+{
+    if (file) {
+        CloseCapture();
+        return false;
+    }
+    path = capturePath;
+    file.reset(std::fopen(path.c_str(), "ab"));
+    if (!file) {
+        fail("Cannot open capture file " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    writeLine("[start]");
+    return CaptureEnabled();
+}
+
+void CaptureFile::CloseCapture()
+{
+    if (!file)
+        return;
+    std::FILE* f = file.release();
+    if (std::fclose(f) != 0)
+        fail("Cannot close capture file " + path + ": " + std::strerror(errno));
+}
+
+void CaptureFile::CaptureLine(const std::string& text, const std::string& tag)
+{
+    if (!file)
+        return;
+    std::string escaped = EscapeCaptureText(shortText(tag + text));
+    if (escaped.empty() || escaped == lastLine)
+        return;
+    if (writeLine(stamp() + escaped))
+        lastLine = escaped;
+}
+
+void CaptureFile::CaptureRecord(const uint8_t* record)
+{
+    CaptureLine("  addr " + std::string(reinterpret_cast<const char*>(record), 6) + "  cksm " +
+                    hexBytes(record + 134, 1),
+                "[info  ]");
+    CaptureLine(hexBytes(record + 6, 64), "[B0-128]");
+    CaptureLine(hexBytes(record + 70, 64), "[B128+ ]");
+}
+
+bool CaptureFile::writeLine(const std::string& line)
+{
+    std::string out = line + "\r\n";
+    if (std::fwrite(out.data(), 1, out.size(), file.get()) != out.size() || std::fflush(file.get()) != 0) {
+        int error = errno;
+        file.reset();
+        fail("Cannot write capture file " + path + ": " + std::strerror(error));
+        return false;
+    }
+    return true;
+}
+
+void CaptureFile::fail(const std::string& what)
+{
+    if (onFailure)
+        onFailure(what);
+}

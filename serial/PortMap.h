@@ -1,0 +1,44 @@
+#pragma once
+// Which device each port number 1 to 9 stands for on this system.
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace serial {
+
+struct PortMapping {
+    int number = 0;
+    std::string device;     // empty when nothing stands for the number
+    std::string source;     // "environment", "comports.txt" or "system"
+    std::string description; // what the system knows of the device
+};
+
+class PortMap {
+public:
+    // programDir holds comports.txt; environment overrides come from the
+    // process environment unless a map is given.
+    explicit PortMap(std::string programDir);
+    PortMap(std::string programDir, std::map<std::string, std::string> environment,
+            std::vector<std::string> systemDevices);
+
+    PortMapping resolve(int number) const;
+    std::vector<PortMapping> all() const;
+
+    // Serial devices present, in the order USB, ACM, then on-board, each
+    // group in natural order.
+    static std::vector<std::string> systemSerialDevices();
+    static std::string describe(const std::string& device);
+
+private:
+    std::string programDir;
+    std::map<std::string, std::string> environment;
+    std::vector<std::string> devices;
+    bool useProcessEnvironment;
+};
+
+// A port text is a whole number from 1 to 9 or a device path.
+bool isPortNumberText(const std::string& text);
+bool isDevicePathText(const std::string& text);
+
+} // namespace serial

@@ -1,0 +1,40 @@
+#pragma once
+// Real serial ports and pseudo-terminals through QSerialPort. Needs a Qt
+// event loop on the owning thread.
+
+#include "serial/SerialBackend.h"
+
+#include <QSerialPort>
+
+#include <memory>
+
+namespace serial {
+
+class QtSerialBackend : public SerialBackend {
+public:
+    QtSerialBackend();
+    ~QtSerialBackend() override;
+
+    int open(const std::string& device, int rxQueueSize, int txQueueSize) override;
+    void close() override;
+    bool isOpen() const override;
+    int applySettings(const LineSettings& settings) override;
+    int write(const uint8_t* data, std::size_t size) override;
+    int read(uint8_t* data, std::size_t maxSize) override;
+    void flush(Queue queue) override;
+    int bytesWaiting(Queue queue) const override;
+    unsigned takeEvents() override;
+
+    // Why the device was lost, empty while it is fine.
+    const std::string& lostReason() const { return lost; }
+
+private:
+    void onError(QSerialPort::SerialPortError error);
+
+    std::unique_ptr<QSerialPort> port;
+    unsigned pending = 0;
+    bool closing = false;
+    std::string lost;
+};
+
+} // namespace serial
