@@ -1,0 +1,107 @@
+#include "tests/support/CoreFixture.h"
+
+namespace {
+
+class PortStepsTest : public CoreFixture {
+protected:
+    void start(const std::string& port = "1", const std::string& baud = "38400")
+    {
+        form->FormActivate();
+        form->View.CommPortBox.setText(port);
+        form->View.BaudRateBox.setText(baud);
+        form->Btn2UploadClick();
+    }
+};
+
+TEST_F(PortStepsTest, OpenPortIsReportedOneTickAfterItIsSeen)
+{
+    start("2");
+    tick(); // step 5
+    EXPECT_EQ(form->SeqState, 6);
+    tick(); // step 6 sees the port open
+    EXPECT_EQ(form->SeqState, 10);
+    tick();
+    EXPECT_EQ(form->SeqState, 0);
+    EXPECT_EQ(form->View.Label12.caption(), "Port is open on Com 2 at 38400 baud");
+    EXPECT_TRUE(form->View.BtnChooseFile.showing());
+    EXPECT_EQ(line.device, "/dev/fake2");
+    EXPECT_EQ(home.read("commsUP.txt"), "2,38400\r\n");
+}
+
+TEST_F(PortStepsTest, PortThatNeverOpensIsGivenUpAtTheTwentiethTick)
+{
+    line.openResult = serial::IE_HARDWARE;
+    start("1", "57600");
+    tick(); // step 5
+    tick(19);
+    EXPECT_EQ(form->SeqState, 6);
+    tick();
+    EXPECT_EQ(form->SeqState, 10);
+    tick();
+    EXPECT_EQ(form->View.Label12.caption(), "Port did not open on Com 1 at 57600 baud");
+    EXPECT_FALSE(form->View.BtnChooseFile.visible());
+    EXPECT_TRUE(ui.errors.empty());
+    EXPECT_FALSE(home.exists("commsUP.txt"));
+}
+
+TEST_F(PortStepsTest, RefusedRateLeavesThePreviousOneInForce)
+{
+    start("1", "14401");
+    tick(3);
+    EXPECT_EQ(ui.errors, std::vector<std::string>{"Baudrate is not valid"});
+    EXPECT_EQ(form->View.Label12.caption(), "Port is open on Com 1 at 9600 baud");
+}
+
+TEST_F(PortStepsTest, ChangedPortNumberReopensOnTheNewDevice)
+{
+    start("1");
+    tick(3);
+    ASSERT_EQ(line.device, "/dev/fake1");
+    form->BtnBackToStartClick();
+    form->View.CommPortBox.setText("3");
+    form->Btn2UploadClick();
+    tick(3);
+    EXPECT_EQ(line.device, "/dev/fake3");
+    EXPECT_EQ(form->View.Label12.caption(), "Port is open on Com 3 at 38400 baud");
+}
+
+TEST_F(PortStepsTest, DevicePathIsUsedAsTyped)
+{
+    start("/dev/serial/by-id/usb-unit");
+    tick(3);
+    EXPECT_EQ(line.device, "/dev/serial/by-id/usb-unit");
+    EXPECT_EQ(form->View.Label12.caption(), "Port is open on Com /dev/serial/by-id/usb-unit at 38400 baud");
+}
+
+TEST_F(PortStepsTest, StepChangeRunsNoFurtherStepInTheSameTick)
+{
+    start();
+    tick();
+    EXPECT_EQ(form->SeqState, 6);
+    EXPECT_EQ(form->PortOpenTicks, 0);
+}
+
+TEST_F(PortStepsTest, CaptureLogsStepNumbersOncePerStep)
+{
+    form->FormActivate();
+    form->BtnCaptureFileClick();
+    form->Btn2UploadClick();
+    tick(5);
+    form->BtnCaptureFileClick();
+    EXPECT_EQ(home.read("Capture.txt"),
+              "[start]\r\n10:00:00[pn]5\r\n10:00:00[pn]6\r\n10:00:00[pn]10\r\n10:00:00[pn]0\r\n");
+}
+
+TEST_F(PortStepsTest, FactoryPortFailureIsInTheHistory)
+{
+    line.openResult = serial::IE_HARDWARE;
+    form->FormActivate();
+    form->IsMainUpload = false;
+    form->JobBaudRate = 19200;
+    form->SeqState = 5;
+    tick(22);
+    EXPECT_EQ(form->View.FUpHist.lines().back(), "Com Port failed to open");
+    EXPECT_EQ(form->SeqState, 0);
+}
+
+} // namespace

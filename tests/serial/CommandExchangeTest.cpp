@@ -1,0 +1,157 @@
+#include "tests/support/CoreFixture.h"
+
+namespace {
+
+class ExchangeTest : public CoreFixture {
+protected:
+    void SetUp() override
+    {
+        CoreFixture::SetUp();
+        form->FormActivate();
+        form->Serial1.setActive(true);
+    }
+};
+
+struct WaitCase {
+    const char* name;
+    std::string rx;
+    std::string expected;
+    bool lineFeed;
+    std::string reply; // empty: nothing delivered
+    std::string rest;
+};
+
+class WaitReplyTest : public ExchangeTest, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(WaitReplyTest, DeliversUpToTheTerminator)
+{
+    const WaitCase& c = GetParam();
+    form->RxText = c.rx;
+    form->WaitLimit = 1000;
+    form->WaitTicks = 0;
+    form->SeqState = 55;
+    std::string reply = c.lineFeed ? form->WaitReplyLF(c.expected, 99, 56) : form->WaitReplyCR(c.expected, 99, 56);
+    EXPECT_EQ(reply, c.reply);
+    EXPECT_EQ(form->RxText, c.rest);
+    EXPECT_EQ(form->SeqState, c.reply.empty() ? 55 : 56);
+    EXPECT_EQ(form->WaitTicks, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, WaitReplyTest,
+    ::testing::Values(
+        WaitCase{"echoBeforeReply", "GO\r\nERASING\r\n", "ERASING", false, "GO\r\nERASING\r", "\n"},
+        WaitCase{"lineFeedTakesAll", ">0000/SWR=1.01\r\n", "SWR=", true, ">0000/SWR=1.01\r\n", ""},
+        WaitCase{"partialLine", "SEND BL", "BLOCK", false, "", "SEND BL"},
+        WaitCase{"tokenWithoutTerminator", "SEND BLOCK", "BLOCK", false, "", "SEND BLOCK"},
+        WaitCase{"terminatorBeforeTokenOnly", "\rSEND BLOCK", "BLOCK", false, "", "\rSEND BLOCK"},
+        WaitCase{"emptyExpected", "READY\r\n", "", false, "", "READY\r\n"},
+        WaitCase{"caseCounts", "send block\r", "BLOCK", false, "", "send block\r"},
+        WaitCase{"terminator124After", "LO" + std::string(122, 'x') + "\rtail", "LO", false,
+                 "LO" + std::string(122, 'x') + "\r", "tail"},
+        WaitCase{"terminator125After", "LO" + std::string(123, 'x') + "\r", "LO", false, "",
+                 "LO" + std::string(123, 'x') + "\r"},
+        WaitCase{"restKeepsAtMost125", "A\r" + std::string(200, 'z'), "A", false, "A\r", std::string(125, 'z')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExchangeTest, PartialReplyIsFoundOnceComplete)
+{
+    form->SendCommand("", "GO", false);
+    form->WaitLimit = 1000;
+    port->deliver("SEND BL");
+    EXPECT_EQ(form->WaitReplyCR("BLOCK", 99, 68), "");
+    EXPECT_EQ(form->SeqState, 1);
+    port->deliver("OCK\r\n");
+    EXPECT_EQ(form->WaitReplyCR("BLOCK", 99, 68), "SEND BLOCK\r");
+    EXPECT_EQ(form->SeqState, 68);
+    EXPECT_EQ(form->RxText, "\n");
+}
+
+TEST_F(ExchangeTest, LimitedWaitLooksOnlyBeforeTheLastTick)
+{
+    form->SeqState = 54;
+    form->SendCommand("", "GO", false);
+    ASSERT_EQ(form->WaitLimit, 8);
+    for (int call = 1; call <= 7; ++call) {
+        EXPECT_EQ(form->WaitReplyCR("ERASING", 99, 56), "");
+        EXPECT_EQ(form->SeqState, 55) << call;
+    }
+    form->RxText = "ERASING\r";
+    EXPECT_EQ(form->WaitReplyCR("ERASING", 99, 56), "");
+    EXPECT_EQ(form->SeqState, 99);
+    EXPECT_EQ(form->RxText, "ERASING\r");
+}
+
+TEST_F(ExchangeTest, CommandsAreFramedAndAdvanceTheStep)
+{
+    struct Case {
+        std::string address, command;
+        bool withAddress;
+        std::string wire;
+    };
+    for (const Case& c : {Case{"0000", "FCS?", true, "<0000/FCS?\r"}, Case{"0000", "GO", false, "GO\r"},
+                          Case{"", "", false, "\r"}}) {
+        line.written.clear();
+        form->RxText = "old";
+        form->WaitTicks = 5;
+        form->SeqState = 77;
+        form->SendCommand(c.address, c.command, c.withAddress);
+        EXPECT_EQ(written(), c.wire);
+        EXPECT_EQ(form->RxText, "");
+        EXPECT_EQ(form->WaitTicks, 0);
+        EXPECT_EQ(form->SeqState, 78);
+    }
+}
+
+TEST_F(ExchangeTest, OverlongCommandIsCutWithItsCarriageReturn)
+{
+    form->SendCommand("", std::string(300, 'A'), false);
+    EXPECT_EQ(written(), std::string(255, 'A'));
+}
+
+TEST_F(ExchangeTest, HexBytesAreSentInPairs)
+{
+    form->RxText = "keep";
+    EXPECT_TRUE(form->SendHexBytes(""));
+    EXPECT_EQ(form->RxText, "keep");
+    EXPECT_TRUE(line.written.empty());
+    EXPECT_TRUE(form->SendHexBytes("0A1"));
+    EXPECT_EQ(line.written, (std::vector<uint8_t>{0x0A}));
+    EXPECT_EQ(form->RxText, "");
+    line.written.clear();
+    EXPECT_TRUE(form->SendHexBytes("e6Ff00"));
+    EXPECT_EQ(line.written, (std::vector<uint8_t>{0xE6, 0xFF, 0x00}));
+}
+
+TEST_F(ExchangeTest, BadHexPairStopsAndNamesThePair)
+{
+    EXPECT_FALSE(form->SendHexBytes("22G155"));
+    EXPECT_EQ(line.written, (std::vector<uint8_t>{0x22}));
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_NE(ui.errors[0].find("$G1"), std::string::npos) << ui.errors[0];
+}
+
+TEST_F(ExchangeTest, ReceivedTextIsCutAt255AndAtZeroBytes)
+{
+    port->deliver(std::string(200, 'a'));
+    port->deliver(std::string(100, 'b'));
+    EXPECT_EQ(form->RxText, std::string(200, 'a') + std::string(55, 'b'));
+    form->RxText.clear();
+    port->deliver(std::string("OK\0lost", 7));
+    EXPECT_EQ(form->RxText, "OK");
+    form->ReadMessage(form->Serial1);
+    EXPECT_EQ(form->RxText, "OK");
+}
+
+TEST_F(ExchangeTest, ReceivedTextIsCapturedWhole)
+{
+    form->BtnCaptureFileClick();
+    port->deliver("ERA");
+    port->deliver("SING\r\n");
+    form->BtnCaptureFileClick();
+    std::string log = home.read("Capture.txt");
+    EXPECT_NE(log.find("10:00:00[in]ERA\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("10:00:00[in]ERASING[cr][lf]\r\n"), std::string::npos) << log;
+}
+
+} // namespace

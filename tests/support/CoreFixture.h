@@ -1,0 +1,71 @@
+#pragma once
+// The job object over an in-memory port, a fake clock and a recording user
+// interface, in a fresh program directory.
+
+#include "app/TForm1.h"
+#include "serial/MemoryBackend.h"
+#include "tests/support/TempDir.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class FakeClock : public Clock {
+public:
+    double now = 10 * 3600;
+    std::string stamp = "10:00:00";
+    double timeOfDay() override { return now; }
+    std::string longTimeText() override { return stamp; }
+};
+
+class RecordingUi : public UserInterface {
+public:
+    std::vector<std::string> errors;
+    std::vector<int> helpTopics;
+    std::optional<std::string> nextFile;
+    std::string lastFilter;
+    bool closed = false;
+    void showError(const std::string& message) override { errors.push_back(message); }
+    void showHelp(int topic) override { helpTopics.push_back(topic); }
+    std::optional<std::string> chooseFile(const std::string& filterText) override
+    {
+        lastFilter = filterText;
+        return nextFile;
+    }
+    void closeMainWindow() override { closed = true; }
+};
+
+class CoreFixture : public ::testing::Test {
+protected:
+    TempDir home;
+    FakeClock clock;
+    RecordingUi ui;
+    serial::MemoryBackend::Shared line;
+    serial::MemoryBackend* port = nullptr;
+    std::unique_ptr<TForm1> form;
+
+    void SetUp() override { makeForm(); }
+
+    void makeForm()
+    {
+        form.reset();
+        auto backend = std::make_unique<serial::MemoryBackend>(line);
+        port = backend.get();
+        form = std::make_unique<TForm1>(ui, clock, std::move(backend), home.path(),
+                                        [](int n) { return "/dev/fake" + std::to_string(n); });
+    }
+
+    void tick(int count = 1)
+    {
+        for (int i = 0; i < count; ++i) {
+            clock.now += 0.05;
+            form->Timer1Timer();
+        }
+    }
+
+    std::string written() const { return std::string(line.written.begin(), line.written.end()); }
+};
