@@ -52,7 +52,7 @@ void TForm1::FormActivate()
     LoadPortSettings();
     WaitLimit = 8;
     SeqState = 0;
-    LinearDigit = "0";
+    HexState.LinearDigit = "0";
     timerEnabled = true;
 }
 

@@ -6,6 +6,8 @@
 #include "app/Platform.h"
 #include "app/ViewModel.h"
 #include "capture/CaptureFile.h"
+#include "firmware/ImageFile.h"
+#include "firmware/IntelHexReader.h"
 #include "serial/TSerial.h"
 
 #include <array>
@@ -100,8 +102,8 @@ public:
     std::string InputExtension;
     std::string ImageFileName;
     std::string RecordFileName;
-    std::string SegmentDigit;
-    std::string LinearDigit;
+    // SegmentDigit and LinearDigit of the Intel HEX reader.
+    firmware::HexAddressState HexState;
     std::string FileChecksumText;
     std::string UploadFileChecksum;
     std::string UnitChecksum;
@@ -188,6 +190,7 @@ private:
     void Step576();
     void Step599();
     void drainLine();
+    void factoryFileFailed(const std::string& message);
 
     UserInterface& ui;
     Clock& clock;
@@ -200,4 +203,6 @@ private:
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     std::unique_ptr<std::FILE, FileCloser> RecordFile;
+    firmware::ImageFile ImageFile;
+    bool recordFileCreated = false;
 };

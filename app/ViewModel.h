@@ -99,6 +99,11 @@ private:
 };
 
 class ViewModel {
+    // Declared before the controls: each control registers itself here.
+    friend class Control;
+    std::vector<Control*> all;
+    std::vector<std::function<void(const Control&)>> observers;
+
 public:
     ViewModel();
     ViewModel(const ViewModel&) = delete;
@@ -163,8 +168,4 @@ public:
     Control LblConvJP3;
     Control BtnGoOn;
 
-private:
-    friend class Control;
-    std::vector<Control*> all;
-    std::vector<Observer> observers;
 };

@@ -1,0 +1,161 @@
+// The factory job up to Loader 2: the C161's own bootstrap loader is woken
+// with a zero byte, identified, and given the two loaders.
+
+#include "app/TForm1.h"
+#include "bootstrap/TargetImages.h"
+
+namespace {
+
+bool holdsByte(const std::string& text, uint8_t byte)
+{
+    return text.find(static_cast<char>(byte)) != std::string::npos;
+}
+
+} // namespace
+
+void TForm1::BtnBootClick()
+{
+    if (!startJobChecks())
+        return;
+    IsMainUpload = false;
+    JobBaudRate = 19200;
+    View.FUpHist.setText("Opening Com Port " + View.CommPortBox.text() + "...");
+    View.FactoryBox.show();
+    View.OpeningBox.hide();
+    HelpContextNo = 9;
+    View.Label1.setCaption("");
+    View.Label16.setCaption("");
+    SeqState = 5;
+}
+
+void TForm1::Step541()
+{
+    View.BtnCaptureFile.show();
+    SavePortSettings();
+    View.BtnGoOn.show();
+    View.Label1.setCaption("With power off, put a jumper on the Bootstrap Enable header (JP2)"
+                           " and a jumper on the Bootblock Unprotect header (JP3)");
+    View.Label1.setFontSize(11);
+    View.Label1.setColour(Colour::Red);
+    View.LblConvJP3.setVisible(ConversionImageSelected);
+    View.LblConvJP3.setColour(Colour::Red);
+    View.LblConvJP3.setFontSize(11);
+    View.Label16.setCaption("Turn the Unit power on, then click on <Proceed>");
+    View.Label16.setColour(Colour::Blue);
+    View.Label16.setFontSize(11);
+    View.Label16.show();
+    Serial1.setBaudrate(19200);
+    View.Label19.setCaption("Factory Upload will take about 19 seconds");
+    View.Label19.setColour(Colour::Blue);
+    View.FUpHist.appendLine(std::string("Port is") + " open on Com " + portText() + " at " +
+                            std::to_string(Serial1.Baudrate()) + " baud");
+    SeqState = 0;
+}
+
+void TForm1::BtnGoOnClick()
+{
+    StartTime = clock.timeOfDay();
+    View.Label1.setCaption("");
+    View.LblConvJP3.hide();
+    View.Label16.setCaption("DO NOT INTERRUPT UPLOAD");
+    View.Label16.setFontSize(12);
+    View.Label16.setColour(Colour::Red);
+    View.BtnGoOn.hide();
+    TryCount = 0;
+    View.FUpHist.appendLine("Establishing comms with the C161 chip...");
+    SeqState = 544;
+}
+
+void TForm1::Step544()
+{
+    Serial1.WriteByte(0x00);
+    if (CaptureEnabled())
+        CaptureLine("char 0", "[out]");
+    ++TryCount;
+    SeqState = 545;
+}
+
+void TForm1::Step545()
+{
+    std::string reply = RxText;
+    if (reply.empty()) {
+        ++TryCount;
+        if (TryCount > 45) {
+            View.FUpHist.appendLine("Timed out waiting for response to initial character");
+            View.Label16.hide();
+            SeqState = 0;
+        } else if (TryCount % 5 == 0) {
+            SeqState = 544;
+        }
+    } else if (holdsByte(reply, 0xB5) || holdsByte(reply, 0xD5)) {
+        View.FUpHist.appendLine("Got correct response from C161 chip");
+        SeqState = 546;
+    } else {
+        View.FUpHist.appendLine("Got C161 response: " + reply);
+        SeqState = 0;
+    }
+}
+
+void TForm1::Step546()
+{
+    View.FUpHist.appendLine("Sending Loader 1...");
+    TxHexText = bootstrap::Loader1Texts()[0] + bootstrap::Loader1Texts()[1];
+    SendHexBytes(TxHexText);
+    TryCount = 0;
+    SeqState = 548;
+}
+
+void TForm1::Step548()
+{
+    std::string reply = RxText;
+    if (reply.empty()) {
+        if (++TryCount > 10) {
+            View.FUpHist.appendLine("Timed out waiting for response to Loader 1");
+            SeqState = 0;
+        }
+    } else if (holdsByte(reply, 0x22)) {
+        View.FUpHist.appendLine("Loader 1 complete");
+        SeqState = 550;
+    } else {
+        View.FUpHist.appendLine("Problem - bad checksum response to Loader1");
+        SeqState = 0;
+    }
+}
+
+void TForm1::Step550()
+{
+    View.FUpHist.appendLine("Sending Loader 2...");
+    const auto& texts = bootstrap::Loader2Texts();
+    for (std::size_t piece = 0; piece < texts.size(); piece += 2) {
+        TxHexText = texts[piece] + texts[piece + 1];
+        SendHexBytes(TxHexText);
+    }
+    TryCount = 0;
+    SeqState = 552;
+}
+
+void TForm1::Step552()
+{
+    std::string reply = RxText;
+    if (reply.empty()) {
+        if (++TryCount > 100) {
+            View.FUpHist.appendLine("Timed out waiting for response to Loader 2");
+            SeqState = 0;
+        }
+    } else if (holdsByte(reply, 0x55)) {
+        View.FUpHist.appendLine("Loader 2 complete");
+        View.FUpHist.appendLine("Sending Bootstrap...");
+        View.FUpHist.appendLine("Sending Lines...");
+        BootLineNo = 0;
+        MemoLineIndex = -1;
+        EndRecordSeen = false;
+        ExpectedReply = PrepareBootRecord();
+        SendHexBytes(TxHexText);
+        TryCount = 0;
+        BadChecksumCount = 0;
+        SeqState = 568;
+    } else {
+        View.FUpHist.appendLine("Problem - bad checksum response to Loader 2");
+        SeqState = 0;
+    }
+}

@@ -1,0 +1,182 @@
+// The factory job after Loader 2: the bootstrap image record by record, then
+// the built-in flash code through the software upload protocol.
+
+#include "app/TForm1.h"
+#include "bootstrap/TargetImages.h"
+#include "firmware/UploadRecordFile.h"
+
+#include <filesystem>
+
+namespace {
+
+int hexByte(const std::string& text, std::size_t at)
+{
+    if (at + 2 > text.size())
+        return 0;
+    try {
+        return std::stoi(text.substr(at, 2), nullptr, 16);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+} // namespace
+
+uint8_t TForm1::PrepareBootRecord()
+{
+    ++BootLineNo;
+    ++MemoLineIndex;
+    View.FUpHist.replaceLastLine("Sending line " + std::to_string(BootLineNo) + "...");
+    const auto& memo = bootstrap::MemoBoot();
+    if (MemoLineIndex < 0 || static_cast<std::size_t>(MemoLineIndex) >= memo.size()) {
+        // An image without an end record stops here instead of running off.
+        EndRecordSeen = true;
+        return 0;
+    }
+    const std::string& line = memo[static_cast<std::size_t>(MemoLineIndex)];
+    if (CaptureEnabled())
+        CaptureLine(line, "[mem]");
+    int checksum = line.size() >= 2 ? hexByte(line, line.size() - 2) : 0;
+    char type = line.size() >= 9 ? line[8] : ' ';
+    switch (type) {
+    case '0':
+        TxHexText = "00" + line.substr(1, 6) + (line.size() > 11 ? line.substr(9, line.size() - 11) : "");
+        return static_cast<uint8_t>(checksum);
+    case '1':
+        TxHexText = "01";
+        EndRecordSeen = true;
+        return static_cast<uint8_t>(checksum);
+    case '4':
+        TxHexText = "04" + (line.size() >= 13 ? line.substr(11, 2) : std::string());
+        return static_cast<uint8_t>((checksum + 2) % 256);
+    default:
+        return static_cast<uint8_t>(checksum);
+    }
+}
+
+void TForm1::Step568()
+{
+    if (EndRecordSeen) {
+        SeqState = 571;
+        return;
+    }
+    std::string reply = RxText;
+    if (reply.empty()) {
+        if (++TryCount > 100) {
+            View.FUpHist.appendLine("Timed out waiting for response to Bootstrap line");
+            SeqState = 0;
+        }
+    } else if (reply.find(static_cast<char>(ExpectedReply)) != std::string::npos) {
+        ExpectedReply = PrepareBootRecord();
+        SendHexBytes(TxHexText);
+        TryCount = 0;
+        BadChecksumCount = 0;
+    } else if (++BadChecksumCount >= 5) {
+        View.FUpHist.appendLine("Problem - got bad checksum 5 times, bad cable?");
+        SeqState = 0;
+    } else {
+        SendHexBytes(TxHexText);
+    }
+}
+
+void TForm1::Step571()
+{
+    Serial1.setBaudrate(38400);
+    View.FUpHist.appendLine("Bootstrap Upload complete");
+    View.FUpHist.appendLine("Changing baudrate to 38400...");
+    SeqState = 572;
+}
+
+void TForm1::drainLine()
+{
+    Serial1.FlushRx();
+    Serial1.FlushTx();
+    std::string discarded;
+    Serial1.ReadText(discarded, 255);
+    RxText.clear();
+}
+
+void TForm1::factoryFileFailed(const std::string& message)
+{
+    ImageFile.discard();
+    View.FUpHist.appendLine(message);
+    SeqState = 0;
+    showError(message);
+}
+
+void TForm1::Step573()
+{
+    BaseName = "Reserved";
+    RecordFileName = ProgramDir + BaseName + ".TUF";
+    ImageFileName = ProgramDir + BaseName + ".BIN";
+    View.FUpHist.appendLine("Emptying binary file...");
+    try {
+        ImageFile = firmware::CreateImageFile(ImageFileName, firmware::FactoryBlockCount);
+    } catch (const std::exception& e) {
+        factoryFileFailed(e.what());
+        return;
+    }
+    SeqState = 574;
+}
+
+void TForm1::Step575()
+{
+    View.FUpHist.appendLine("Binary file emptied");
+    View.FUpHist.appendLine("Processing .h86 to .bin format...");
+    const auto& lines = ConversionImageSelected ? bootstrap::MemoConvFlash() : bootstrap::MemoFlshCode();
+    firmware::HexMemo memo{ConversionImageSelected ? "MemoConvFlash" : "MemoFlshCode", lines,
+                           [this](const std::string& line) {
+                               if (CaptureEnabled())
+                                   CaptureLine(line, "[fsh]");
+                           }};
+    try {
+        firmware::ReadIntelHex(memo, HexState, ImageFile);
+    } catch (const std::exception& e) {
+        factoryFileFailed(e.what());
+        return;
+    }
+    View.FUpHist.appendLine(".bin complete");
+    SeqState = 576;
+}
+
+void TForm1::Step576()
+{
+    View.FUpHist.appendLine("Processing .bin to .tuf format...");
+    try {
+        firmware::UploadRecordResult result = firmware::MakeUploadRecordFile(ImageFile, RecordFileName);
+        BlockTotal = result.BlockTotal;
+        FileChecksumText = result.FileChecksumText;
+    } catch (const std::exception& e) {
+        factoryFileFailed(e.what());
+        return;
+    }
+    openRecordFile();
+    if (!RecordFile) {
+        SeqState = 0;
+        return;
+    }
+    View.FUpHist.appendLine(".tuf complete");
+    View.FUpHist.appendLine("Checksum is " + FileChecksumText);
+    SeqState = 44;
+}
+
+void TForm1::Step599()
+{
+    double now = clock.timeOfDay();
+    std::string seconds = now > StartTime ? std::to_string(static_cast<long long>(now - StartTime)) : "unavailable";
+    View.FUpHist.appendLine("FlashCode Upload complete");
+    View.FUpHist.appendLine(" ");
+    View.FUpHist.appendLine("Factory Upload completed in " + seconds + " seconds");
+    View.Label19.setCaption("");
+    View.Label1.setCaption("Turn off power to the Unit and remove the Bootstrap jumpers JP2 and JP3");
+    View.Label16.setColour(Colour::Blue);
+    View.Label16.setFontSize(10);
+    View.Label16.setCaption("Click on <Go Back to Start> to upload main Application Software");
+    // The work files go under the names they were made with.
+    RecordFile.reset();
+    std::error_code ec;
+    std::filesystem::remove(RecordFileName, ec);
+    std::filesystem::remove(ImageFileName, ec);
+    View.BtnBackToStart.show();
+    SeqState = 0;
+}

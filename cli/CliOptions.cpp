@@ -1,0 +1,97 @@
+#include "cli/CliOptions.h"
+
+namespace {
+
+bool takesValue(const std::string& option)
+{
+    return option == "--port" || option == "--baud" || option == "--home";
+}
+
+} // namespace
+
+std::string cliUsage()
+{
+    return "Usage:\n"
+           "  flashupload-cli ports\n"
+           "  flashupload-cli convert FILE\n"
+           "  flashupload-cli upload  [--port N|PATH] [--baud RATE] [--capture] FILE\n"
+           "  flashupload-cli factory [--port N|PATH] [--capture] [--conversion-image] [--yes]\n"
+           "Common options: --home DIR, --help, --version\n"
+           "\n"
+           "ports    lists which device each port number 1 to 9 stands for\n"
+           "convert  turns a .h86/.mcs/.bin file into an upload record file (.TUF) next to it\n"
+           "upload   prepares FILE (.tuf, .bin, .h86, .mcs) and uploads it into the unit\n"
+           "factory  programs a blank unit through the C161 bootstrap loader (jumpers on JP2 and JP3)\n"
+           "\n"
+           "--port     port number 1 to 9 or a device path (default: the saved port, else 1)\n"
+           "--baud     38400 (default) or 57600, for upload\n"
+           "--capture  logs all serial traffic to Capture.txt in the program directory\n"
+           "--home     program directory for settings, capture and work files\n"
+           "--yes      factory: do not wait for Enter after the jumper instructions\n"
+           "\n"
+           "Exit status: 0 done (and verified where the job verifies), 1 the job failed,\n"
+           "2 usage, port or file error, 130 interrupted.\n";
+}
+
+CliOptions parseCliOptions(const std::vector<std::string>& args)
+{
+    CliOptions o;
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::string value;
+        bool hasValue = false;
+        if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            hasValue = true;
+        }
+        if (takesValue(arg)) {
+            if (!hasValue) {
+                if (i + 1 >= args.size()) {
+                    o.error = arg + " needs a value";
+                    return o;
+                }
+                value = args[++i];
+            }
+            (arg == "--port" ? o.port : arg == "--baud" ? o.baud : o.home) = value;
+        } else if (arg == "--capture") {
+            o.capture = true;
+        } else if (arg == "--conversion-image") {
+            o.conversionImage = true;
+        } else if (arg == "--yes" || arg == "-y") {
+            o.yes = true;
+        } else if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
+        } else if (arg.rfind("--", 0) == 0) {
+            o.error = "unknown option " + arg;
+            return o;
+        } else {
+            words.push_back(arg);
+        }
+    }
+    if (o.help || o.version)
+        return o;
+    if (words.empty()) {
+        o.error = "no command given";
+        return o;
+    }
+    o.command = words[0];
+    std::size_t wanted = (o.command == "convert" || o.command == "upload") ? 2 : 1;
+    if (o.command != "ports" && o.command != "convert" && o.command != "upload" && o.command != "factory") {
+        o.error = "unknown command " + o.command;
+    } else if (words.size() < wanted) {
+        o.error = o.command + " needs a FILE";
+    } else if (words.size() > wanted) {
+        o.error = "unexpected argument " + words[wanted];
+    } else if (wanted == 2) {
+        o.file = words[1];
+    }
+    if (o.error.empty() && o.baud && o.command != "upload")
+        o.error = "--baud goes with upload";
+    if (o.error.empty() && o.conversionImage && o.command != "factory")
+        o.error = "--conversion-image goes with factory";
+    return o;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The command line of flashupload-cli.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct CliOptions {
+    std::string command; // ports, convert, upload, factory; empty with --help/--version
+    std::optional<std::string> port;
+    std::optional<std::string> baud;
+    std::optional<std::string> home;
+    bool capture = false;
+    bool conversionImage = false;
+    bool yes = false;
+    bool help = false;
+    bool version = false;
+    std::string file;
+    std::string error; // set when the words are off
+};
+
+CliOptions parseCliOptions(const std::vector<std::string>& args);
+std::string cliUsage();

@@ -1,0 +1,164 @@
+// flashupload-cli: the jobs of the window, for scripts and terminals.
+
+#include "app/ProgramDir.h"
+#include "app/SystemClock.h"
+#include "app/TForm1.h"
+#include "cli/CliJob.h"
+#include "cli/CliOptions.h"
+#include "cli/CliUi.h"
+#include "serial/PortMap.h"
+#include "serial/QtSerialBackend.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+
+namespace {
+
+// Signals reach the event loop through this pipe.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    char c = 1;
+    [[maybe_unused]] ssize_t n = write(signalPipe[1], &c, 1);
+}
+
+int listPorts(const std::string& programDir)
+{
+    serial::PortMap map(programDir);
+    for (const serial::PortMapping& m : map.all()) {
+        std::cout << m.number << "  ";
+        if (m.device.empty()) {
+            std::cout << "(no device)\n";
+            continue;
+        }
+        std::cout << m.device << "  [" << m.source << "]  " << serial::PortMap::describe(m.device) << "\n";
+    }
+    return 0;
+}
+
+double steadySeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    CliOptions options = parseCliOptions(args);
+    if (options.help) {
+        std::cout << cliUsage();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "flashupload-cli 1.0\n";
+        return 0;
+    }
+    if (!options.error.empty()) {
+        std::cerr << "flashupload-cli: " << options.error << "\n" << cliUsage();
+        return 2;
+    }
+
+    std::string programDir;
+    try {
+        std::string exeDir = QCoreApplication::applicationDirPath().toStdString();
+        programDir = resolveProgramDir(options.home, exeDir);
+    } catch (const std::exception& e) {
+        std::cerr << "error: " << e.what() << "\n";
+        return 2;
+    }
+    if (options.command == "ports")
+        return listPorts(programDir);
+
+    std::string file = options.file;
+    if (!file.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) {
+            std::cerr << "error: " << file << ": no such file\n";
+            return 2;
+        }
+        file = std::filesystem::absolute(file).lexically_normal().string();
+    }
+
+    SystemClock clock;
+    CliUi ui(std::cerr, file);
+    serial::PortMap ports(programDir);
+    TForm1 form(ui, clock, std::make_unique<serial::QtSerialBackend>(), programDir,
+                [&ports](int n) { return ports.resolve(n).device; });
+    form.FormActivate();
+
+    CliJob::Settings settings;
+    settings.kind = options.command == "convert" ? CliJob::Kind::Convert
+                    : options.command == "upload" ? CliJob::Kind::Upload
+                                                  : CliJob::Kind::Factory;
+    settings.port = options.port.value_or("");
+    settings.baud = options.baud.value_or("");
+    settings.file = file;
+    settings.capture = options.capture;
+    settings.conversionImage = options.conversionImage;
+    settings.terminal = isatty(STDOUT_FILENO);
+    settings.seconds = steadySeconds;
+    bool askUser = settings.kind == CliJob::Kind::Factory && !options.yes && isatty(STDIN_FILENO);
+
+    int status = 0;
+    std::unique_ptr<QSocketNotifier> input;
+    CliJob job(
+        form, settings, std::cout,
+        [&status, &app](int s) {
+            status = s;
+            QTimer::singleShot(0, &app, [&app, s] { app.exit(s); });
+        },
+        [&](std::function<void()> proceed) {
+            if (!askUser) {
+                proceed();
+                return;
+            }
+            std::cout << "Fit the jumpers on JP2 and JP3, turn the unit on, then press Enter to proceed"
+                      << std::endl;
+            input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+            QObject::connect(input.get(), &QSocketNotifier::activated, &app, [&input, proceed] {
+                std::string line;
+                std::getline(std::cin, line);
+                input->setEnabled(false);
+                proceed();
+            });
+        });
+
+    if (pipe(signalPipe) != 0) {
+        std::cerr << "error: cannot set up signal handling\n";
+        return 2;
+    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&job] {
+        char c;
+        [[maybe_unused]] ssize_t n = read(signalPipe[0], &c, 1);
+        job.interrupt();
+    });
+
+    QTimer timer;
+    timer.setInterval(50);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &app, [&form] { form.Timer1Timer(); });
+    timer.start();
+
+    job.start();
+    if (job.finished())
+        return status;
+    int result = app.exec();
+    if (form.CaptureEnabled())
+        form.CloseCapture();
+    return result;
+}
