@@ -22,7 +22,7 @@ TEST_F(ShellTest, StartUpSetsTheScreenAndState)
     EXPECT_EQ(form->HelpContextNo, 1);
     EXPECT_EQ(form->WaitLimit, 8);
     EXPECT_EQ(form->SeqState, 0);
-    EXPECT_EQ(form->LinearDigit, "0");
+    EXPECT_EQ(form->HexState.LinearDigit, "0");
     EXPECT_TRUE(form->IsMainUpload);
     EXPECT_TRUE(form->Timer1Enabled());
 }

@@ -1,0 +1,65 @@
+#pragma once
+// The binary image of the unit's flash memory: blocks of 128 bytes, 0xFF
+// where no firmware lies. The image is held in memory, and its file is
+// written in one go when created and once more, for the changed range, when
+// saved: a 4 MiB conversion takes a few system calls, not one per record.
+
+#include "firmware/FileHandle.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace firmware {
+
+inline constexpr std::size_t ImageBlockSize = 128;
+inline constexpr int SoftwareBlockCount = 32768; // 4,194,304 bytes
+inline constexpr int FactoryBlockCount = 512;    // 65,536 bytes
+inline constexpr std::size_t MaxImageSize = SoftwareBlockCount * ImageBlockSize;
+
+class ImageFile {
+public:
+    ImageFile() = default; // no image yet
+
+    const std::string& fileName() const { return fileName_; }
+    int blockCount() const { return blockCount_; }
+    std::span<const std::uint8_t> bytes() const { return bytes_; }
+    bool hasImage() const { return blockCount_ > 0; }
+
+    // Bytes that would fall beyond the end of the image are dropped: the
+    // image never grows. Returns how many bytes were stored.
+    std::size_t write(std::uint32_t offset, std::span<const std::uint8_t> data);
+
+    // Writes what changed since the last save to a file this program created;
+    // an image read from the user's file is never written back.
+    void save();
+    // Saves and closes. On failure the created file is removed, so no
+    // half-written image is left behind.
+    void close();
+    // Drops the image and removes the file that CreateImageFile made.
+    void discard() noexcept;
+
+private:
+    friend ImageFile CreateImageFile(const std::string& path, int blockCount);
+    friend ImageFile OpenImageFile(const std::string& path);
+
+    std::string fileName_;
+    int blockCount_ = 0;
+    std::vector<std::uint8_t> bytes_;
+    FileHandle file_;              // open only for an image this program created
+    std::size_t changedBegin_ = 0; // changed range still to be saved
+    std::size_t changedEnd_ = 0;
+};
+
+// Creates (or empties) the file at path as an image of blockCount blocks of
+// 0xFF bytes (SoftwareBlockCount or FactoryBlockCount).
+ImageFile CreateImageFile(const std::string& path, int blockCount);
+
+// Reads a chosen .BIN file as a software-upload image: its bytes from offset
+// 0, the rest up to 4 MiB 0xFF. A file longer than 4 MiB is refused. The file
+// itself is only read.
+ImageFile OpenImageFile(const std::string& path);
+
+} // namespace firmware

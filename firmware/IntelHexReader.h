@@ -1,0 +1,54 @@
+#pragma once
+// Reads Intel HEX records into a binary image. Only fixed character
+// positions of a line are looked at (1 = the colon): 2-3 byte count, 4-7
+// address, 9 the record type's second digit, data digits from 10. Extended
+// address records set one digit each, and those digits carry over from one
+// conversion to the next within a run of the program.
+
+#include "firmware/ImageFile.h"
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace firmware {
+
+struct HexAddressState {
+    std::string SegmentDigit;       // first digit of the latest type 02 value; empty at start, never cleared
+    std::string LinearDigit = "0";  // third digit of the latest type 04 value; "1" adds 0x100000
+};
+
+// An Intel HEX text file, read in large blocks.
+struct HexTextFile {
+    std::string path;
+    std::size_t readBlockSize = std::size_t{1} << 20; // small sizes let tests cross block edges often
+};
+
+// Intel HEX lines held in memory, such as a built-in image.
+struct HexMemo {
+    std::string name;                                    // names the lines in error messages
+    std::span<const std::string> lines;
+    std::function<void(const std::string&)> onLineRead;  // sees each line as it is read
+};
+
+// Writes every data record up to the end record (type 01) into the image and
+// saves the image. The file stops also at its end; the memo only at its end
+// record, or after its last line if it has none. Blank lines and trailing
+// white space are skipped; lines with another record type are ignored. Lines
+// may end in LF, CR LF or CR, and a Ctrl-Z ends a text file.
+// Throws HexError for a line whose read fields are not hexadecimal or which is
+// shorter than the positions read, FileError for a failed read or write; on
+// either the image file is removed.
+void ReadIntelHex(const HexTextFile& source, HexAddressState& state, ImageFile& image);
+void ReadIntelHex(const HexMemo& source, HexAddressState& state, ImageFile& image);
+
+// Writes the data bytes of one data record line (up to 255) at
+// SegmentDigit followed by the 4 address digits, plus 0x100000 when
+// LinearDigit is "1". Bytes beyond the image's end are dropped. fileName and
+// lineNumber only go into a HexError.
+void WriteDataRecord(std::string_view line, const HexAddressState& state, ImageFile& image,
+                     const std::string& fileName = {}, int lineNumber = 0);
+
+} // namespace firmware

@@ -1,0 +1,45 @@
+#pragma once
+// The upload record file (.TUF): one 135-byte record for every block of the
+// image that is not all 0xFF, then a 4-character trailer holding the sum of
+// all the image's bytes modulo 65536.
+
+#include "firmware/ImageFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+namespace firmware {
+
+// Record layout: 6 upper-case hex digits of block number * 128, the block's
+// 128 bytes, and the sum of those 134 bytes modulo 256.
+inline constexpr std::size_t RecordAddressSize = 6;
+inline constexpr std::size_t RecordSize = RecordAddressSize + ImageBlockSize + 1; // 135
+inline constexpr std::size_t TrailerSize = 4;
+
+struct UploadRecordResult {
+    int BlockTotal = 0;           // records written
+    std::string FileChecksumText; // the trailer's 4 characters
+};
+
+// The sum of record bytes 0 to 133 modulo 256.
+std::uint8_t RecordChecksum(const std::uint8_t* record);
+
+// Writes the records and trailer of the image to recordFilePath (replacing
+// an existing file) and closes the image. On failure nothing is left at
+// recordFilePath; a FileError names the file and the reason.
+UploadRecordResult MakeUploadRecordFile(ImageFile& image, const std::string& recordFilePath);
+
+// The 4 characters at the stream's position, which the caller has put just
+// after the last record. fileName goes into the FileError of a short file.
+std::string ReadTrailer(std::istream& recordFile, const std::string& fileName);
+// The 4 characters after record number blockTotal of the file.
+std::string ReadTrailer(const std::string& recordFilePath, int blockTotal);
+
+// For a .TUF file the user chose: the number of records it holds. A length
+// that is not 135 * N + 4, or more records than an image can give, is
+// refused with a FileError naming the file and its length.
+int CheckRecordFileLength(const std::string& recordFilePath);
+
+} // namespace firmware

@@ -1,0 +1,61 @@
+#pragma once
+// Files and programs for the firmware tests: a scratch directory removed
+// afterwards, whole-file reads and writes, and running outside tools.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace firmware::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    const std::string& dir() const { return dir_; }
+
+private:
+    std::string dir_;
+};
+
+// Lowers the largest file this process may write, so that a write fails with
+// "File too large" part-way; the old limit is back at the end of the scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::uint64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit old_ {};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+Bytes readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& text);
+void writeFile(const std::string& path, const Bytes& bytes);
+bool fileExists(const std::string& path);
+
+Bytes randomBytes(std::size_t count, unsigned seed);
+
+// An Intel HEX data record (type 00) with a correct checksum.
+std::string dataLine(std::uint16_t address, const Bytes& data);
+// An address record of the given type (02, 04) with a 4-digit value.
+std::string addressLine(int type, const std::string& value);
+inline const std::string EndLine = ":00000001FF";
+
+// The full path of a program on PATH, or empty.
+std::string findProgram(const std::string& name);
+// Runs the program with its output going to logPath; returns its exit status.
+int runProgram(const std::vector<std::string>& arguments, const std::string& logPath);
+
+} // namespace firmware::test

@@ -1,0 +1,178 @@
+#include "app/gui/ControlStyle.h"
+#include "app/gui/HelpWindow.h"
+#include "app/gui/PortCaption.h"
+#include "app/gui/ProgramDir.h"
+#include "app/gui/SystemClock.h"
+#include "app/gui/WindowUi.h"
+#include "firmware/FileDialog.h"
+
+#include "GuiTestSupport.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(LongTimeText, FollowsTheLocaleHourStyle)
+{
+    struct Case {
+        const char* locale;
+        QTime time;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"en_US", QTime(14, 5, 7), "2:05:07 PM"},
+        {"en_US", QTime(0, 5, 7), "12:05:07 AM"},
+        {"en_US", QTime(12, 0, 0), "12:00:00 PM"},
+        {"en_GB", QTime(9, 5, 7), "09:05:07"},
+        {"de_DE", QTime(14, 5, 7), "14:05:07"},
+        {"fi_FI", QTime(9, 5, 7), "9.05.07"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(longTimeText(QLocale(c.locale), c.time).toStdString(), c.expected) << c.locale;
+}
+
+TEST(ProgramDir, OptionThenEnvironmentThenExecutableThenUserData)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString t = temp.path();
+    QDir().mkpath(t + "/bin");
+    struct Case {
+        const char* what;
+        ProgramDirSources sources;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"option", {t + "/opt", t + "/env", t + "/bin", t + "/data"}, t + "/opt/"},
+        {"environment", {"", t + "/env/", t + "/bin", t + "/data"}, t + "/env/"},
+        {"executable", {"", "", t + "/bin", t + "/data"}, t + "/bin/"},
+        {"executable gone", {"", "", t + "/gone", t + "/data"}, t + "/data/flashupload/"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(resolveProgramDir(c.sources), c.expected) << c.what;
+        EXPECT_TRUE(QFileInfo(c.expected).isDir()) << c.what;
+    }
+
+    QFile blocker(t + "/file");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_THROW(resolveProgramDir({t + "/file/sub", "", "", ""}), std::runtime_error);
+}
+
+TEST(PortCaption, NamesTheDeviceOfThePortText)
+{
+    serial::PortMap ports("/nonexistent/", {{"FLASHUPLOAD_COM3", "/dev/ttyFake3"}}, {"/dev/ttyFakeUSB0"});
+    struct Case {
+        const char* portText;
+        const char* starts;
+    };
+    const Case cases[] = {
+        {"1", "Device: /dev/ttyFakeUSB0"},
+        {"3", "Device: /dev/ttyFake3"},
+        {"5", "Device: none found for Com 5"},
+        {"/dev/serial/by-id/x", "Device: /dev/serial/by-id/x"},
+        {"", "Choose a port number from 1 to 9 or type a device path"},
+        {"12", "Choose a port number from 1 to 9 or type a device path"},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(portDeviceText(c.portText, ports).startsWith(c.starts))
+            << c.portText << ": " << portDeviceText(c.portText, ports).toStdString();
+}
+
+TEST(CoreText, Utf8WhereValidSingleBytesElsewhere)
+{
+    EXPECT_EQ(fromCoreText("/home/j\xC3\xBCrgen/fw.tuf"), QString::fromUtf8("/home/j\xC3\xBCrgen/fw.tuf"));
+    EXPECT_EQ(fromCoreText("reply \xA5"), "reply " + QString(QChar(0xA5)));
+    EXPECT_FALSE(colourOf(Colour::Default).isValid());
+}
+
+TEST(Help, HasASectionForEveryTopic)
+{
+    testApplication();
+    QFile file(":/help/flashupload.html");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    for (int topic : {1, 3, 4, 5, 9})
+        EXPECT_TRUE(html.contains(QString("name=\"topic%1\"").arg(topic))) << topic;
+
+    HelpWindow help;
+    help.showTopic(4);
+    EXPECT_EQ(help.browser()->source().fragment(), "topic4");
+    EXPECT_TRUE(help.browser()->toPlainText().contains("THE UNIT MUST BE OFF"));
+    help.showTopic(2);
+    EXPECT_FALSE(help.browser()->source().hasFragment());
+}
+
+class WindowUiTest : public ::testing::Test {
+protected:
+    QTemporaryDir temp;
+    WindowUi ui;
+
+    void SetUp() override
+    {
+        testApplication();
+        ASSERT_TRUE(temp.isValid());
+    }
+};
+
+TEST_F(WindowUiTest, ChooseFileRunsTheDialogWithTheFileTypes)
+{
+    const std::string dir = temp.path().toStdString();
+    writeFile(dir + "/fw.bin", "x");
+    TForm2 dialog(firmware::DataDirFile(dir + "/config", dir), nullptr, [](const QString&) {});
+    EXPECT_EQ(ui.chooseFile("Any|*.tuf|"), std::nullopt);
+    ui.setFileDialog(&dialog);
+
+    // Answered from inside the dialog's own event loop.
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        dialog.findChild<QLineEdit*>("FileNameBox")->setText("fw.bin");
+        dialog.findChild<QPushButton*>("BtnOK")->click();
+    });
+    EXPECT_EQ(ui.chooseFile("Binary (.bin)|*.bin|Tarnell Upload (.tuf)|*.tuf|"), dir + "/fw.bin");
+    EXPECT_EQ(dialog.mask(), "*.bin");
+
+    QTimer::singleShot(0, &dialog, [&dialog] { dialog.findChild<QPushButton*>("BtnCancel")->click(); });
+    EXPECT_EQ(ui.chooseFile("Binary (.bin)|*.bin|"), std::nullopt);
+}
+
+TEST_F(WindowUiTest, ErrorsShowInAMessageBoxWithOk)
+{
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    ui.showError("Cannot open upload file x.tuf: No such file or directory");
+    EXPECT_EQ(shown, "Cannot open upload file x.tuf: No such file or directory");
+}
+
+TEST_F(WindowUiTest, HelpOpensAtTheTopicAndCloseClosesTheWindow)
+{
+    QWidget window;
+    window.show();
+    ui.setWindow(&window);
+    ui.showHelp(9);
+    ASSERT_NE(ui.helpWindow(), nullptr);
+    EXPECT_EQ(ui.helpWindow()->browser()->source().fragment(), "topic9");
+    EXPECT_TRUE(ui.helpWindow()->isVisible());
+
+    ui.closeMainWindow();
+    EXPECT_FALSE(window.isVisible());
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+// Each wait of the upload against a scripted unit that stops answering at a
+// chosen point.
+
+#include "tests/support/ScriptedPeer.h"
+#include "tests/support/UnitFixture.h"
+
+namespace {
+
+class ScriptedUploadTest : public CoreFixture {
+protected:
+    std::unique_ptr<ScriptedPeer> peer;
+
+    std::string recordFile(int records)
+    {
+        firmware::ImageFile image = firmware::CreateImageFile(home.file("s.BIN"), firmware::SoftwareBlockCount);
+        std::vector<uint8_t> block(128, 0x11);
+        for (int r = 0; r < records; ++r)
+            image.write(static_cast<uint32_t>(r * 128), block);
+        firmware::MakeUploadRecordFile(image, home.file("s.TUF"));
+        return home.file("s.TUF");
+    }
+
+    void run(int records, std::vector<ScriptedPeer::Rule> rules, bool capture = false)
+    {
+        form->FormActivate();
+        if (capture)
+            form->BtnCaptureFileClick();
+        form->Btn2UploadClick();
+        tick(3);
+        ui.nextFile = recordFile(records);
+        form->BtnChooseFileClick();
+        tick();
+        ASSERT_TRUE(form->View.BtnStartRun.showing());
+        form->BtnStartRunClick();
+        peer = std::make_unique<ScriptedPeer>(line, port, std::move(rules));
+    }
+
+    bool runUntilIdle(int maxTicks = 100'000)
+    {
+        for (int i = 0; i < maxTicks; ++i) {
+            tick();
+            peer->step();
+            if (form->SeqState == 0)
+                return true;
+        }
+        return false;
+    }
+
+    int count(const std::string& what) const
+    {
+        std::string all = written();
+        int n = 0;
+        for (auto at = all.find(what); at != std::string::npos; at = all.find(what, at + 1))
+            ++n;
+        return n;
+    }
+
+    static std::vector<ScriptedPeer::Rule> throughRecords(int records)
+    {
+        return {{"U", "READY\r\n"},
+                {"GO\r", "GO\r\nERASING...\r\n"},
+                {"", "ERASE COMPLETE\r\n"},
+                {"", "SEND BLOCK\r\n"},
+                {"", "SEND BLOCK\r\n", records, true}};
+    }
+};
+
+TEST_F(ScriptedUploadTest, EachWaitEndsWithItsOwnText)
+{
+    using Rules = std::vector<ScriptedPeer::Rule>;
+    Rules all = throughRecords(1);
+    all.push_back({"UPLOAD DONE\r", "THANK YOU\r\n"});
+    struct Case {
+        Rules rules;
+        const char* text;
+    };
+    std::vector<Case> cases = {
+        {Rules(all.begin(), all.begin() + 1), "Timed out waiting for Erasing message"},
+        {Rules(all.begin(), all.begin() + 2), "Timed out waiting for Erase Complete/Timeout"},
+        {Rules{all[0], all[1], {"", "ERASE ERROR: 3\r\n"}}, "Timed out waiting for Error Block"},
+        {Rules(all.begin(), all.end() - 1), "Timed out waiting for Thank You"},
+    };
+    for (const Case& c : cases) {
+        makeForm();
+        line = {};
+        run(1, c.rules);
+        ASSERT_TRUE(runUntilIdle()) << c.text;
+        EXPECT_EQ(form->View.Label2.caption(), c.text);
+        EXPECT_EQ(form->View.FUpHist.lines().back(), c.text);
+        EXPECT_EQ(form->View.Label10.caption(), "");
+        EXPECT_TRUE(form->View.BtnBackToStart.showing());
+        EXPECT_TRUE(form->View.BtnRepeatUpload.showing());
+    }
+}
+
+TEST_F(ScriptedUploadTest, VersionQueryIsRepeatedTwentyTimes)
+{
+    auto rules = throughRecords(2000);
+    rules.push_back({"UPLOAD DONE\r", "THANK YOU\r\n"});
+    run(2000, rules);
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_EQ(form->View.Label2.caption(), "Timed out waiting for SWR=");
+    EXPECT_EQ(count("<0000/SWR?\r"), 20);
+    EXPECT_EQ(line.settings.baudRate, 9600u);
+}
+
+TEST_F(ScriptedUploadTest, ChecksumIsTakenAfterMain)
+{
+    struct Case {
+        std::string reply;
+        std::string checksum;
+    };
+    for (const Case& c : {Case{">0000/FCS=Boot:1234 Main:EE72\r\n", "EE72"}, Case{">0000/FCS=Boot\r\n", "0/FC"},
+                          Case{"FCS\r\n", "\n"}}) {
+        makeForm();
+        line = {};
+        auto rules = throughRecords(2000);
+        rules.push_back({"UPLOAD DONE\r", "THANK YOU\r\n"});
+        rules.push_back({"SWR?", ">0000/SWR=1.01\r\n"});
+        rules.push_back({"FCS?", c.reply});
+        run(2000, rules);
+        ASSERT_TRUE(runUntilIdle());
+        EXPECT_EQ(form->UnitChecksum, c.checksum) << c.reply;
+        EXPECT_EQ(form->View.Label12.caption(), "Unit memory checksum: " + c.checksum);
+    }
+}
+
+TEST_F(ScriptedUploadTest, UnansweredChecksumQueryTimesOut)
+{
+    auto rules = throughRecords(2000);
+    rules.push_back({"UPLOAD DONE\r", "THANK YOU\r\n"});
+    rules.push_back({"SWR?", ">0000/SWR=1.01\r\n"});
+    run(2000, rules);
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_EQ(form->View.Label2.caption(), "Timed out waiting for FCS");
+}
+
+TEST_F(ScriptedUploadTest, ReadyInTwoPiecesIsFound)
+{
+    run(1, {{"U", "REA"}, {"", "DY\r\n"}});
+    for (int i = 0; i < 10 && form->SeqState != 55; ++i) {
+        tick();
+        peer->step();
+    }
+    EXPECT_EQ(form->SeqState, 55);
+    EXPECT_EQ(count("GO\r"), 1);
+    EXPECT_EQ(form->View.FUpHist.lines().back(), "Sending GO");
+}
+
+TEST_F(ScriptedUploadTest, SilenceOrAStrangeLineResendsTheRecord)
+{
+    struct Case {
+        const char* name;
+        std::vector<ScriptedPeer::Rule> after;
+        int ticks;
+    };
+    for (const Case& c : {Case{"silence", {}, 1005}, Case{"strangeLine", {{"000000", "HELLO\r\n"}}, 5}}) {
+        makeForm();
+        line = {};
+        auto rules = throughRecords(0);
+        rules.pop_back();
+        rules.insert(rules.end(), c.after.begin(), c.after.end());
+        run(1, rules, true);
+        for (int i = 0; i < c.ticks + 10 && count("000000") < 2; ++i) {
+            tick();
+            peer->step();
+        }
+        EXPECT_EQ(count("000000"), 2) << c.name;
+        EXPECT_EQ(form->SeqState, 67) << c.name;
+        EXPECT_EQ(form->BlocksSent, 1) << c.name;
+        form->BtnCaptureFileClick();
+        EXPECT_NE(home.read("Capture.txt").find("[out]resend"), std::string::npos) << c.name;
+    }
+}
+
+TEST_F(ScriptedUploadTest, ResendRequestIsNeverTakenForSend)
+{
+    auto rules = throughRecords(0);
+    rules.pop_back();
+    rules.push_back({"000000", "RESEND BLOCK\r\n"});
+    rules.push_back({"000000", "SEND BLOCK\r\n"});
+    rules.push_back({"UPLOAD DONE\r", "THANK YOU\r\n"});
+    run(1, rules);
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_EQ(count("000000"), 2);
+    EXPECT_EQ(form->BlocksSent, 1);
+    EXPECT_EQ(form->View.Label15.caption(), "Software Upload complete");
+}
+
+} // namespace
