@@ -115,9 +115,6 @@ void CliJob::finish(int status)
         return;
     ended = true;
     endProgressLine();
-    const auto& history = form.View.FUpHist.lines();
-    if (!history.empty() && history.size() == historyShown && isProgressText(history.back()))
-        printLine(history.back());
     out.flush();
     if (done)
         done(status);
@@ -167,7 +164,14 @@ void CliJob::controlChanged(const Control& control)
     else
         watched = &control == &v.Label12 || &control == &v.Label8 || &control == &v.Label15 ||
                   &control == &v.Label4 || &control == &v.Label2 || &control == &v.Label10;
-    if (!watched || control.caption().empty())
+    if (!watched)
+        return;
+    // Only a new caption is news; colour and size changes are not.
+    std::string& shown = captions[&control];
+    if (control.caption() == shown)
+        return;
+    shown = control.caption();
+    if (shown.empty())
         return;
     if (isProgressText(control.caption()))
         showProgress(control.caption());

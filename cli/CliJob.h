@@ -6,6 +6,7 @@
 #include "app/TForm1.h"
 
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -55,4 +56,5 @@ private:
     bool progressOnScreen = false;
     int lastProgressPercent = -1;
     double progressStart = -1;
+    std::map<const Control*, std::string> captions;
 };
