@@ -49,8 +49,10 @@ DataDirFile DataDirFile::forCurrentUser()
     if (!isAbsolute(home))
         home = "/";
     std::string config = environment("XDG_CONFIG_HOME");
-    if (!isAbsolute(config))
-        config = withoutTrailingSlash(home) + "/.config";
+    if (!isAbsolute(config)) {
+        config = withoutTrailingSlash(home);
+        config.append("/.config");
+    }
     return DataDirFile(config, home);
 }
 

@@ -149,8 +149,8 @@ const std::vector<Option>& options()
          [](UnitsimOptions& o, const std::string& n, const std::string& v) {
              o.unit.badChecksumEveryCommand = count(n, v);
          }},
-        {"--loader2", "HEX", "the 172 bytes of Loader 2 (344 hex digits) the unit insists on; "
-                             "by default any 172 bytes are taken",
+        {"--loader2", "HEX", "the 172 bytes of Loader 2 (344 hex digits) the unit insists on "
+                             "(default: the program's built-in Loader 2)",
          [](UnitsimOptions& o, const std::string& n, const std::string& v) { o.unit.expectedLoader2 = hexBytes(n, v, 172); }},
         {"--noise", "RATE", "random noise bytes towards the PC, RATE per second on average (default 0)",
          [](UnitsimOptions& o, const std::string& n, const std::string& v) { o.unit.noiseBytesPerSecond = rate(n, v); }},

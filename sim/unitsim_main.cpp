@@ -1,6 +1,7 @@
 // unitsim: a simulated unit on a pseudo-terminal, for trying the upload
 // utility without a unit.
 
+#include "bootstrap/TargetImages.h"
 #include "sim/UnitServer.h"
 #include "sim/UnitsimOptions.h"
 
@@ -21,6 +22,14 @@ int main(int argc, char** argv)
     if (options.help) {
         std::cout << sim::unitsimHelp();
         return 0;
+    }
+    // By default the chip insists on the program's own Loader 2.
+    if (options.unit.expectedLoader2.empty()) {
+        std::string digits;
+        for (const auto& text : bootstrap::Loader2Texts())
+            digits += text;
+        for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+            options.unit.expectedLoader2.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
     }
 
     std::string summary;

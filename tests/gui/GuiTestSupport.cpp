@@ -3,6 +3,10 @@
 #include <fstream>
 #include <sstream>
 
+// Read by LeakSanitizer in sanitizer builds: fontconfig keeps its caches
+// for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 QApplication& testApplication()
 {
     static int argc = 1;

@@ -1,8 +1,6 @@
 #include "app/gui/ControlStyle.h"
 #include "app/gui/HelpWindow.h"
 #include "app/gui/PortCaption.h"
-#include "app/gui/ProgramDir.h"
-#include "app/gui/SystemClock.h"
 #include "app/gui/WindowUi.h"
 #include "firmware/FileDialog.h"
 
@@ -18,59 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <stdexcept>
-
-namespace fs = std::filesystem;
-
 namespace {
-
-TEST(LongTimeText, FollowsTheLocaleHourStyle)
-{
-    struct Case {
-        const char* locale;
-        QTime time;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"en_US", QTime(14, 5, 7), "2:05:07 PM"},
-        {"en_US", QTime(0, 5, 7), "12:05:07 AM"},
-        {"en_US", QTime(12, 0, 0), "12:00:00 PM"},
-        {"en_GB", QTime(9, 5, 7), "09:05:07"},
-        {"de_DE", QTime(14, 5, 7), "14:05:07"},
-        {"fi_FI", QTime(9, 5, 7), "9.05.07"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(longTimeText(QLocale(c.locale), c.time).toStdString(), c.expected) << c.locale;
-}
-
-TEST(ProgramDir, OptionThenEnvironmentThenExecutableThenUserData)
-{
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
-    const QString t = temp.path();
-    QDir().mkpath(t + "/bin");
-    struct Case {
-        const char* what;
-        ProgramDirSources sources;
-        QString expected;
-    };
-    const Case cases[] = {
-        {"option", {t + "/opt", t + "/env", t + "/bin", t + "/data"}, t + "/opt/"},
-        {"environment", {"", t + "/env/", t + "/bin", t + "/data"}, t + "/env/"},
-        {"executable", {"", "", t + "/bin", t + "/data"}, t + "/bin/"},
-        {"executable gone", {"", "", t + "/gone", t + "/data"}, t + "/data/flashupload/"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(resolveProgramDir(c.sources), c.expected) << c.what;
-        EXPECT_TRUE(QFileInfo(c.expected).isDir()) << c.what;
-    }
-
-    QFile blocker(t + "/file");
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    EXPECT_THROW(resolveProgramDir({t + "/file/sub", "", "", ""}), std::runtime_error);
-}
 
 TEST(PortCaption, NamesTheDeviceOfThePortText)
 {

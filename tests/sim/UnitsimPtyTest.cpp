@@ -4,12 +4,14 @@
 #include "PtyClient.h"
 #include "UnitHarness.h"
 #include "UnitsimProcess.h"
+#include "bootstrap/TargetImages.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <csignal>
 #include <sys/stat.h>
 
 namespace simtest {
@@ -89,7 +91,19 @@ TEST_F(UnitsimPty, FactoryLoaderHandshakeAndImageUpload)
     pc.send(bytes({0xE6, 0x58, 0x22, 0x00, 0xE6, 0xF1, 0xAB, 0x00, 0xE6, 0xF2, 0x60, 0xFA, 0x7E, 0xB7, 0x9A, 0xB7,
                    0xFE, 0x70, 0xA4, 0x02, 0xB2, 0xFE, 0x08, 0x21, 0xA0, 0x11, 0x9D, 0xF8, 0xEA, 0x00, 0x60, 0xFA}));
     EXPECT_EQ(pc.readUntil(bytes({0x22})), bytes({0x22}));
+    // The chip insists on the program's own Loader 2.
+    std::string loader2;
+    for (const auto& text : bootstrap::Loader2Texts())
+        for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+            loader2.push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));
     pc.send(std::string(172, '\x3C'));
+    EXPECT_TRUE(pc.readUntil(bytes({0x55}), 300).empty());
+    unit.signal(SIGUSR1);
+    EXPECT_EQ(pc.sendUntil(bytes({0x00}), bytes({0xD5}), 5, 1000), bytes({0xD5}));
+    pc.send(bytes({0xE6, 0x58, 0x22, 0x00, 0xE6, 0xF1, 0xAB, 0x00, 0xE6, 0xF2, 0x60, 0xFA, 0x7E, 0xB7, 0x9A, 0xB7,
+                   0xFE, 0x70, 0xA4, 0x02, 0xB2, 0xFE, 0x08, 0x21, 0xA0, 0x11, 0x9D, 0xF8, 0xEA, 0x00, 0x60, 0xFA}));
+    EXPECT_EQ(pc.readUntil(bytes({0x22})), bytes({0x22}));
+    pc.send(loader2);
     EXPECT_EQ(pc.readUntil(bytes({0x55})), bytes({0x55}));
 
     const struct {

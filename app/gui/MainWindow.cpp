@@ -1,0 +1,437 @@
+#include "app/gui/MainWindow.h"
+
+#include "app/gui/ControlStyle.h"
+#include "app/gui/LogoWidget.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+constexpr int defaultPointSize = 10;
+const QSize screenSize(840, 480);
+
+// Where each control of the three screens sits in its box. Labels keep
+// their size whatever their text; only those marked wrap break lines.
+struct Placement {
+    const char* name;
+    QRect geometry;
+    Qt::Alignment align;
+    bool wrap;
+};
+
+const Placement placements[] = {
+    // Opening screen.
+    {"Label6", {40, 18, 760, 54}, Qt::AlignCenter, true},
+    {"Label13", {40, 80, 760, 26}, Qt::AlignCenter, false},
+    {"Label20", {40, 108, 760, 22}, Qt::AlignCenter, false},
+    {"Label17", {40, 132, 760, 22}, Qt::AlignCenter, false},
+    {"Label3", {190, 172, 210, 28}, Qt::AlignRight | Qt::AlignVCenter, false},
+    {"CommPortBox", {410, 172, 80, 28}, {}, false},
+    {"Label7", {40, 214, 760, 28}, Qt::AlignCenter, false},
+    {"GroupBox3", {30, 252, 380, 210}, {}, false},
+    {"Label21", {20, 26, 340, 70}, Qt::AlignCenter, true},
+    {"BtnBoot", {80, 132, 220, 44}, {}, false},
+    {"GroupBox1", {430, 252, 380, 210}, {}, false},
+    {"Label9", {40, 28, 120, 28}, Qt::AlignRight | Qt::AlignVCenter, false},
+    {"BaudRateBox", {170, 28, 110, 28}, {}, false},
+    {"Label22", {20, 66, 340, 52}, Qt::AlignCenter, true},
+    {"Btn2Upload", {80, 132, 220, 44}, {}, false},
+    // Software-upload screen.
+    {"Label12", {20, 30, 800, 28}, Qt::AlignCenter, false},
+    {"Label8", {20, 62, 800, 26}, Qt::AlignCenter, false},
+    {"BtnChooseFile", {340, 98, 160, 40}, {}, false},
+    {"Label14", {20, 146, 800, 26}, Qt::AlignCenter, false},
+    {"RunBox", {20, 178, 800, 290}, {}, false},
+    {"Label15", {10, 12, 780, 30}, Qt::AlignCenter, false},
+    {"Label4", {10, 48, 780, 30}, Qt::AlignCenter, false},
+    {"Label2", {10, 86, 780, 32}, Qt::AlignCenter, false},
+    {"Gauge", {100, 128, 600, 28}, {}, false},
+    {"BtnStartRun", {310, 172, 180, 44}, {}, false},
+    {"Label10", {10, 228, 780, 36}, Qt::AlignCenter, false},
+    // Factory screen.
+    {"Label18", {20, 28, 380, 22}, Qt::AlignLeft | Qt::AlignVCenter, false},
+    {"FUpHist", {20, 52, 380, 410}, {}, false},
+    {"Label1", {420, 44, 400, 84}, Qt::AlignLeft | Qt::AlignTop, true},
+    {"LblConvJP3", {420, 132, 400, 44}, Qt::AlignLeft | Qt::AlignTop, true},
+    {"Label16", {420, 184, 400, 56}, Qt::AlignLeft | Qt::AlignTop, true},
+    {"Label19", {420, 248, 400, 26}, Qt::AlignLeft | Qt::AlignVCenter, false},
+    {"BtnGoOn", {540, 304, 160, 44}, {}, false},
+};
+
+const Placement* placementOf(const std::string& name)
+{
+    for (const Placement& p : placements)
+        if (name == p.name)
+            return &p;
+    return nullptr;
+}
+
+QFont arial(int points, bool bold = false, bool italic = false)
+{
+    QFont font("Arial", points);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+} // namespace
+
+MainWindow::MainWindow(TForm1& core, PortDescriber describePort, bool tickTimer, QWidget* parent)
+    : QWidget(parent), core(core), describePort(std::move(describePort)), tickTimer(tickTimer),
+      alive(std::make_shared<MainWindow*>(this))
+{
+    setObjectName(QString::fromStdString(core.View.Window.name()));
+    setFont(arial(defaultPointSize));
+    buildWidgets();
+    buildLayout();
+    for (const Control* control : core.View.controls())
+        render(*control);
+
+    std::weak_ptr<MainWindow*> self = alive;
+    core.View.addObserver([self](const Control& control) {
+        if (auto window = self.lock())
+            (*window)->render(control);
+    });
+    timer.setInterval(50);
+    TForm1* form = &core;
+    connect(&timer, &QTimer::timeout, this, [this, form] { runGuarded([form] { form->Timer1Timer(); }); });
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildWidgets()
+{
+    screens = new QWidget(this);
+    screens->setObjectName("Screens");
+    screens->setFixedSize(screenSize);
+    widgets[&core.View.Window] = this;
+
+    // The model lists every box before its contents.
+    for (Control* control : core.View.controls()) {
+        if (control->kind() == Control::Kind::Window)
+            continue;
+        QWidget* parent = this;
+        if (control->parent())
+            parent = widgets.at(control->parent());
+        else if (control->kind() == Control::Kind::Box && control->name() != "GroupBox2")
+            parent = screens;
+        QWidget* widget = createWidget(*control, parent);
+        widget->setObjectName(QString::fromStdString(control->name()));
+        widgets[control] = widget;
+        if (parent == screens)
+            widget->setGeometry(QRect(QPoint(0, 0), screenSize));
+        else if (const Placement* p = placementOf(control->name()))
+            widget->setGeometry(p->geometry);
+    }
+
+    portDevice = new QLabel(widgets.at(&core.View.OpeningBox));
+    portDevice->setObjectName("PortDeviceLabel");
+    portDevice->setTextFormat(Qt::PlainText);
+    portDevice->setGeometry(500, 168, 320, 36);
+    portDevice->setWordWrap(true);
+    portDevice->setFont(arial(9));
+    QPalette grey = portDevice->palette();
+    grey.setColor(QPalette::WindowText, QColor(0x44, 0x4c, 0x58));
+    portDevice->setPalette(grey);
+
+    // Design looks the model does not carry.
+    designFonts[&core.View.Label5] = arial(26, true, true);
+    designFonts[&core.View.Label21] = arial(defaultPointSize, true);
+    designFonts[&core.View.Title2] = arial(defaultPointSize, true);
+    // Every widget inside carries its own font, so a bold title stays there.
+    designFonts[&core.View.MainBox] = arial(11, true);
+    designFonts[&core.View.FactoryBox] = arial(11, true);
+    static_cast<QPushButton*>(widgets.at(&core.View.BtnHelp))
+        ->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
+    static_cast<QPushButton*>(widgets.at(&core.View.BtnClose))
+        ->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+}
+
+QWidget* MainWindow::createWidget(Control& control, QWidget* parent)
+{
+    const Placement* placement = placementOf(control.name());
+    switch (control.kind()) {
+    case Control::Kind::Label: {
+        auto* label = new QLabel(parent);
+        label->setTextFormat(Qt::PlainText);
+        if (placement) {
+            label->setAlignment(placement->align);
+            label->setWordWrap(placement->wrap);
+        }
+        return label;
+    }
+    case Control::Kind::Button: {
+        auto* button = new QPushButton(parent);
+        button->setAutoDefault(false);
+        connectButton(button, control.name());
+        return button;
+    }
+    case Control::Kind::Box:
+        return new QGroupBox(parent);
+    case Control::Kind::Memo: {
+        auto* memo = new QPlainTextEdit(parent);
+        memo->setReadOnly(true);
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        return memo;
+    }
+    case Control::Kind::Gauge: {
+        auto* gauge = new QProgressBar(parent);
+        gauge->setRange(0, 100);
+        gauge->setFormat("%p%");
+        gauge->setAlignment(Qt::AlignCenter);
+        return gauge;
+    }
+    case Control::Kind::ComboBox: {
+        auto* combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        for (const std::string& item : static_cast<ComboBoxControl&>(control).items())
+            combo->addItem(fromCoreText(item));
+        auto* model = static_cast<ComboBoxControl*>(&control);
+        connect(combo, &QComboBox::currentTextChanged, this,
+                [model](const QString& text) { model->setText(text.toStdString()); });
+        return combo;
+    }
+    case Control::Kind::Window: break;
+    }
+    return new QWidget(parent);
+}
+
+void MainWindow::connectButton(QWidget* widget, const std::string& name)
+{
+    static const std::map<std::string, void (TForm1::*)()> handlers = {
+        {"Btn2Upload", &TForm1::Btn2UploadClick},
+        {"BtnBoot", &TForm1::BtnBootClick},
+        {"BtnGoOn", &TForm1::BtnGoOnClick},
+        {"BtnStartRun", &TForm1::BtnStartRunClick},
+        {"BtnChooseFile", &TForm1::BtnChooseFileClick},
+        {"BtnRepeatUpload", &TForm1::BtnRepeatUploadClick},
+        {"BtnBackToStart", &TForm1::BtnBackToStartClick},
+        {"BtnHelp", &TForm1::BtnHelpClick},
+        {"BtnClose", &TForm1::BtnCloseClick},
+        {"BtnCaptureFile", &TForm1::BtnCaptureFileClick},
+    };
+    auto found = handlers.find(name);
+    if (found == handlers.end())
+        return;
+    auto handler = found->second;
+    bool startsUpload = name == "Btn2Upload";
+    TForm1* form = &core;
+    connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this, [this, form, handler, startsUpload] {
+        runGuarded([form, handler] { (form->*handler)(); });
+        if (startsUpload && form->SeqState == 5)
+            emit softwareUploadStarted();
+    });
+}
+
+void MainWindow::buildLayout()
+{
+    auto* logo = new LogoWidget(this);
+    logo->setObjectName("Image1");
+
+    QWidget* title = widgets.at(&core.View.Label5);
+    title->setFixedSize(520, 48);
+    static_cast<QLabel*>(title)->setAlignment(Qt::AlignCenter);
+
+    auto* right = new QVBoxLayout;
+    right->addStretch();
+    for (Control* c : {&core.View.BtnRepeatUpload, &core.View.BtnBackToStart}) {
+        widgets.at(c)->setFixedSize(190, 40);
+        right->addWidget(widgets.at(c));
+    }
+    right->addStretch();
+
+    auto* middle = new QHBoxLayout;
+    middle->addStretch(1);
+    middle->addWidget(screens);
+    auto* rightSide = new QHBoxLayout;
+    rightSide->addStretch();
+    rightSide->addLayout(right);
+    middle->addLayout(rightSide, 1);
+
+    QWidget* capture = widgets.at(&core.View.BtnCaptureFile);
+    capture->setFixedSize(210, 36);
+    auto* captureState = static_cast<QLabel*>(widgets.at(&core.View.Label11));
+    captureState->setFixedSize(120, 36);
+    captureState->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(capture);
+    bottom->addSpacing(8);
+    bottom->addWidget(captureState);
+    bottom->addStretch();
+    for (Control* c : {&core.View.BtnHelp, &core.View.BtnClose}) {
+        widgets.at(c)->setFixedSize(120, 36);
+        bottom->addWidget(widgets.at(c));
+    }
+
+    auto* footer = static_cast<QGroupBox*>(widgets.at(&core.View.GroupBox2));
+    auto* footerLines = new QVBoxLayout(footer);
+    footerLines->setContentsMargins(8, 6, 8, 6);
+    footerLines->setSpacing(2);
+    for (Control* c : {&core.View.Title1, &core.View.Title2}) {
+        auto* line = static_cast<QLabel*>(widgets.at(c));
+        line->setAlignment(Qt::AlignCenter);
+        line->setFixedHeight(20);
+        footerLines->addWidget(line);
+    }
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(16, 12, 16, 10);
+    root->setSpacing(6);
+    root->addWidget(logo, 0, Qt::AlignHCenter);
+    root->addWidget(title, 0, Qt::AlignHCenter);
+    root->addStretch(1);
+    root->addLayout(middle);
+    root->addStretch(1);
+    root->addLayout(bottom);
+    root->addWidget(footer);
+}
+
+QWidget* MainWindow::widgetFor(const std::string& controlName) const
+{
+    const Control* control = core.View.find(controlName);
+    if (!control)
+        return nullptr;
+    auto found = widgets.find(control);
+    return found == widgets.end() ? nullptr : found->second;
+}
+
+void MainWindow::render(const Control& control)
+{
+    auto found = widgets.find(&control);
+    if (found == widgets.end())
+        return;
+    QWidget* widget = found->second;
+    QString caption = fromCoreText(control.caption());
+
+    switch (control.kind()) {
+    case Control::Kind::Window: widget->setWindowTitle(caption); return;
+    case Control::Kind::Label: static_cast<QLabel*>(widget)->setText(caption); break;
+    case Control::Kind::Button: static_cast<QPushButton*>(widget)->setText(caption); break;
+    case Control::Kind::Box: static_cast<QGroupBox*>(widget)->setTitle(caption); break;
+    case Control::Kind::Memo: renderMemo(static_cast<const MemoControl&>(control), widget); break;
+    case Control::Kind::Gauge:
+        static_cast<QProgressBar*>(widget)->setValue(static_cast<const GaugeControl&>(control).percent());
+        break;
+    case Control::Kind::ComboBox: {
+        auto* combo = static_cast<QComboBox*>(widget);
+        if (combo->currentText() != caption) {
+            QSignalBlocker block(combo);
+            int index = combo->findText(caption, Qt::MatchExactly);
+            combo->setCurrentIndex(index);
+            combo->setEditText(caption);
+        }
+        if (&control == &core.View.CommPortBox)
+            showPortDevice();
+        break;
+    }
+    }
+
+    widget->setVisible(control.visible());
+
+    QFont font = designFonts.count(&control) ? designFonts.at(&control) : arial(defaultPointSize);
+    if (control.fontSize() > 0)
+        font.setPointSize(control.fontSize());
+    widget->setFont(font);
+
+    // A box's colour would spill into its contents; the model colours none.
+    if (control.kind() != Control::Kind::Box) {
+        QPalette palette;
+        if (QColor colour = colourOf(control.colour()); colour.isValid()) {
+            palette = widget->palette();
+            for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+                palette.setColor(role, colour);
+        }
+        widget->setPalette(palette);
+    }
+}
+
+void MainWindow::renderMemo(const MemoControl& memo, QWidget* widget)
+{
+    auto* edit = static_cast<QPlainTextEdit*>(widget);
+    std::vector<std::string>& shown = memoShown[&memo];
+    const std::vector<std::string>& lines = memo.lines();
+    if (lines == shown)
+        return;
+    QTextCursor cursor(edit->document());
+    bool appended = lines.size() > shown.size() && std::equal(shown.begin(), shown.end(), lines.begin());
+    bool lastReplaced = !shown.empty() && lines.size() == shown.size() &&
+                        std::equal(shown.begin(), shown.end() - 1, lines.begin());
+    if (appended) {
+        cursor.movePosition(QTextCursor::End);
+        for (std::size_t i = shown.size(); i < lines.size(); ++i) {
+            if (i > 0)
+                cursor.insertBlock();
+            cursor.insertText(fromCoreText(lines[i]));
+        }
+    } else if (lastReplaced) {
+        cursor.movePosition(QTextCursor::End);
+        cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText(fromCoreText(lines.back()));
+    } else {
+        QStringList all;
+        for (const std::string& line : lines)
+            all << fromCoreText(line);
+        edit->setPlainText(all.join('\n'));
+    }
+    shown = lines;
+    edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
+}
+
+void MainWindow::showPortDevice()
+{
+    if (!portDevice || !describePort)
+        return;
+    QString text = describePort(core.View.CommPortBox.text());
+    portDevice->setText(text);
+    portDevice->setToolTip(text);
+}
+
+void MainWindow::activate()
+{
+    if (activated)
+        return;
+    activated = true;
+    runGuarded([this] { core.FormActivate(); });
+    if (tickTimer && core.Timer1Enabled())
+        timer.start();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    activate();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing by the frame skips the Close button, but not the capture file.
+    if (core.CaptureEnabled())
+        core.CloseCapture();
+    timer.stop();
+    event->accept();
+}
+
+void MainWindow::runGuarded(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& error) {
+        QMessageBox::critical(this, windowTitle(), QString::fromStdString(error.what()), QMessageBox::Ok);
+    }
+}

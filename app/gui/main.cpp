@@ -1,0 +1,128 @@
+// flashupload: the window program.
+
+#include "app/ProgramDir.h"
+#include "app/SystemClock.h"
+#include "app/TForm1.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/PortCaption.h"
+#include "app/gui/WindowUi.h"
+#include "firmware/FileDialog.h"
+#include "serial/PortMap.h"
+#include "serial/QtSerialBackend.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <stdexcept>
+
+namespace {
+
+constexpr int usageError = 2;
+
+const char* const helpText = "Usage: flashupload [options]\n"
+                             "Uploads firmware into the flash memory of RANA and RANX units.\n"
+                             "\n"
+                             "Options:\n"
+                             "  -h, --help      Displays help on command line options.\n"
+                             "  -v, --version   Displays version information.\n"
+                             "  --home <DIR>    Keeps the port settings, capture and work files in DIR\n"
+                             "                  (also FLASHUPLOAD_HOME).\n";
+
+// Answered before the window system is needed, so they work without a
+// display.
+bool answeredWithoutWindow(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--home" || arg == "--screenshot") {
+            ++i;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help" || arg == "-?") {
+            std::fputs(helpText, stdout);
+            return true;
+        }
+        if (arg == "-v" || arg == "--version") {
+            std::puts("flashupload 1.0");
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// Read by LeakSanitizer in sanitizer builds: the desktop's system libraries
+// keep their caches for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
+
+int main(int argc, char** argv)
+{
+    if (answeredWithoutWindow(argc, argv))
+        return 0;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tarnell Flash Device Upload");
+    QApplication::setApplicationDisplayName("Tarnell Flash Device Upload");
+    QApplication::setApplicationVersion("1.0");
+    QApplication::setFont(QFont("Arial", 10));
+
+    // Qt's own options (-platform, -style ...) are gone from the arguments.
+    QCommandLineParser parser;
+    QCommandLineOption home("home", "", "DIR");
+    QCommandLineOption screenshot("screenshot", "", "FILE");
+    parser.addOptions({home, screenshot});
+    if (!parser.parse(QApplication::arguments())) {
+        std::fprintf(stderr, "flashupload: %s\n%s", qPrintable(parser.errorText()), helpText);
+        return usageError;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "flashupload: unexpected argument '%s'\n%s",
+                     qPrintable(parser.positionalArguments().front()), helpText);
+        return usageError;
+    }
+
+    std::string programDir;
+    try {
+        std::optional<std::string> homeDir;
+        if (parser.isSet(home))
+            homeDir = parser.value(home).toStdString();
+        programDir = resolveProgramDir(homeDir, QApplication::applicationDirPath().toStdString());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "flashupload: %s\n", error.what());
+        return usageError;
+    }
+
+    SystemClock clock;
+    WindowUi ui;
+    TForm1 core(ui, clock, std::make_unique<serial::QtSerialBackend>(), programDir,
+                [programDir](int number) { return serial::PortMap(programDir).resolve(number).device; });
+    MainWindow window(core, [programDir](const std::string& portText) {
+        return portDeviceText(portText, serial::PortMap(programDir));
+    });
+    TForm2 dialog(firmware::DataDirFile::forCurrentUser(), &window);
+    ui.setWindow(&window);
+    ui.setFileDialog(&dialog);
+    QObject::connect(&window, &MainWindow::softwareUploadStarted, &dialog,
+                     [&dialog, &core] { dialog.setFilterText(QString::fromStdString(core.FileDialogFilter)); });
+
+    if (parser.isSet(screenshot)) {
+        // Without a window manager nothing maximises the window.
+        window.setGeometry(window.screen()->availableGeometry());
+        window.show();
+        QString file = parser.value(screenshot);
+        QTimer::singleShot(1000, &window, [&window, file] {
+            if (!window.grab().save(file))
+                std::fprintf(stderr, "flashupload: cannot write %s\n", qPrintable(file));
+            QApplication::quit();
+        });
+    } else {
+        window.showMaximized();
+    }
+    return QApplication::exec();
+}

@@ -1,0 +1,39 @@
+#include "cli/CliOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CliOptions, ReadsCommandsAndOptions)
+{
+    CliOptions o = parseCliOptions({"upload", "--port", "/tmp/unit", "--baud=57600", "--capture", "fw.h86"});
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.command, "upload");
+    EXPECT_EQ(*o.port, "/tmp/unit");
+    EXPECT_EQ(*o.baud, "57600");
+    EXPECT_TRUE(o.capture);
+    EXPECT_EQ(o.file, "fw.h86");
+    o = parseCliOptions({"factory", "--conversion-image", "--yes", "--home", "/h"});
+    EXPECT_EQ(o.error, "");
+    EXPECT_TRUE(o.conversionImage);
+    EXPECT_TRUE(o.yes);
+    EXPECT_EQ(*o.home, "/h");
+}
+
+TEST(CliOptions, RefusesWordsThatAreOff)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    for (const Case& c : {Case{{}, "no command given"}, Case{{"flash"}, "unknown command flash"},
+                          Case{{"upload"}, "upload needs a FILE"}, Case{{"convert", "a", "b"}, "unexpected argument b"},
+                          Case{{"ports", "--port"}, "--port needs a value"},
+                          Case{{"ports", "--fast"}, "unknown option --fast"},
+                          Case{{"factory", "--baud", "9600"}, "--baud goes with upload"},
+                          Case{{"upload", "--conversion-image", "f"}, "--conversion-image goes with factory"}}) {
+        EXPECT_EQ(parseCliOptions(c.args).error, c.error);
+    }
+}
+
+} // namespace

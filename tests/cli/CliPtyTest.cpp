@@ -1,0 +1,109 @@
+// flashupload-cli against unitsim over a real pseudo-terminal.
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+
+namespace {
+
+class CliPtyTest : public ::testing::Test {
+protected:
+    TempDir dir;
+
+    std::unique_ptr<ChildProcess> startUnit(std::vector<std::string> options)
+    {
+        std::vector<std::string> args = {UNITSIM_PATH, "--link", dir.file("unit"), "--ready-file", dir.file("ready")};
+        args.insert(args.end(), options.begin(), options.end());
+        auto unit = std::make_unique<ChildProcess>(args);
+        EXPECT_TRUE(unit->waitForOutput("ready on", 5000)) << unit->text();
+        return unit;
+    }
+
+    std::unique_ptr<ChildProcess> cli(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), CLI_PATH);
+        return std::make_unique<ChildProcess>(args);
+    }
+
+    void writeFirmware(const std::string& name, int records)
+    {
+        std::ofstream f(dir.file(name));
+        for (int r = 0; r < records; ++r) {
+            for (int line = 0; line < 8; ++line) {
+                int address = r * 128 + line * 16;
+                char text[64];
+                unsigned sum = 0x10 + ((address >> 8) & 0xFF) + (address & 0xFF);
+                std::string data;
+                for (int i = 0; i < 16; ++i) {
+                    unsigned byte = static_cast<unsigned>((r + i * 3) & 0x7F);
+                    sum += byte;
+                    std::snprintf(text, sizeof text, "%02X", byte);
+                    data += text;
+                }
+                std::snprintf(text, sizeof text, ":10%04X00", address);
+                f << text << data;
+                std::snprintf(text, sizeof text, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+                f << text;
+            }
+        }
+        f << ":00000001FF\n";
+    }
+};
+
+TEST_F(CliPtyTest, UploadsIntoTheSimulatedUnit)
+{
+    auto unit = startUnit({"--erase-ms", "100"});
+    writeFirmware("fw.h86", 6);
+    auto job = cli({"upload", "--home", dir.path(), "--port", dir.file("unit"), "--capture", dir.file("fw.h86")});
+    EXPECT_EQ(job->wait(60'000), 0) << job->text();
+    EXPECT_NE(job->text().find("Software Upload complete"), std::string::npos) << job->text();
+    unit->signal(SIGINT);
+    EXPECT_EQ(unit->wait(5000), 0);
+    EXPECT_NE(unit->text().find("\"recordsAccepted\": 6"), std::string::npos) << unit->text();
+    EXPECT_NE(dir.read("Capture.txt").find("[in]READY"), std::string::npos);
+}
+
+TEST_F(CliPtyTest, FactoryJobThroughTheCommandLine)
+{
+    auto unit = startUnit({"--jumpers", "--erase-ms", "100"});
+    auto job = cli({"factory", "--yes", "--home", dir.path(), "--port", dir.file("unit")});
+    EXPECT_EQ(job->wait(120'000), 0) << job->text();
+    EXPECT_NE(job->text().find("Checksum is 4CE9"), std::string::npos) << job->text();
+    EXPECT_NE(job->text().find("Factory Upload completed in "), std::string::npos);
+    unit->signal(SIGINT);
+    EXPECT_EQ(unit->wait(5000), 0);
+    EXPECT_NE(unit->text().find("\"bootstrapCommands\": 163"), std::string::npos) << unit->text();
+    EXPECT_NE(unit->text().find("\"bootFlashChecksum\": \"4CE9\""), std::string::npos) << unit->text();
+}
+
+TEST_F(CliPtyTest, CtrlCEndsCleanly)
+{
+    auto unit = startUnit({"--erase-ms", "100"});
+    writeFirmware("big.h86", 400);
+    auto job = cli({"upload", "--home", dir.path(), "--port", dir.file("unit"), "--capture", dir.file("big.h86")});
+    ASSERT_TRUE(job->waitForOutput("Sending block", 30'000)) << job->text();
+    job->signal(SIGINT);
+    EXPECT_EQ(job->wait(10'000), 130) << job->text();
+    EXPECT_NE(job->text().find("Interrupted"), std::string::npos);
+    std::string capture = dir.read("Capture.txt");
+    EXPECT_EQ(capture.substr(capture.size() - 2), "\r\n");
+}
+
+TEST_F(CliPtyTest, MissingPortAndUsageErrorsExitWithTwo)
+{
+    writeFirmware("fw.h86", 1);
+    auto noPort = cli({"upload", "--home", dir.path(), "--port", dir.file("nothing-here"), dir.file("fw.h86")});
+    EXPECT_EQ(noPort->wait(10'000), 2);
+    EXPECT_NE(noPort->text().find("did not open"), std::string::npos) << noPort->text();
+    auto noFile = cli({"upload", "--home", dir.path(), dir.file("missing.h86")});
+    EXPECT_EQ(noFile->wait(10'000), 2);
+    EXPECT_NE(noFile->text().find("missing.h86"), std::string::npos);
+    auto usage = cli({"upload"});
+    EXPECT_EQ(usage->wait(10'000), 2);
+}
+
+} // namespace
