@@ -47,7 +47,7 @@ DataDirFile DataDirFile::forCurrentUser()
 {
     std::string home = environment("HOME");
     if (!isAbsolute(home))
-        home = "/";
+        home.assign(1, '/');
     std::string config = environment("XDG_CONFIG_HOME");
     if (!isAbsolute(config)) {
         config = withoutTrailingSlash(home);
