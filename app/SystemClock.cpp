@@ -31,8 +31,16 @@ std::string formatLongTime(int hour, int minute, int second, const std::string& 
         if (shown == 0)
             shown = 12;
     }
+    // The locale's own separator stands between hours, minutes and seconds.
+    char separator = ':';
+    if (auto hour = format.find_first_of("hH"); hour != std::string::npos) {
+        auto after = format.find_first_not_of("hH", hour);
+        if (after != std::string::npos && format[after] != 'm')
+            separator = format[after];
+    }
     char text[64];
-    std::snprintf(text, sizeof text, leadingZero ? "%02d:%02d:%02d" : "%d:%02d:%02d", shown, minute, second);
+    std::snprintf(text, sizeof text, leadingZero ? "%02d%c%02d%c%02d" : "%d%c%02d%c%02d", shown, separator, minute,
+                  separator, second);
     std::string result = text;
     if (twelveHour)
         result += " " + (hour < 12 ? amText : pmText);
