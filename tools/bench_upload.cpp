@@ -1,0 +1,98 @@
+// Upload throughput in virtual time against the simulated unit: records per
+// second at 38400 and 57600 baud, and their ratio to what the line can carry
+// when each record goes one way and its "SEND BLOCK" request the other.
+
+#include "app/TForm1.h"
+#include "firmware/ImageFile.h"
+#include "firmware/UploadRecordFile.h"
+#include "sim/VirtualLink.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class VirtualClock : public Clock {
+public:
+    double now = 8 * 3600;
+    double timeOfDay() override { return now; }
+    std::string longTimeText() override { return "08:00:00"; }
+};
+
+class QuietUi : public UserInterface {
+public:
+    std::string file;
+    void showError(const std::string& message) override { std::fprintf(stderr, "error: %s\n", message.c_str()); }
+    void showHelp(int) override {}
+    std::optional<std::string> chooseFile(const std::string&) override { return file; }
+    void closeMainWindow() override {}
+};
+
+struct Result {
+    double recordsPerSecond;
+    int ticks;
+};
+
+Result measure(const std::string& dir, const std::string& recordFile, int records, const char* baud)
+{
+    VirtualClock clock;
+    QuietUi ui;
+    ui.file = recordFile;
+    auto backend = std::make_unique<sim::VirtualLink>(sim::UnitConfig{});
+    sim::VirtualLink* link = backend.get();
+    TForm1 form(ui, clock, std::move(backend), dir, [](int) { return std::string("/dev/sim"); });
+    form.FormActivate();
+    form.View.BaudRateBox.setText(baud);
+    auto tick = [&] {
+        clock.now += 0.05;
+        link->advance(50'000);
+        form.Timer1Timer();
+    };
+    form.Btn2UploadClick();
+    for (int i = 0; i < 50 && form.SeqState != 0; ++i)
+        tick();
+    form.BtnChooseFileClick();
+    tick();
+    form.BtnStartRunClick();
+    double firstRecordUs = -1;
+    double lastRecordUs = -1;
+    int ticks = 0;
+    while (form.SeqState != 0 && ticks < 1'000'000) {
+        tick();
+        ++ticks;
+        if (form.BlocksSent == 1 && firstRecordUs < 0)
+            firstRecordUs = static_cast<double>(link->nowUs());
+        if (form.BlocksSent == records && lastRecordUs < 0)
+            lastRecordUs = static_cast<double>(link->nowUs());
+    }
+    return {(records - 1) / ((lastRecordUs - firstRecordUs) / 1e6), ticks};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int records = argc > 1 ? std::atoi(argv[1]) : 1000;
+    std::string dir = std::filesystem::temp_directory_path() / "flashupload-bench-upload/";
+    std::filesystem::create_directories(dir);
+    firmware::ImageFile image = firmware::CreateImageFile(dir + "bench.BIN", firmware::SoftwareBlockCount);
+    std::vector<uint8_t> block(128, 0x5A);
+    for (int r = 0; r < records; ++r)
+        image.write(static_cast<uint32_t>(r * 128), block);
+    firmware::MakeUploadRecordFile(image, dir + "bench.TUF");
+
+    std::printf("%d records, virtual time, 50 ms tick\n", records);
+    std::printf("%-8s %14s %16s %8s\n", "baud", "records/s", "line records/s", "ratio");
+    for (const char* baud : {"38400", "57600"}) {
+        Result r = measure(dir, dir + "bench.TUF", records, baud);
+        double bytesPerSecond = std::atof(baud) / 10.0;
+        double lineRecordsPerSecond = bytesPerSecond / (135.0 + std::string("SEND BLOCK\r\n").size());
+        std::printf("%-8s %14.2f %16.2f %8.2f\n", baud, r.recordsPerSecond, lineRecordsPerSecond,
+                    r.recordsPerSecond / lineRecordsPerSecond);
+    }
+    std::filesystem::remove_all(dir);
+    return 0;
+}
