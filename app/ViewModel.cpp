@@ -191,10 +191,23 @@ ViewModel::ViewModel()
     Label21.setColour(Colour::Red);
 }
 
+int ViewModel::addObserver(Observer observer)
+{
+    observers.emplace_back(++lastObserverId, std::move(observer));
+    return lastObserverId;
+}
+
+void ViewModel::removeObserver(int id)
+{
+    std::erase_if(observers, [id](const auto& entry) { return entry.first == id; });
+}
+
 void ViewModel::notify(const Control& control)
 {
-    for (const auto& observer : observers)
-        observer(control);
+    // A copy, so an observer may remove itself.
+    auto current = observers;
+    for (const auto& entry : current)
+        entry.second(control);
 }
 
 Control* ViewModel::find(const std::string& name) const

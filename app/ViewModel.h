@@ -102,7 +102,8 @@ class ViewModel {
     // Declared before the controls: each control registers itself here.
     friend class Control;
     std::vector<Control*> all;
-    std::vector<std::function<void(const Control&)>> observers;
+    std::vector<std::pair<int, std::function<void(const Control&)>>> observers;
+    int lastObserverId = 0;
 
 public:
     ViewModel();
@@ -110,8 +111,9 @@ public:
     ViewModel& operator=(const ViewModel&) = delete;
 
     using Observer = std::function<void(const Control&)>;
-    // Observers hear every change of a control; they must outlive the model.
-    void addObserver(Observer observer) { observers.push_back(std::move(observer)); }
+    // Observers hear every change of a control until they are removed.
+    int addObserver(Observer observer);
+    void removeObserver(int id);
     void notify(const Control& control);
 
     const std::vector<Control*>& controls() const { return all; }

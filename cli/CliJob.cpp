@@ -23,8 +23,14 @@ CliJob::CliJob(TForm1& form, Settings settings, std::ostream& out, std::function
     : form(form), settings(std::move(settings)), out(out), done(std::move(done)),
       askToProceed(std::move(askToProceed))
 {
-    form.View.addObserver([this](const Control& c) { controlChanged(c); });
+    observerId = form.View.addObserver([this](const Control& c) { controlChanged(c); });
     form.onStepExecuted = [this](int step) { stepDone(step); };
+}
+
+CliJob::~CliJob()
+{
+    form.View.removeObserver(observerId);
+    form.onStepExecuted = nullptr;
 }
 
 void CliJob::start()

@@ -32,6 +32,10 @@ public:
     CliJob(TForm1& form, Settings settings, std::ostream& out, std::function<void(int status)> done,
            std::function<void(std::function<void()> proceed)> askToProceed);
 
+    ~CliJob();
+    CliJob(const CliJob&) = delete;
+    CliJob& operator=(const CliJob&) = delete;
+
     void start();
     bool finished() const { return ended; }
     // Ends the job from outside (Ctrl-C): capture and port closed.
@@ -50,6 +54,7 @@ private:
     std::ostream& out;
     std::function<void(int)> done;
     std::function<void(std::function<void()>)> askToProceed;
+    int observerId = 0;
     bool ended = false;
     std::size_t historyShown = 0;
     std::string lastPrinted;

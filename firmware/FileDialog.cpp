@@ -194,8 +194,12 @@ void TForm2::refreshDirectories()
             new QListWidgetItem(style()->standardIcon(QStyle::SP_FileDialogToParent), parentEntry));
     const QStringList dirs =
         currentDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QString& name : dirs)
+    for (const QString& name : dirs) {
+        // Links to devices (a serial port's link, say) are not directories.
+        if (!QFileInfo(currentDir.filePath(name)).isDir())
+            continue;
         DirectoryListBox1->addItem(new QListWidgetItem(style()->standardIcon(QStyle::SP_DirIcon), name));
+    }
 }
 
 void TForm2::refreshFiles()

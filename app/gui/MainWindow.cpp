@@ -92,8 +92,7 @@ QFont arial(int points, bool bold = false, bool italic = false)
 } // namespace
 
 MainWindow::MainWindow(TForm1& core, PortDescriber describePort, bool tickTimer, QWidget* parent)
-    : QWidget(parent), core(core), describePort(std::move(describePort)), tickTimer(tickTimer),
-      alive(std::make_shared<MainWindow*>(this))
+    : QWidget(parent), core(core), describePort(std::move(describePort)), tickTimer(tickTimer)
 {
     setObjectName(QString::fromStdString(core.View.Window.name()));
     setFont(arial(defaultPointSize));
@@ -102,17 +101,13 @@ MainWindow::MainWindow(TForm1& core, PortDescriber describePort, bool tickTimer,
     for (const Control* control : core.View.controls())
         render(*control);
 
-    std::weak_ptr<MainWindow*> self = alive;
-    core.View.addObserver([self](const Control& control) {
-        if (auto window = self.lock())
-            (*window)->render(control);
-    });
+    observerId = core.View.addObserver([this](const Control& control) { render(control); });
     timer.setInterval(50);
     TForm1* form = &core;
     connect(&timer, &QTimer::timeout, this, [this, form] { runGuarded([form] { form->Timer1Timer(); }); });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { core.View.removeObserver(observerId); }
 
 void MainWindow::buildWidgets()
 {

@@ -60,5 +60,5 @@ private:
     std::map<const Control*, QFont> designFonts;
     std::map<const Control*, std::vector<std::string>> memoShown;
     // The model outlives the window; its observer must stop with it.
-    std::shared_ptr<MainWindow*> alive;
+    int observerId = 0;
 };

@@ -15,8 +15,16 @@ protected:
     std::unique_ptr<CliJob> job;
     int status = -1;
 
+    // A new unit and job object; the old job goes first, as it holds the old form.
+    void fresh(sim::UnitConfig config = {})
+    {
+        job.reset();
+        makeForm(std::move(config));
+    }
+
     int run(CliJob::Kind kind, const std::string& file, int maxTicks = 100'000)
     {
+        job.reset();
         CliJob::Settings settings;
         settings.kind = kind;
         settings.file = file;
@@ -34,7 +42,7 @@ protected:
 
 TEST_F(CliJobTest, SmallUploadSucceeds)
 {
-    makeForm();
+    fresh();
     EXPECT_EQ(run(CliJob::Kind::Upload, makeRecordFile("small", 3)), 0);
     EXPECT_TRUE(printed("Port is open on Com 1 at 38400 baud"));
     EXPECT_TRUE(printed("Upload will be 3 blocks, less than 1 minute"));
@@ -64,7 +72,7 @@ TEST_F(CliJobTest, ExitStatusFollowsTheEnd)
     for (const Case& c : cases) {
         sim::UnitConfig config;
         c.configure(config);
-        makeForm(config);
+        fresh(config);
         out.str("");
         std::string file = makeRecordFile(c.name, c.records);
         if (c.badTrailer) {
@@ -79,17 +87,17 @@ TEST_F(CliJobTest, ExitStatusFollowsTheEnd)
 
 TEST_F(CliJobTest, PortAndFileErrorsExitWithTwo)
 {
-    makeForm();
+    fresh();
     link->setOpenResult(serial::IE_BADID);
     EXPECT_EQ(run(CliJob::Kind::Upload, makeRecordFile("noport", 1)), 2);
     EXPECT_TRUE(printed("Port did not open on Com 1 at 38400 baud"));
 
-    makeForm();
+    fresh();
     home.write("notes.txt", "hello");
     EXPECT_EQ(run(CliJob::Kind::Upload, home.file("notes.txt")), 2);
     EXPECT_TRUE(printed("Unexpected file extension (TXT), choose another file"));
 
-    makeForm();
+    fresh();
     home.write("short.TUF", "12345");
     EXPECT_EQ(run(CliJob::Kind::Upload, home.file("short.TUF")), 2);
     EXPECT_EQ(ui.errors.size(), 1u);
@@ -97,7 +105,7 @@ TEST_F(CliJobTest, PortAndFileErrorsExitWithTwo)
 
 TEST_F(CliJobTest, ConvertPrintsRecordsAndChecksum)
 {
-    makeForm();
+    fresh();
     home.write("fw.h86", ":100000000102030405060708090A0B0C0D0E0F1068\n:00000001FF\n");
     EXPECT_EQ(run(CliJob::Kind::Convert, home.file("fw.h86")), 0);
     EXPECT_TRUE(printed("Records: 1"));
@@ -115,7 +123,7 @@ TEST_F(CliJobTest, FactoryJobPrintsTheHistory)
 {
     sim::UnitConfig config;
     config.jumpersFitted = true;
-    makeForm(config);
+    fresh(config);
     EXPECT_EQ(run(CliJob::Kind::Factory, ""), 0);
     EXPECT_TRUE(printed("Port is open on Com 1 at 19200 baud"));
     EXPECT_TRUE(printed("Checksum is 4CE9"));
@@ -129,14 +137,14 @@ TEST_F(CliJobTest, FactoryFailureExitsWithOne)
     sim::UnitConfig config;
     config.jumpersFitted = true;
     config.identificationByte = 0xA5;
-    makeForm(config);
+    fresh(config);
     EXPECT_EQ(run(CliJob::Kind::Factory, ""), 1);
     EXPECT_NE(out.str().find("Got C161 response: "), std::string::npos);
 }
 
 TEST_F(CliJobTest, InterruptClosesCaptureAndPort)
 {
-    makeForm();
+    fresh();
     CliJob::Settings settings;
     settings.kind = CliJob::Kind::Upload;
     settings.capture = true;

@@ -232,6 +232,15 @@ TEST_F(FileDialogTest, DoubleClickOnADirectoryOpensIt)
     EXPECT_EQ(dialog->currentDirectory().toStdString(), home);
 }
 
+TEST_F(FileDialogTest, LinksToDevicesAreNotListedAsDirectories)
+{
+    // unitsim's link to its pseudo-terminal lives among the firmware files.
+    fs::create_symlink("/dev/null", home + "/unit");
+    fs::create_directory_symlink(home + "/sub", home + "/linked");
+    open();
+    EXPECT_EQ(itemTexts(directories()), QStringList({"..", "Another", "linked", "sub"}));
+}
+
 TEST_F(FileDialogTest, DirectoryAndNameStayBetweenShowings)
 {
     open();
