@@ -8,6 +8,7 @@
 #include "firmware/ImageFile.h"
 #include "firmware/IntelHexReader.h"
 #include "firmware/UploadRecordFile.h"
+#include "tools/FindProgram.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,20 +35,6 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::string findProgram(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    const std::string dirs = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const std::size_t colon = std::min(dirs.find(':', start), dirs.size());
-        const std::string candidate = dirs.substr(start, colon - start) + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = colon + 1;
-    }
-    return {};
-}
 
 bool run(std::vector<std::string> arguments)
 {

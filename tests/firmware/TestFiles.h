@@ -2,6 +2,8 @@
 // Files and programs for the firmware tests: a scratch directory removed
 // afterwards, whole-file reads and writes, and running outside tools.
 
+#include "tools/FindProgram.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,7 +56,7 @@ std::string addressLine(int type, const std::string& value);
 inline const std::string EndLine = ":00000001FF";
 
 // The full path of a program on PATH, or empty.
-std::string findProgram(const std::string& name);
+using ::findProgram;
 // Runs the program with its output going to logPath; returns its exit status.
 int runProgram(const std::vector<std::string>& arguments, const std::string& logPath);
 
