@@ -47,7 +47,8 @@ void CliJob::start()
     switch (settings.kind) {
     case Kind::Convert:
         // The estimate is for the rate an upload would use.
-        form.Serial1.setBaudrate(38400);
+        form.JobBaudRate = 38400;
+        form.Serial1.setBaudrate(form.JobBaudRate);
         form.IsMainUpload = true;
         form.InputFileName = settings.file;
         form.PrepareInputFile();

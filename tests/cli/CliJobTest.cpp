@@ -112,6 +112,11 @@ TEST_F(CliJobTest, ConvertPrintsRecordsAndChecksum)
     EXPECT_NE(out.str().find("Data file conversion complete, chksum="), std::string::npos);
     EXPECT_TRUE(home.exists("fw.TUF"));
 
+    out.str("");
+    EXPECT_EQ(run(CliJob::Kind::Convert, home.file("fw.TUF")), 0);
+    EXPECT_TRUE(printed("Records: 1"));
+    EXPECT_TRUE(ui.errors.empty()) << ui.errors.front();
+
     home.write("bad.h86", ":10000000XX\n");
     out.str("");
     EXPECT_EQ(run(CliJob::Kind::Convert, home.file("bad.h86")), 2);
