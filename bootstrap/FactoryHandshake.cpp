@@ -2,16 +2,8 @@
 // with a zero byte, identified, and given the two loaders.
 
 #include "app/TForm1.h"
+#include "bootstrap/ReplyBytes.h"
 #include "bootstrap/TargetImages.h"
-
-namespace {
-
-bool holdsByte(const std::string& text, uint8_t byte)
-{
-    return text.find(static_cast<char>(byte)) != std::string::npos;
-}
-
-} // namespace
 
 void TForm1::BtnBootClick()
 {

@@ -2,22 +2,20 @@
 // the built-in flash code through the software upload protocol.
 
 #include "app/TForm1.h"
+#include "bootstrap/ReplyBytes.h"
 #include "bootstrap/TargetImages.h"
+#include "firmware/HexDigits.h"
 #include "firmware/UploadRecordFile.h"
 
 #include <filesystem>
 
 namespace {
 
-int hexByte(const std::string& text, std::size_t at)
+// The byte at the end of a record line; 0 when it is not two hex digits.
+int checksumOf(const std::string& line)
 {
-    if (at + 2 > text.size())
-        return 0;
-    try {
-        return std::stoi(text.substr(at, 2), nullptr, 16);
-    } catch (const std::exception&) {
-        return 0;
-    }
+    int value = line.size() >= 2 ? firmware::hexByteValue(line.data() + line.size() - 2) : -1;
+    return value < 0 ? 0 : value;
 }
 
 } // namespace
@@ -36,7 +34,7 @@ uint8_t TForm1::PrepareBootRecord()
     const std::string& line = memo[static_cast<std::size_t>(MemoLineIndex)];
     if (CaptureEnabled())
         CaptureLine(line, "[mem]");
-    int checksum = line.size() >= 2 ? hexByte(line, line.size() - 2) : 0;
+    int checksum = checksumOf(line);
     char type = line.size() >= 9 ? line[8] : ' ';
     switch (type) {
     case '0':
@@ -66,7 +64,7 @@ void TForm1::Step568()
             View.FUpHist.appendLine("Timed out waiting for response to Bootstrap line");
             SeqState = 0;
         }
-    } else if (reply.find(static_cast<char>(ExpectedReply)) != std::string::npos) {
+    } else if (holdsByte(reply, ExpectedReply)) {
         ExpectedReply = PrepareBootRecord();
         SendHexBytes(TxHexText);
         TryCount = 0;

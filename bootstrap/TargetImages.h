@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,7 @@ const std::array<std::string, 2>& Loader1Texts();
 // Second-stage program: six hex texts; texts 1+2, 3+4 and 5+6 are sent as
 // three pieces.
 const std::array<std::string, 6>& Loader2Texts();
+// The 172 bytes that the six Loader 2 texts spell.
+std::vector<uint8_t> Loader2Bytes();
 
 } // namespace bootstrap

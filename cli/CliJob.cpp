@@ -1,6 +1,5 @@
 #include "cli/CliJob.h"
 
-#include <chrono>
 #include <cstdio>
 
 namespace {

@@ -100,11 +100,12 @@ std::size_t FileHandle::readAt(void* buffer, std::size_t size, std::uint64_t off
     return total;
 }
 
-void FileHandle::writeAll(const void* data, std::size_t size)
+template <class Write> void FileHandle::writeLoop(const void* data, std::size_t size, Write write)
 {
     auto* next = static_cast<const char*>(data);
+    std::uint64_t written = 0;
     while (size > 0) {
-        const ssize_t done = ::write(fd_, next, size);
+        const ssize_t done = write(next, size, written);
         if (done < 0) {
             if (errno == EINTR)
                 continue;
@@ -112,23 +113,22 @@ void FileHandle::writeAll(const void* data, std::size_t size)
         }
         next += done;
         size -= static_cast<std::size_t>(done);
+        written += static_cast<std::uint64_t>(done);
     }
+}
+
+void FileHandle::writeAll(const void* data, std::size_t size)
+{
+    writeLoop(data, size, [this](const char* next, std::size_t left, std::uint64_t) {
+        return ::write(fd_, next, left);
+    });
 }
 
 void FileHandle::writeAt(const void* data, std::size_t size, std::uint64_t offset)
 {
-    auto* next = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t done = ::pwrite(fd_, next, size, static_cast<off_t>(offset));
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileError::fromErrno("write", path_, errno);
-        }
-        next += done;
-        size -= static_cast<std::size_t>(done);
-        offset += static_cast<std::uint64_t>(done);
-    }
+    writeLoop(data, size, [this, offset](const char* next, std::size_t left, std::uint64_t written) {
+        return ::pwrite(fd_, next, left, static_cast<off_t>(offset + written));
+    });
 }
 
 void FileHandle::close()

@@ -41,6 +41,9 @@ public:
     void removeCreated() noexcept;
 
 private:
+    // Writes all of data through write(next, left, writtenSoFar), retrying
+    // short writes and interruptions.
+    template <class Write> void writeLoop(const void* data, std::size_t size, Write write);
     void closeQuietly() noexcept;
 
     int fd_ = -1;

@@ -3,19 +3,9 @@
 
 #include "app/ShortText.h"
 #include "app/TForm1.h"
+#include "firmware/HexDigits.h"
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 constexpr std::size_t ReplyWindow = 125;
 
@@ -59,13 +49,12 @@ bool TForm1::SendHexBytes(const std::string& HexText)
     if (CaptureEnabled())
         CaptureLine(HexText, "[out]");
     for (std::size_t i = 0; i + 1 < HexText.size(); i += 2) {
-        int high = hexValue(HexText[i]);
-        int low = hexValue(HexText[i + 1]);
-        if (high < 0 || low < 0) {
+        int value = firmware::hexByteValue(HexText.data() + i);
+        if (value < 0) {
             showError("'$" + HexText.substr(i, 2) + "' is not a valid integer value");
             return false;
         }
-        SendByte(static_cast<uint8_t>(high * 16 + low));
+        SendByte(static_cast<uint8_t>(value));
     }
     return true;
 }

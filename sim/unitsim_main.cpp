@@ -24,13 +24,8 @@ int main(int argc, char** argv)
         return 0;
     }
     // By default the chip insists on the program's own Loader 2.
-    if (options.unit.expectedLoader2.empty()) {
-        std::string digits;
-        for (const auto& text : bootstrap::Loader2Texts())
-            digits += text;
-        for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-            options.unit.expectedLoader2.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    }
+    if (options.unit.expectedLoader2.empty())
+        options.unit.expectedLoader2 = bootstrap::Loader2Bytes();
 
     std::string summary;
     try {

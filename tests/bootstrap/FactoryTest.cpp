@@ -6,24 +6,13 @@
 
 namespace {
 
-std::vector<uint8_t> hexBytes(const std::string& text)
-{
-    std::vector<uint8_t> bytes;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-        bytes.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
 class FactoryTest : public UnitFixture {
 protected:
     sim::UnitConfig jumpered()
     {
         sim::UnitConfig config;
         config.jumpersFitted = true;
-        std::string loader2;
-        for (const auto& text : bootstrap::Loader2Texts())
-            loader2 += text;
-        config.expectedLoader2 = hexBytes(loader2);
+        config.expectedLoader2 = bootstrap::Loader2Bytes();
         return config;
     }
 

@@ -17,20 +17,6 @@ extern char** environ;
 
 namespace firmware::test {
 
-TempDir::TempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "fwtest.XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-}
-
 FileSizeLimit::FileSizeLimit(std::uint64_t bytes)
 {
     ::getrlimit(RLIMIT_FSIZE, &old_);

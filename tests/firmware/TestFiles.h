@@ -2,6 +2,7 @@
 // Files and programs for the firmware tests: a scratch directory removed
 // afterwards, whole-file reads and writes, and running outside tools.
 
+#include "tests/support/TempDir.h"
 #include "tools/FindProgram.h"
 
 #include <cstddef>
@@ -14,18 +15,12 @@ namespace firmware::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class TempDir {
+// The shared scratch directory, named the way these tests use it.
+class TempDir : public ::TempDir {
 public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    const std::string& dir() const { return dir_; }
-
-private:
-    std::string dir_;
+    std::string path(const std::string& name) const { return file(name); }
+    // Without the trailing '/'.
+    std::string dir() const { return ::TempDir::path().substr(0, ::TempDir::path().size() - 1); }
 };
 
 // Lowers the largest file this process may write, so that a write fails with
