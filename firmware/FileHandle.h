@@ -1,13 +1,19 @@
 #pragma once
-// An open file of the system, closed when it goes out of scope. Every failure
-// is thrown as a FileError that names the file and the system's reason.
+// Files of the system, closed when they go out of scope. Every failure is
+// thrown as a FileError that names the file and the reason.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 
 namespace firmware {
+
+// Throws FileError("open", path, reason) unless path leads to a regular
+// file: a missing file gives the system's reason, a directory, FIFO, socket
+// or device says which it is. Front ends call it before a job starts.
+void CheckInputFile(const std::string& path);
 
 class FileHandle {
 public:
@@ -18,9 +24,9 @@ public:
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
 
+    // Opens a regular file only, as CheckInputFile checks it; a FIFO at the
+    // name is refused without blocking.
     static FileHandle openForReading(const std::string& path);
-    // Creates the file, or empties an existing one, for reading and writing.
-    static FileHandle create(const std::string& path);
 
     bool isOpen() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
@@ -35,12 +41,11 @@ public:
 
     // Reports a failed close: on some file systems a failed write shows only there.
     void close();
-    // Closes without a word and removes the file that create() made, provided
-    // the name still leads to that same regular file: a device or a file put
-    // in its place since is left alone.
-    void removeCreated() noexcept;
 
 private:
+    friend class OutputFile;
+    FileHandle(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
     // Writes all of data through write(next, left, writtenSoFar), retrying
     // short writes and interruptions.
     template <class Write> void writeLoop(const void* data, std::size_t size, Write write);
@@ -48,8 +53,44 @@ private:
 
     int fd_ = -1;
     std::string path_;
-    bool created_ = false;
-    dev_t device_ = 0;
+};
+
+// A file written under a temporary name beside its own name and renamed over
+// it only when whole, so that a reader never sees half a file, an earlier
+// file stays as it was until then, and a symbolic link at the name is
+// replaced instead of written through (it may lead to the input).
+class OutputFile {
+public:
+    OutputFile() = default; // nothing to write
+    // Refuses a name that is a directory, FIFO, socket or device with
+    // FileError("create", path, ...), and creates the temporary file
+    // ".<name>.XXXXXX" with the mode a plain create would give.
+    explicit OutputFile(const std::string& path);
+    ~OutputFile();
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&& other) noexcept;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // True from creation until commit or discard.
+    bool isOpen() const { return file_.isOpen(); }
+    // The name the file will have; errors name it, not the temporary name.
+    const std::string& path() const { return file_.path(); }
+
+    void writeAll(const void* data, std::size_t size) { file_.writeAll(data, size); }
+    void writeAt(const void* data, std::size_t size, std::uint64_t offset) { file_.writeAt(data, size, offset); }
+
+    // Closes the temporary file and renames it to path(). On failure the
+    // temporary file is removed before the FileError is thrown. Once
+    // committed, this object removes nothing.
+    void commit();
+    // Closes and removes the temporary file if not yet committed.
+    void discard() noexcept;
+
+private:
+    FileHandle file_;
+    std::string temporaryPath_; // empty once committed or discarded
+    dev_t device_ = 0;          // of the temporary file, to remove only that file
     ino_t inode_ = 0;
 };
 

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace firmware {
 
@@ -34,5 +36,23 @@ inline int hexByteValue(const char* text)
 }
 
 inline constexpr char UpperHexDigits[] = "0123456789ABCDEF";
+
+// A field of digits as it stands, in quotes, for an error message; bytes
+// that do not print are escaped so the message stays one readable line.
+inline std::string quotedField(std::string_view field)
+{
+    std::string text = "'";
+    for (const char c : field) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            text += c;
+        } else {
+            text += "\\x";
+            text += UpperHexDigits[byte >> 4];
+            text += UpperHexDigits[byte & 0x0F];
+        }
+    }
+    return text + "'";
+}
 
 } // namespace firmware

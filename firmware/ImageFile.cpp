@@ -42,17 +42,12 @@ void ImageFile::save()
 void ImageFile::close()
 {
     save();
-    try {
-        file_.close();
-    } catch (...) {
-        discard();
-        throw;
-    }
+    file_.commit(); // removes the temporary file itself on failure
 }
 
 void ImageFile::discard() noexcept
 {
-    file_.removeCreated();
+    file_.discard();
     changedBegin_ = changedEnd_ = 0;
 }
 
@@ -64,7 +59,7 @@ ImageFile CreateImageFile(const std::string& path, int blockCount)
     image.fileName_ = path;
     image.blockCount_ = blockCount;
     image.bytes_.assign(static_cast<std::size_t>(blockCount) * ImageBlockSize, 0xFF);
-    image.file_ = FileHandle::create(path);
+    image.file_ = OutputFile(path);
     try {
         image.file_.writeAll(image.bytes_.data(), image.bytes_.size());
     } catch (...) {

@@ -3,6 +3,8 @@
 // where no firmware lies. The image is held in memory, and its file is
 // written in one go when created and once more, for the changed range, when
 // saved: a 4 MiB conversion takes a few system calls, not one per record.
+// The file is written under a temporary name and takes its own name only
+// when closed, whole.
 
 #include "firmware/FileHandle.h"
 
@@ -32,13 +34,14 @@ public:
     // image never grows. Returns how many bytes were stored.
     std::size_t write(std::uint32_t offset, std::span<const std::uint8_t> data);
 
-    // Writes what changed since the last save to a file this program created;
-    // an image read from the user's file is never written back.
+    // Writes what changed since the last save to the temporary file; an
+    // image read from the user's file is never written back.
     void save();
-    // Saves and closes. On failure the created file is removed, so no
-    // half-written image is left behind.
+    // Saves, and puts the file under its name in place of an earlier one. On
+    // failure the temporary file is removed and the name left as it was.
     void close();
-    // Drops the image and removes the file that CreateImageFile made.
+    // Removes the temporary file of an image not yet closed. A closed image's
+    // file stays: it is the finished result of its conversion.
     void discard() noexcept;
 
 private:
@@ -48,13 +51,14 @@ private:
     std::string fileName_;
     int blockCount_ = 0;
     std::vector<std::uint8_t> bytes_;
-    FileHandle file_;              // open only for an image this program created
+    OutputFile file_;              // open only for an image this program created, until closed
     std::size_t changedBegin_ = 0; // changed range still to be saved
     std::size_t changedEnd_ = 0;
 };
 
-// Creates (or empties) the file at path as an image of blockCount blocks of
-// 0xFF bytes (SoftwareBlockCount or FactoryBlockCount).
+// Starts an image of blockCount blocks of 0xFF bytes (SoftwareBlockCount or
+// FactoryBlockCount) in a temporary file beside path, as OutputFile does; an
+// existing file at path stays until close().
 ImageFile CreateImageFile(const std::string& path, int blockCount);
 
 // Reads a chosen .BIN file as a software-upload image: its bytes from offset

@@ -1,5 +1,6 @@
 #include "firmware/IntelHexReader.h"
 
+#include "firmware/FileError.h"
 #include "firmware/FileHandle.h"
 #include "firmware/HexDigits.h"
 #include "firmware/HexError.h"
@@ -24,27 +25,15 @@ bool isTrailingSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-// The field as it stands, in quotes; bytes that do not print are escaped so
-// the message stays one readable line.
-std::string quoted(std::string_view field)
-{
-    std::string text = "'";
-    for (const char c : field) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F) {
-            text += c;
-        } else {
-            text += "\\x";
-            text += UpperHexDigits[byte >> 4];
-            text += UpperHexDigits[byte & 0x0F];
-        }
-    }
-    return text + "'";
-}
-
 std::string characters(std::size_t count)
 {
     return std::to_string(count) + (count == 1 ? " character" : " characters");
+}
+
+void requireColon(std::string_view line, std::string_view fileName, int lineNumber)
+{
+    if (line.empty() || line[0] != ':')
+        throw HexError(std::string(fileName), lineNumber, "line does not begin with ':'");
 }
 
 [[noreturn]] void tooShortForType(std::string_view fileName, int lineNumber, std::size_t length)
@@ -59,7 +48,7 @@ std::uint32_t segmentBase(const HexAddressState& state)
         return 0;
     const int digit = state.SegmentDigit.size() == 1 ? hexDigitValue(state.SegmentDigit[0]) : -1;
     if (digit < 0)
-        throw std::invalid_argument("SegmentDigit is not one hexadecimal digit: " + quoted(state.SegmentDigit));
+        throw std::invalid_argument("SegmentDigit is not one hexadecimal digit: " + quotedField(state.SegmentDigit));
     return static_cast<std::uint32_t>(digit) << 16;
 }
 
@@ -79,14 +68,14 @@ void storeDataRecord(std::string_view line, std::uint32_t base, ImageFile& image
         tooShortForType(fileName, lineNumber, line.size());
     const int count = hexByteValue(line.data() + 1);
     if (count < 0)
-        fail("byte count " + quoted(line.substr(1, 2)) + " is not hexadecimal");
+        fail("byte count " + quotedField(line.substr(1, 2)) + " is not hexadecimal");
     const int addressHigh = hexByteValue(line.data() + 3);
     const int addressLow = hexByteValue(line.data() + 5);
     if ((addressHigh | addressLow) < 0)
-        fail("address " + quoted(line.substr(3, 4)) + " is not hexadecimal");
+        fail("address " + quotedField(line.substr(3, 4)) + " is not hexadecimal");
     const std::size_t needed = RecordTypePosition + 2 * static_cast<std::size_t>(count);
     if (line.size() < needed)
-        fail("line is too short for its byte count " + quoted(line.substr(1, 2)) + ": " + characters(line.size())
+        fail("line is too short for its byte count " + quotedField(line.substr(1, 2)) + ": " + characters(line.size())
              + ", " + std::to_string(needed) + " needed");
 
     std::array<std::uint8_t, 255> data;
@@ -94,7 +83,7 @@ void storeDataRecord(std::string_view line, std::uint32_t base, ImageFile& image
     for (int i = 0; i < count; ++i) {
         const int value = hexByteValue(digits + 2 * i);
         if (value < 0)
-            fail("data byte " + std::to_string(i + 1) + " " + quoted(std::string_view(digits + 2 * i, 2))
+            fail("data byte " + std::to_string(i + 1) + " " + quotedField(std::string_view(digits + 2 * i, 2))
                  + " is not hexadecimal");
         data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value);
     }
@@ -122,10 +111,12 @@ public:
         }
         if (length == 0)
             return false;
+        requireColon(std::string_view(text, length), fileName_, lineNumber);
         if (length < RecordTypePosition)
             tooShortForType(fileName_, lineNumber, length);
         switch (text[RecordTypePosition - 1]) {
         case '0':
+            sawDataRecord_ = true;
             storeDataRecord(std::string_view(text, length), segmentBase_ + linearBase_, image_, fileName_,
                             lineNumber);
             return false;
@@ -145,6 +136,14 @@ public:
         }
     }
 
+    // A source without a data record would give an erased image, which no
+    // unit should be given in place of its firmware.
+    void requireDataRecord() const
+    {
+        if (!sawDataRecord_)
+            throw FileError("use", std::string(fileName_), "it holds no data for the unit (no data record)");
+    }
+
 private:
     // The hexadecimal digit at position (from 1) of an address record.
     int digitAt(const char* text, std::size_t length, std::size_t position, int lineNumber, const char* kind)
@@ -156,7 +155,7 @@ private:
         const int value = hexDigitValue(text[position - 1]);
         if (value < 0)
             throw HexError(std::string(fileName_), lineNumber,
-                           std::string(kind) + " digit " + quoted(std::string_view(text + position - 1, 1))
+                           std::string(kind) + " digit " + quotedField(std::string_view(text + position - 1, 1))
                                + " is not hexadecimal");
         return value;
     }
@@ -166,6 +165,7 @@ private:
     ImageFile& image_;
     std::uint32_t segmentBase_;
     std::uint32_t linearBase_;
+    bool sawDataRecord_ = false;
 };
 
 // A line cut by the edge of a read block. Only its start matters (no field
@@ -259,6 +259,7 @@ void readHexText(const HexTextFile& source, HexAddressState& state, ImageFile& i
             }
             if (readLine(p, terminator)) {
                 input.close();
+                reader.requireDataRecord();
                 return;
             }
             p = terminator + 1;
@@ -275,6 +276,7 @@ void readHexText(const HexTextFile& source, HexAddressState& state, ImageFile& i
     if (pending.active())
         readPending();
     input.close();
+    reader.requireDataRecord();
 }
 
 } // namespace
@@ -301,6 +303,7 @@ void ReadIntelHex(const HexMemo& source, HexAddressState& state, ImageFile& imag
             if (reader.readLine(line.data(), line.size(), ++lineNumber))
                 break;
         }
+        reader.requireDataRecord();
         image.save();
     } catch (...) {
         image.discard();
@@ -311,6 +314,7 @@ void ReadIntelHex(const HexMemo& source, HexAddressState& state, ImageFile& imag
 void WriteDataRecord(std::string_view line, const HexAddressState& state, ImageFile& image,
                      const std::string& fileName, int lineNumber)
 {
+    requireColon(line, fileName, lineNumber);
     storeDataRecord(line, segmentBase(state) + linearBase(state), image, fileName, lineNumber);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Reads Intel HEX records into a binary image. Only fixed character
-// positions of a line are looked at (1 = the colon): 2-3 byte count, 4-7
+// positions of a line are looked at: 1 the colon, 2-3 byte count, 4-7
 // address, 9 the record type's second digit, data digits from 10. Extended
 // address records set one digit each, and those digits carry over from one
 // conversion to the next within a run of the program.
@@ -38,16 +38,17 @@ struct HexMemo {
 // record, or after its last line if it has none. Blank lines and trailing
 // white space are skipped; lines with another record type are ignored. Lines
 // may end in LF, CR LF or CR, and a Ctrl-Z ends a text file.
-// Throws HexError for a line whose read fields are not hexadecimal or which is
-// shorter than the positions read, FileError for a failed read or write; on
-// either the image file is removed.
+// Throws HexError for a line that does not begin with ':', whose read fields
+// are not hexadecimal or which is shorter than the positions read;
+// FileError for a failed read or write, and for a source without a data
+// record (type 00) before its end; on any of them the image is discarded.
 void ReadIntelHex(const HexTextFile& source, HexAddressState& state, ImageFile& image);
 void ReadIntelHex(const HexMemo& source, HexAddressState& state, ImageFile& image);
 
 // Writes the data bytes of one data record line (up to 255) at
 // SegmentDigit followed by the 4 address digits, plus 0x100000 when
 // LinearDigit is "1". Bytes beyond the image's end are dropped. fileName and
-// lineNumber only go into a HexError.
+// lineNumber only go into a HexError, as for ReadIntelHex.
 void WriteDataRecord(std::string_view line, const HexAddressState& state, ImageFile& image,
                      const std::string& fileName = {}, int lineNumber = 0);
 

@@ -4,12 +4,12 @@
 #include "firmware/FileHandle.h"
 #include "firmware/HexDigits.h"
 
+#include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <istream>
+#include <memory>
 #include <numeric>
-#include <sys/stat.h>
 #include <vector>
 
 namespace firmware {
@@ -69,14 +69,9 @@ UploadRecordResult MakeUploadRecordFile(ImageFile& image, const std::string& rec
     result.FileChecksumText.assign(trailer.begin(), trailer.end());
 
     image.close();
-    FileHandle recordFile = FileHandle::create(recordFilePath);
-    try {
-        recordFile.writeAll(output.data(), output.size());
-        recordFile.close();
-    } catch (...) {
-        recordFile.removeCreated();
-        throw;
-    }
+    OutputFile recordFile(recordFilePath);
+    recordFile.writeAll(output.data(), output.size());
+    recordFile.commit();
     return result;
 }
 
@@ -100,25 +95,81 @@ std::string ReadTrailer(const std::string& recordFilePath, int blockTotal)
     return trailer;
 }
 
-int CheckRecordFileLength(const std::string& recordFilePath)
+namespace {
+
+int recordCount(const FileHandle& recordFile)
 {
-    struct stat info {};
-    if (::stat(recordFilePath.c_str(), &info) != 0)
-        throw FileError::fromErrno("open", recordFilePath, errno);
-    if (!S_ISREG(info.st_mode))
-        throw FileError("use", recordFilePath, "it is not a regular file");
-    const auto length = static_cast<std::uint64_t>(info.st_size);
+    const std::string& path = recordFile.path();
+    const std::uint64_t length = recordFile.size();
     if (length < TrailerSize || (length - TrailerSize) % RecordSize != 0)
-        throw FileError("use", recordFilePath,
+        throw FileError("use", path,
                         "its length of " + std::to_string(length)
                             + " bytes is not 135 * N + 4 (N upload records of 135 bytes and a 4-byte trailer)");
     const std::uint64_t records = length / RecordSize;
     if (records > static_cast<std::uint64_t>(SoftwareBlockCount))
-        throw FileError("use", recordFilePath,
+        throw FileError("use", path,
                         "its length of " + std::to_string(length) + " bytes gives " + std::to_string(records)
                             + " upload records, more than the " + std::to_string(SoftwareBlockCount)
                             + " blocks of an image");
     return static_cast<int>(records);
+}
+
+std::string twoDigits(unsigned value)
+{
+    return {'0', 'x', UpperHexDigits[(value >> 4) & 0x0F], UpperHexDigits[value & 0x0F]};
+}
+
+// The fault of one record, or empty for a good record.
+std::string recordFault(const std::uint8_t* record)
+{
+    std::uint32_t address = 0;
+    for (std::size_t i = 0; i < RecordAddressSize; ++i) {
+        const char c = static_cast<char>(record[i]);
+        const bool upperDigit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+        if (!upperDigit)
+            return "has an address that is not six upper-case hexadecimal digits ("
+                   + quotedField(std::string_view(reinterpret_cast<const char*>(record), RecordAddressSize)) + ")";
+        address = (address << 4) | static_cast<std::uint32_t>(hexDigitValue(c));
+    }
+    const std::string addressText(reinterpret_cast<const char*>(record), RecordAddressSize);
+    if (address % ImageBlockSize != 0)
+        return "has an address that is not a multiple of 128 (0x" + addressText + ")";
+    if (address >= MaxImageSize)
+        return "has an address beyond the 4 MiB image (0x" + addressText + ")";
+    const std::uint8_t expected = RecordChecksum(record);
+    if (record[RecordSize - 1] != expected)
+        return "has a bad checksum byte (" + twoDigits(record[RecordSize - 1]) + ", expected " + twoDigits(expected)
+               + ")";
+    return {};
+}
+
+} // namespace
+
+int CheckRecordFileLength(const std::string& recordFilePath)
+{
+    const FileHandle recordFile = FileHandle::openForReading(recordFilePath);
+    return recordCount(recordFile);
+}
+
+int CheckRecordFile(const std::string& recordFilePath)
+{
+    FileHandle recordFile = FileHandle::openForReading(recordFilePath);
+    const int records = recordCount(recordFile);
+    constexpr int RecordsPerRead = (1 << 20) / RecordSize;
+    const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(RecordsPerRead * RecordSize);
+    for (int first = 0; first < records; first += RecordsPerRead) {
+        const int count = std::min(RecordsPerRead, records - first);
+        const std::size_t wanted = static_cast<std::size_t>(count) * RecordSize;
+        if (recordFile.readAt(block.get(), wanted, static_cast<std::uint64_t>(first) * RecordSize) != wanted)
+            throw FileError("read", recordFilePath, "the file became shorter while it was read");
+        for (int i = 0; i < count; ++i) {
+            const std::string fault = recordFault(block.get() + static_cast<std::size_t>(i) * RecordSize);
+            if (!fault.empty())
+                throw FileError("use", recordFilePath, "record " + std::to_string(first + i + 1) + " " + fault);
+        }
+    }
+    recordFile.close();
+    return records;
 }
 
 } // namespace firmware

@@ -27,8 +27,9 @@ struct UploadRecordResult {
 std::uint8_t RecordChecksum(const std::uint8_t* record);
 
 // Writes the records and trailer of the image to recordFilePath (replacing
-// an existing file) and closes the image. On failure nothing is left at
-// recordFilePath; a FileError names the file and the reason.
+// an existing file once the new one is whole, as OutputFile does) and closes
+// the image. On failure nothing new is left at recordFilePath and an earlier
+// file there stays as it was; a FileError names the file and the reason.
 UploadRecordResult MakeUploadRecordFile(ImageFile& image, const std::string& recordFilePath);
 
 // The 4 characters at the stream's position, which the caller has put just
@@ -39,7 +40,15 @@ std::string ReadTrailer(const std::string& recordFilePath, int blockTotal);
 
 // For a .TUF file the user chose: the number of records it holds. A length
 // that is not 135 * N + 4, or more records than an image can give, is
-// refused with a FileError naming the file and its length.
+// refused with a FileError naming the file and its length; a file that is
+// missing or not a regular file as CheckInputFile refuses it.
 int CheckRecordFileLength(const std::string& recordFilePath);
+
+// CheckRecordFileLength, then every record, before any of them reaches a
+// unit: six upper-case hexadecimal address digits, an address that is a
+// multiple of 128 within the 4 MiB image, and the record's checksum byte. A
+// bad record is refused with FileError("use", ...) naming its number (from 1)
+// and the fault. Returns the number of records.
+int CheckRecordFile(const std::string& recordFilePath);
 
 } // namespace firmware

@@ -2,9 +2,11 @@
 // read block size, the image size and the starting address digits; the rest
 // is the text. The text goes through both routes, a file read in blocks and
 // a memo of its lines, which must agree byte for byte and error for error.
-// A HexError is an expected outcome; a crash, a sanitizer report or a
+// A HexError, or a FileError for text without a data record, is an expected
+// outcome; a crash, a sanitizer report, an image file left behind or a
 // disagreement is a finding. Built by scripts/fuzz, not by CMake.
 
+#include "firmware/FileError.h"
 #include "firmware/HexError.h"
 #include "firmware/ImageFile.h"
 #include "firmware/IntelHexReader.h"
@@ -24,7 +26,7 @@ namespace {
 
 struct Outcome {
     firmware::ImageFile image;
-    std::optional<std::pair<int, std::string>> error; // line number and description
+    std::optional<std::pair<int, std::string>> error; // line number (0 for a FileError) and description
     firmware::HexAddressState state;
 };
 
@@ -71,6 +73,19 @@ private:
     std::string dir_;
 };
 
+// The image, finished or still under its temporary name beside it.
+bool imageFileLeft(const std::string& imagePath)
+{
+    const std::filesystem::path image(imagePath);
+    const std::string name = image.filename().string();
+    for (const auto& entry : std::filesystem::directory_iterator(image.parent_path())) {
+        const std::string entryName = entry.path().filename().string();
+        if (entryName == name || entryName.starts_with("." + name + "."))
+            return true;
+    }
+    return false;
+}
+
 template <typename Source>
 Outcome convert(const Source& source, const std::string& imagePath, int blockCount,
                 const firmware::HexAddressState& start)
@@ -82,10 +97,12 @@ Outcome convert(const Source& source, const std::string& imagePath, int blockCou
         firmware::ReadIntelHex(source, outcome.state, outcome.image);
     } catch (const firmware::HexError& error) {
         outcome.error.emplace(error.lineNumber, error.description);
-        if (std::filesystem::exists(imagePath)) {
-            std::fprintf(stderr, "image file left after a HexError\n");
-            std::abort();
-        }
+    } catch (const firmware::FileError& error) {
+        outcome.error.emplace(0, error.reason);
+    }
+    if (outcome.error && imageFileLeft(imagePath)) {
+        std::fprintf(stderr, "image file left after an error\n");
+        std::abort();
     }
     if (outcome.image.bytes().size() != static_cast<std::size_t>(blockCount) * firmware::ImageBlockSize) {
         std::fprintf(stderr, "image changed size\n");

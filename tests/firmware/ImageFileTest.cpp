@@ -2,6 +2,7 @@
 
 #include "firmware/FileError.h"
 #include "firmware/ImageFile.h"
+#include "firmware/IntelHexReader.h"
 #include "firmware/UploadRecordFile.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,8 @@ TEST_F(ImageFileTest, CreatedImageIsErasedOnDiskAndInMemory)
     for (int blockCount : {FactoryBlockCount, SoftwareBlockCount}) {
         SCOPED_TRACE(blockCount);
         const std::string path = dir.path("image.BIN");
-        writeFile(path, randomBytes(5'000'000, 1)); // an older, longer file is replaced
+        const Bytes older = randomBytes(5'000'000, 1); // an older, longer file is replaced when closed
+        writeFile(path, older);
 
         ImageFile image = CreateImageFile(path, blockCount);
 
@@ -35,6 +37,8 @@ TEST_F(ImageFileTest, CreatedImageIsErasedOnDiskAndInMemory)
         EXPECT_EQ(image.fileName(), path);
         ASSERT_EQ(image.bytes().size(), blockCount * 128u);
         EXPECT_TRUE(allErased(image.bytes().data(), image.bytes().data() + image.bytes().size()));
+        EXPECT_EQ(readFile(path), older);
+        image.close();
         const Bytes onDisk = readFile(path);
         ASSERT_EQ(onDisk.size(), blockCount * 128u);
         EXPECT_TRUE(allErased(onDisk.data(), onDisk.data() + onDisk.size()));
@@ -70,6 +74,7 @@ TEST_F(ImageFileTest, SaveWritesChangesToDisk)
     image.write(0x100, Bytes{1, 2});
     image.write(0x8000, Bytes{3});
     image.save();
+    image.close();
     const Bytes onDisk = readFile(path);
     EXPECT_TRUE(std::equal(onDisk.begin(), onDisk.end(), image.bytes().begin(), image.bytes().end()));
 }
@@ -143,10 +148,10 @@ TEST_F(ImageFileTest, FileErrorsNameFileAndReason)
     const Case cases[] = {
         {true, dir.path("missing/x.BIN"), "Cannot create " + dir.path("missing/x.BIN") + ": No such file or directory"},
         {true, dir.path("plain/x.BIN"), "Cannot create " + dir.path("plain/x.BIN") + ": Not a directory"},
-        {true, dir.dir(), "Cannot create " + dir.dir() + ": Is a directory"},
+        {true, dir.dir(), "Cannot create " + dir.dir() + ": it is a directory"},
         {true, "/proc/x.BIN", "Cannot create /proc/x.BIN: No such file or directory"},
         {false, dir.path("none.BIN"), "Cannot open " + dir.path("none.BIN") + ": No such file or directory"},
-        {false, dir.dir(), "Cannot read " + dir.dir() + ": Is a directory"},
+        {false, dir.dir(), "Cannot open " + dir.dir() + ": it is a directory, not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -175,7 +180,7 @@ TEST_F(ImageFileTest, FailedCreationLeavesNoImage)
             EXPECT_EQ(std::string(error.what()), "Cannot write " + path + ": File too large");
         }
     }
-    EXPECT_FALSE(fileExists(path));
+    EXPECT_TRUE(directoryNames(dir.dir()).empty());
 }
 
 TEST_F(ImageFileTest, DiscardRemovesOnlyCreatedImages)
@@ -190,6 +195,63 @@ TEST_F(ImageFileTest, DiscardRemovesOnlyCreatedImages)
     ImageFile input = OpenImageFile(chosen);
     input.discard();
     EXPECT_EQ(readFile(chosen), (Bytes{1, 2, 3}));
+}
+
+// The window discards its image after any later failure, so a discard after
+// close must leave the finished image of the conversion alone.
+TEST_F(ImageFileTest, DiscardAfterCloseKeepsTheFinishedImage)
+{
+    const std::string path = dir.path("made.BIN");
+    ImageFile image = CreateImageFile(path, FactoryBlockCount);
+    image.write(0, Bytes{0x12});
+    image.close();
+    image.discard();
+    const Bytes onDisk = readFile(path);
+    ASSERT_EQ(onDisk.size(), 65536u);
+    EXPECT_EQ(onDisk[0], 0x12);
+}
+
+// An output name may lead to the very input being converted: the input is
+// only read, and the link is replaced by the output file.
+TEST_F(ImageFileTest, OutputNameLinkedToTheInputReplacesTheLink)
+{
+    struct Case {
+        const char* name;
+        const char* input;
+        const char* linkedOutput;
+    };
+    const Case cases[] = {
+        {"image name to the hex input", "in.h86", "in.BIN"},
+        {"record name to the hex input", "in.h86", "in.TUF"},
+        {"record name to the chosen image", "in.BIN", "in.TUF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir scratch;
+        const std::string input = scratch.path(c.input);
+        const bool hexInput = std::string(c.input).ends_with(".h86");
+        const std::string hexText = dataLine(0x0100, {0x42}) + "\n" + EndLine + "\n";
+        const Bytes content = hexInput ? Bytes(hexText.begin(), hexText.end()) : randomBytes(300, 5);
+        writeFile(input, content);
+        std::filesystem::create_symlink(input, scratch.path(c.linkedOutput));
+
+        ImageFile image;
+        if (hexInput) {
+            image = CreateImageFile(scratch.path("in.BIN"), SoftwareBlockCount);
+            HexAddressState state;
+            ReadIntelHex(HexTextFile{input}, state, image);
+        } else {
+            image = OpenImageFile(input);
+        }
+        const UploadRecordResult result = MakeUploadRecordFile(image, scratch.path("in.TUF"));
+
+        EXPECT_EQ(readFile(input), content);
+        EXPECT_TRUE(isRegularFile(scratch.path(c.linkedOutput)));
+        EXPECT_EQ(readFile(scratch.path("in.TUF")).size(), result.BlockTotal * 135u + 4);
+        if (hexInput) {
+            EXPECT_EQ(readFile(scratch.path("in.BIN"))[0x0100], 0x42);
+        }
+    }
 }
 
 } // namespace

@@ -100,7 +100,7 @@ TEST_F(IntelHexReaderTest, DigitsCarryOverToTheNextConversion)
     HexAddressState state;
     EXPECT_EQ(state.SegmentDigit, "");
     EXPECT_EQ(state.LinearDigit, "0");
-    convertMemo({addressLine(2, "2000"), addressLine(4, "0010"), EndLine}, state);
+    convertMemo({addressLine(2, "2000"), addressLine(4, "0010"), dataLine(0, {1}), EndLine}, state);
     EXPECT_EQ(state.SegmentDigit, "2");
     EXPECT_EQ(state.LinearDigit, "1");
 
@@ -147,6 +147,7 @@ TEST_F(IntelHexReaderTest, SavedImageMatchesTheImageInMemory)
                                           dataLine(0xFFF0, randomBytes(16, 2)), EndLine},
                                          "\n"),
                                   state);
+    image.close();
     const Bytes onDisk = readFile(dir.path("input.BIN"));
     EXPECT_TRUE(std::equal(onDisk.begin(), onDisk.end(), image.bytes().begin(), image.bytes().end()));
 }
@@ -172,6 +173,7 @@ TEST_F(IntelHexReaderTest, DataBeyondTheFactoryImageIsDropped)
                                   state, FactoryBlockCount);
     ASSERT_EQ(image.bytes().size(), 65536u);
     EXPECT_EQ(countNotErased(image.bytes()), 8u);
+    image.close();
     EXPECT_EQ(readFile(dir.path("memo.BIN")).size(), 65536u);
 }
 
@@ -242,7 +244,10 @@ TEST_F(IntelHexReaderTest, MalformedLinesNameFileLineAndFault)
     };
     const Case cases[] = {
         {":G1000000", "byte count 'G1' is not hexadecimal"},
-        {" :10000000AA", "byte count ':1' is not hexadecimal"},
+        {" :10000000AA", "line does not begin with ':'"},
+        {"10000000AA", "line does not begin with ':'"},
+        {"hello world", "line does not begin with ':'"},
+        {"\x1B:00000001FF", "line does not begin with ':'"},
         {":1\x01" "000000", "byte count '1\\x01' is not hexadecimal"},
         {":0212G400AABB00", "address '12G4' is not hexadecimal"},
         {":0300000001ZZ0300", "data byte 2 'ZZ' is not hexadecimal"},
@@ -251,7 +256,7 @@ TEST_F(IntelHexReaderTest, MalformedLinesNameFileLineAndFault)
         {":FF000000" + std::string(500, '0'), "line is too short for its byte count 'FF': 509 characters, 519 needed"},
         {":02000000" + std::string(1100, ' ') + "AABB", "data byte 1 '  ' is not hexadecimal"},
         {":0000", "line is too short (5 characters): the record type is at position 9"},
-        {"x", "line is too short (1 character): the record type is at position 9"},
+        {":", "line is too short (1 character): the record type is at position 9"},
         {":02000002G000EC", "segment digit 'G' is not hexadecimal"},
         {":00000002", "line is too short (9 characters): the segment digit is at position 10"},
         {":0200000400X0EA", "linear digit 'X' is not hexadecimal"},
@@ -297,11 +302,18 @@ TEST_F(IntelHexReaderTest, FailedConversionRemovesTheImage)
     const Case cases[] = {
         {"malformed line", dir.path("bad.h86"), dir.path("bad.h86") + " line 2: byte count '0X' is not hexadecimal"},
         {"missing input", dir.path("none.h86"), "Cannot open " + dir.path("none.h86") + ": No such file or directory"},
-        {"directory as input", dir.dir(), "Cannot read " + dir.dir() + ": Is a directory"},
+        {"directory as input", dir.dir(), "Cannot open " + dir.dir() + ": it is a directory, not a file"},
+        {"no data record", dir.path("end.h86"),
+         "Cannot use " + dir.path("end.h86") + ": it holds no data for the unit (no data record)"},
     };
+    writeFile(dir.path("end.h86"), EndLine + "\n");
+    const std::string imagePath = dir.path("out.BIN");
+    // An image of an earlier conversion stays as it was.
+    const Bytes earlier = randomBytes(1000, 8);
+    writeFile(imagePath, earlier);
+    const auto names = directoryNames(dir.dir());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string imagePath = dir.path("out.BIN");
         ImageFile image = CreateImageFile(imagePath, SoftwareBlockCount);
         HexAddressState state;
         try {
@@ -310,7 +322,55 @@ TEST_F(IntelHexReaderTest, FailedConversionRemovesTheImage)
         } catch (const std::runtime_error& error) {
             EXPECT_EQ(std::string(error.what()), c.message);
         }
-        EXPECT_FALSE(fileExists(imagePath));
+        image.close();
+        EXPECT_EQ(readFile(imagePath), earlier);
+        EXPECT_EQ(directoryNames(dir.dir()), names);
+    }
+}
+
+// Text that holds no data for the unit is refused rather than giving an
+// erased image: by its first line that is not a record, else once read.
+TEST_F(IntelHexReaderTest, SourceWithoutDataIsRefused)
+{
+    struct Case {
+        const char* name;
+        Lines lines;
+        int badLine; // 0: refused once read
+    };
+    const Case cases[] = {
+        {"plain text", {"hello world"}, 1},
+        {"text after records", {dataLine(0, {1}), "", "see notes.txt", EndLine}, 3},
+        {"end record alone", {EndLine}, 0},
+        {"nothing", {}, 0},
+        {"blank lines", {"", "   "}, 0},
+        {"address records alone", {addressLine(2, "1000"), addressLine(4, "0010"), EndLine}, 0},
+        {"data only after the end record", {EndLine, dataLine(0, {1})}, 0},
+        {"start address alone", {":0400000300001234B3", EndLine}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool fromFile : {false, true}) {
+            SCOPED_TRACE(fromFile ? "file" : "memo");
+            const std::string name = fromFile ? dir.path("input.h86") : "MemoTest";
+            HexAddressState state;
+            try {
+                if (fromFile)
+                    convertFile(joined(c.lines, "\n"), state);
+                else
+                    convertMemo(c.lines, state);
+                ADD_FAILURE() << "accepted";
+            } catch (const HexError& error) {
+                EXPECT_EQ(c.badLine, error.lineNumber);
+                EXPECT_EQ(std::string(error.what()),
+                          name + " line " + std::to_string(c.badLine) + ": line does not begin with ':'");
+            } catch (const FileError& error) {
+                EXPECT_EQ(c.badLine, 0);
+                EXPECT_EQ(std::string(error.what()),
+                          "Cannot use " + name + ": it holds no data for the unit (no data record)");
+            }
+            for (const std::string& left : directoryNames(dir.dir()))
+                EXPECT_EQ(left, "input.h86"); // no image, finished or temporary
+        }
     }
 }
 

@@ -41,6 +41,13 @@ Bytes readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 void writeFile(const std::string& path, const Bytes& bytes);
 bool fileExists(const std::string& path);
+// Without following a symbolic link.
+bool isRegularFile(const std::string& path);
+// The names in a directory, sorted: shows a temporary file left behind.
+std::vector<std::string> directoryNames(const std::string& dir);
+void makeFifo(const std::string& path);
+// A socket file of the file system, with no socket left open on it.
+void makeSocketFile(const std::string& path);
 
 Bytes randomBytes(std::size_t count, unsigned seed);
 

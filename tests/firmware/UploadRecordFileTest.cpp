@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <numeric>
 #include <sstream>
@@ -174,7 +176,7 @@ TEST_F(UploadRecordFileTest, UnwritableRecordFileNamesFileAndReason)
     const Case cases[] = {
         {dir.path("missing/image.TUF"), "No such file or directory"},
         {dir.path("plain/image.TUF"), "Not a directory"},
-        {dir.dir(), "Is a directory"},
+        {dir.dir(), "it is a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -188,7 +190,7 @@ TEST_F(UploadRecordFileTest, UnwritableRecordFileNamesFileAndReason)
     }
 }
 
-TEST_F(UploadRecordFileTest, FailedWriteLeavesNoRecordFile)
+TEST_F(UploadRecordFileTest, FailedWriteKeepsTheEarlierRecordFile)
 {
     ImageFile image = makeImage(FactoryBlockCount);
     image.write(0, randomBytes(20 * 128, 7));
@@ -203,7 +205,108 @@ TEST_F(UploadRecordFileTest, FailedWriteLeavesNoRecordFile)
             EXPECT_EQ(std::string(error.what()), "Cannot write " + recordPath() + ": File too large");
         }
     }
-    EXPECT_FALSE(fileExists(recordPath()));
+    const Bytes kept = readFile(recordPath());
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "an older record file");
+    EXPECT_EQ(directoryNames(dir.dir()), (std::vector<std::string>{"image.BIN", "image.TUF"}));
+}
+
+TEST_F(UploadRecordFileTest, FailedWriteWithoutEarlierFileLeavesNothing)
+{
+    ImageFile image = makeImage(FactoryBlockCount);
+    image.write(0, randomBytes(20 * 128, 7));
+    image.save();
+    {
+        FileSizeLimit limit(1000);
+        EXPECT_THROW(MakeUploadRecordFile(image, recordPath()), FileError);
+    }
+    EXPECT_EQ(directoryNames(dir.dir()), std::vector<std::string>{"image.BIN"});
+}
+
+// A record file in which every record is good.
+class RecordFileCheckTest : public UploadRecordFileTest {
+protected:
+    Bytes goodRecords(int blockCount)
+    {
+        ImageFile image = makeImage(SoftwareBlockCount);
+        image.write(0, randomBytes(static_cast<std::size_t>(blockCount) * 128, 11));
+        MakeUploadRecordFile(image, recordPath());
+        return readFile(recordPath());
+    }
+};
+
+TEST_F(RecordFileCheckTest, GoodFilesGiveTheirRecordCount)
+{
+    for (int blockCount : {0, 1, 2, 7768, SoftwareBlockCount}) {
+        SCOPED_TRACE(blockCount);
+        goodRecords(blockCount);
+        EXPECT_EQ(CheckRecordFile(recordPath()), blockCount);
+    }
+}
+
+TEST_F(RecordFileCheckTest, DamagedRecordIsNamedWithItsFault)
+{
+    struct Case {
+        const char* name;
+        int record; // from 1
+        const char* address; // written with a matching checksum byte; null: kept
+        int checksumChange;  // added to the checksum byte afterwards
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"lower-case address digit", 2, "000a80", 0,
+         "record 2 has an address that is not six upper-case hexadecimal digits ('000a80')"},
+        {"address letter past F", 2, "00G080", 0,
+         "record 2 has an address that is not six upper-case hexadecimal digits ('00G080')"},
+        {"address control byte", 1, "00\x01" "000", 0,
+         "record 1 has an address that is not six upper-case hexadecimal digits ('00\\x01000')"},
+        {"address space", 3, " 00100", 0,
+         "record 3 has an address that is not six upper-case hexadecimal digits (' 00100')"},
+        {"address not on a block", 5, "000081", 0, "record 5 has an address that is not a multiple of 128 (0x000081)"},
+        {"address beyond the image", 4, "400000", 0, "record 4 has an address beyond the 4 MiB image (0x400000)"},
+        {"highest address", 4, "FFFF80", 0, "record 4 has an address beyond the 4 MiB image (0xFFFF80)"},
+        {"bad checksum byte", 3, nullptr, 1, ""},
+        {"bad checksum in the second read", 7768, nullptr, 0xFF, ""},
+        {"bad checksum in the last record", SoftwareBlockCount, nullptr, 0x80, ""},
+    };
+    const Bytes good = goodRecords(SoftwareBlockCount);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes damaged = good;
+        std::uint8_t* record = damaged.data() + static_cast<std::size_t>(c.record - 1) * RecordSize;
+        if (c.address) {
+            std::copy(c.address, c.address + RecordAddressSize, record);
+            record[RecordSize - 1] = RecordChecksum(record);
+        }
+        const std::uint8_t expected = record[RecordSize - 1];
+        record[RecordSize - 1] = static_cast<std::uint8_t>(expected + c.checksumChange);
+        std::string fault = c.fault;
+        if (fault.empty()) {
+            char text[80];
+            std::snprintf(text, sizeof text, "record %d has a bad checksum byte (0x%02X, expected 0x%02X)", c.record,
+                          record[RecordSize - 1], expected);
+            fault = text;
+        }
+        writeFile(recordPath(), damaged);
+        try {
+            CheckRecordFile(recordPath());
+            ADD_FAILURE() << "accepted";
+        } catch (const FileError& error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot use " + recordPath() + ": " + fault);
+            EXPECT_EQ(error.fileName, recordPath());
+        }
+    }
+}
+
+// The record checks come after the length check, which still names the length.
+TEST_F(RecordFileCheckTest, WrongLengthIsRefusedFirst)
+{
+    writeFile(recordPath(), std::string(136, 'x'));
+    try {
+        CheckRecordFile(recordPath());
+        ADD_FAILURE() << "accepted";
+    } catch (const FileError& error) {
+        EXPECT_NE(std::string(error.what()).find("136 bytes"), std::string::npos) << error.what();
+    }
 }
 
 } // namespace

@@ -1,0 +1,245 @@
+// Inputs that must be regular files, and outputs that take their name only
+// when whole.
+
+#include "TestFiles.h"
+
+#include "firmware/FileError.h"
+#include "firmware/FileHandle.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace firmware::test {
+namespace {
+
+// The process's umask for one scope.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(old_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t old_;
+};
+
+std::string text(const Bytes& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A scratch directory holding one name of every kind.
+class FileKindTest : public ::testing::Test {
+protected:
+    FileKindTest()
+    {
+        std::filesystem::create_directory(dir.path("folder"));
+        makeFifo(dir.path("fifo"));
+        makeSocketFile(dir.path("socket"));
+        writeFile(dir.path("plain"), std::string("text"));
+        std::filesystem::create_symlink(dir.path("plain"), dir.path("link"));
+        std::filesystem::create_symlink(dir.path("none"), dir.path("dangling"));
+    }
+
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string reason; // empty: accepted
+    };
+
+    TempDir dir;
+};
+
+TEST_F(FileKindTest, InputMustBeARegularFile)
+{
+    const Case cases[] = {
+        {"regular file", dir.path("plain"), ""},
+        {"link to a regular file", dir.path("link"), ""},
+        {"missing file", dir.path("none"), "No such file or directory"},
+        {"dangling link", dir.path("dangling"), "No such file or directory"},
+        {"below a file", dir.path("plain/x"), "Not a directory"},
+        {"directory", dir.path("folder"), "it is a directory, not a file"},
+        {"FIFO", dir.path("fifo"), "it is a FIFO, not a file"},
+        {"socket", dir.path("socket"), "it is a socket, not a file"},
+        {"device", "/dev/null", "it is a device, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reason.empty()) {
+            EXPECT_NO_THROW(CheckInputFile(c.path));
+            FileHandle file = FileHandle::openForReading(c.path);
+            char buffer[8] = {};
+            EXPECT_EQ(file.read(buffer, sizeof buffer), 4u);
+            continue;
+        }
+        const std::string message = "Cannot open " + c.path + ": " + c.reason;
+        for (const bool opening : {false, true}) {
+            SCOPED_TRACE(opening ? "openForReading" : "CheckInputFile");
+            try {
+                if (opening)
+                    FileHandle::openForReading(c.path);
+                else
+                    CheckInputFile(c.path);
+                ADD_FAILURE() << "accepted";
+            } catch (const FileError& error) {
+                EXPECT_EQ(std::string(error.what()), message);
+                EXPECT_EQ(error.fileName, c.path);
+            }
+        }
+    }
+}
+
+TEST_F(FileKindTest, OutputNameOfAnotherKindIsRefused)
+{
+    const Case cases[] = {
+        {"directory", dir.path("folder"), "it is a directory"},
+        {"FIFO", dir.path("fifo"), "it is a FIFO"},
+        {"socket", dir.path("socket"), "it is a socket"},
+        {"device", "/dev/null", "it is a device"},
+        {"in a missing folder", dir.path("none/x.BIN"), "No such file or directory"},
+        {"below a file", dir.path("plain/x.BIN"), "Not a directory"},
+    };
+    const auto namesBefore = directoryNames(dir.dir());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            OutputFile output(c.path);
+            ADD_FAILURE() << "accepted";
+        } catch (const FileError& error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot create " + c.path + ": " + c.reason);
+            EXPECT_EQ(error.fileName, c.path);
+        }
+    }
+    EXPECT_EQ(directoryNames(dir.dir()), namesBefore);
+    EXPECT_EQ(text(readFile(dir.path("plain"))), "text");
+}
+
+class OutputFileTest : public ::testing::Test {
+protected:
+    std::string name() const { return dir.path("a.BIN"); }
+
+    TempDir dir;
+};
+
+TEST_F(OutputFileTest, NameTakesTheFileWhenCommitted)
+{
+    writeFile(name(), std::string("earlier"));
+    OutputFile output(name());
+    output.writeAll("new", 3);
+
+    EXPECT_EQ(text(readFile(name())), "earlier");
+    EXPECT_EQ(directoryNames(dir.dir()).size(), 2u); // the name and the file beside it
+
+    output.commit();
+    EXPECT_EQ(text(readFile(name())), "new");
+    EXPECT_EQ(directoryNames(dir.dir()), std::vector<std::string>{"a.BIN"});
+}
+
+TEST_F(OutputFileTest, UncommittedFileLeavesTheNameAsItWas)
+{
+    struct Case {
+        const char* name;
+        bool earlier;          // a file at the name beforehand
+        bool discardExplicitly; // else the object just ends
+    };
+    const Case cases[] = {
+        {"discarded, earlier file", true, true},
+        {"destroyed, earlier file", true, false},
+        {"discarded, no earlier file", false, true},
+        {"destroyed, no earlier file", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(name());
+        if (c.earlier)
+            writeFile(name(), std::string("earlier"));
+        {
+            OutputFile output(name());
+            output.writeAll("new", 3);
+            if (c.discardExplicitly)
+                output.discard();
+        }
+        if (c.earlier) {
+            EXPECT_EQ(text(readFile(name())), "earlier");
+            EXPECT_EQ(directoryNames(dir.dir()), std::vector<std::string>{"a.BIN"});
+        } else {
+            EXPECT_TRUE(directoryNames(dir.dir()).empty());
+        }
+    }
+}
+
+TEST_F(OutputFileTest, CommittedFileOutlivesDiscardAndTheObject)
+{
+    {
+        OutputFile output(name());
+        output.writeAll("new", 3);
+        output.commit();
+        output.discard();
+        output.commit();
+    }
+    EXPECT_EQ(text(readFile(name())), "new");
+}
+
+TEST_F(OutputFileTest, ModeIsThatOfAPlainCreate)
+{
+    struct Case {
+        mode_t umask;
+        mode_t mode;
+    };
+    for (const Case& c : {Case{022, 0644}, Case{027, 0640}, Case{0, 0666}}) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.umask);
+        {
+            const ScopedUmask mask(c.umask);
+            OutputFile output(name());
+            output.commit();
+        }
+        struct stat info {};
+        ASSERT_EQ(::stat(name().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, c.mode);
+    }
+}
+
+TEST_F(OutputFileTest, LinkAtTheNameIsReplacedNotFollowed)
+{
+    writeFile(dir.path("target"), std::string("kept"));
+    std::filesystem::create_symlink(dir.path("target"), name());
+    OutputFile output(name());
+    output.writeAll("new", 3);
+    output.commit();
+    EXPECT_EQ(text(readFile(dir.path("target"))), "kept");
+    EXPECT_TRUE(isRegularFile(name()));
+    EXPECT_EQ(text(readFile(name())), "new");
+}
+
+TEST_F(OutputFileTest, FailedCommitRemovesTheTemporaryFile)
+{
+    OutputFile output(name());
+    output.writeAll("new", 3);
+    std::filesystem::create_directory(name()); // taken meanwhile
+    try {
+        output.commit();
+        ADD_FAILURE() << "committed";
+    } catch (const FileError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot create " + name() + ": Is a directory");
+    }
+    EXPECT_EQ(directoryNames(dir.dir()), std::vector<std::string>{"a.BIN"});
+    EXPECT_TRUE(std::filesystem::is_directory(name()));
+}
+
+TEST_F(OutputFileTest, WriteErrorsNameTheOutputName)
+{
+    OutputFile output(name());
+    const FileSizeLimit limit(10);
+    try {
+        output.writeAll("more than ten bytes", 19);
+        ADD_FAILURE() << "written";
+    } catch (const FileError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot write " + name() + ": File too large");
+    }
+}
+
+} // namespace
+} // namespace firmware::test
