@@ -11,10 +11,83 @@ void TForm1::Timer1Timer()
     Serial1.pollNotifications();
     if (CaptureEnabled())
         CaptureLine(std::to_string(SeqState), "[pn]");
-    int16_t step = SeqState;
-    runStep(step);
-    if (onStepExecuted && step != 0)
-        onStepExecuted(step);
+    if (stepNeedsPort(SeqState) && !Serial1.Active()) {
+        portLost();
+        return;
+    }
+    runStep(SeqState);
+}
+
+bool TForm1::stepNeedsPort(int16_t step)
+{
+    // The unit's steps of both jobs; opening the port, preparing files and
+    // the end screens do without it.
+    return (step >= 44 && step <= 81) || step == 999 || (step >= 544 && step <= 576);
+}
+
+void TForm1::portLost()
+{
+    std::string reason = Serial1.LostReason();
+    if (reason.empty())
+        reason = "the device is no longer there";
+    const std::string message = "Port " + Serial1.deviceName() + " was lost: " + reason;
+    if (CaptureEnabled())
+        CaptureLine(message, "[err]");
+    CloseCapture();
+    Serial1.setActive(false);
+    if (IsMainUpload) {
+        View.Label2.setCaption(message);
+        View.Label2.setColour(Colour::Red);
+        View.Label10.setCaption("");
+        View.BtnRepeatUpload.show();
+    } else {
+        View.FUpHist.appendLine(message);
+        View.Label16.hide();
+    }
+    View.BtnBackToStart.show();
+    showError(message);
+    endJob(JobEnd::PortLost, message, true);
+}
+
+void TForm1::endJob(JobEnd kind, const std::string& message, bool shownAsError)
+{
+    SeqState = 0;
+    if (jobObserver)
+        jobObserver->jobEnded(JobResult{kind, message, shownAsError});
+}
+
+void TForm1::promptUser(JobPrompt prompt)
+{
+    SeqState = 0;
+    if (jobObserver)
+        jobObserver->jobWaiting(prompt);
+}
+
+void TForm1::reportProgress(JobProgress::Phase phase, int sent, int total)
+{
+    if (jobObserver)
+        jobObserver->jobProgress(JobProgress{phase, sent, total});
+}
+
+void TForm1::InterruptJob()
+{
+    if (CaptureEnabled())
+        CaptureLine("interrupted", "[err]");
+    CloseCapture();
+    // Only what this job made and has not finished goes.
+    ImageFile.discard();
+    RecordFile.reset();
+    SeqState = 0;
+    Serial1.setActive(false);
+    endJob(JobEnd::Interrupted, "Interrupted");
+}
+
+void TForm1::jobFileFailed(const std::string& message)
+{
+    if (!IsMainUpload)
+        View.FUpHist.appendLine(message);
+    showError(message);
+    endJob(JobEnd::FileError, message, true);
 }
 
 void TForm1::runStep(int16_t step)
@@ -116,7 +189,7 @@ void TForm1::Step6()
 void TForm1::Step9()
 {
     View.FUpHist.appendLine("Com Port failed to open");
-    SeqState = 0;
+    endJob(JobEnd::PortError, "Com Port failed to open");
 }
 
 void TForm1::Step10()
@@ -127,8 +200,12 @@ void TForm1::Step10()
         SavePortSettings();
         verb = "is";
     }
-    View.Label12.setCaption("Port " + verb + " open on Com " + portText() + " at " +
-                            std::to_string(Serial1.Baudrate()) + " baud");
+    const std::string text =
+        "Port " + verb + " open on Com " + portText() + " at " + std::to_string(Serial1.Baudrate()) + " baud";
+    View.Label12.setCaption(text);
     View.Label10.hide();
-    SeqState = 0;
+    if (Serial1.Active())
+        promptUser(JobPrompt::ChooseFile);
+    else
+        endJob(JobEnd::PortError, text);
 }

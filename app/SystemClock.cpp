@@ -31,17 +31,24 @@ std::string formatLongTime(int hour, int minute, int second, const std::string& 
         if (shown == 0)
             shown = 12;
     }
-    // The locale's own separator stands between hours, minutes and seconds.
-    char separator = ':';
+    // The locale's own separator stands between hours, minutes and seconds:
+    // all of it, as it may be several bytes of UTF-8 ("時", "시 ").
+    std::string separator = ":";
     if (auto hour = format.find_first_of("hH"); hour != std::string::npos) {
         auto after = format.find_first_not_of("hH", hour);
-        if (after != std::string::npos && format[after] != 'm')
-            separator = format[after];
+        auto minutes = format.find('m', hour);
+        if (after != std::string::npos && minutes != std::string::npos && after < minutes) {
+            separator = format.substr(after, minutes - after);
+            std::erase(separator, '\'');
+        }
     }
-    char text[64];
-    std::snprintf(text, sizeof text, leadingZero ? "%02d%c%02d%c%02d" : "%d%c%02d%c%02d", shown, separator, minute,
-                  separator, second);
-    std::string result = text;
+    char hours[16];
+    std::snprintf(hours, sizeof hours, leadingZero ? "%02d" : "%d", shown);
+    char minutesText[8];
+    char secondsText[8];
+    std::snprintf(minutesText, sizeof minutesText, "%02d", minute);
+    std::snprintf(secondsText, sizeof secondsText, "%02d", second);
+    std::string result = hours + separator + minutesText + separator + secondsText;
     if (twelveHour)
         result += " " + (hour < 12 ? amText : pmText);
     return result;

@@ -65,7 +65,13 @@ void TForm1::LoadPortSettings()
         std::ifstream file(name, std::ios::binary);
         std::string line;
         while (file && std::getline(file, line)) {
-            View.CommPortBox.selectItem(line.substr(0, 1));
+            // A typed device path comes back whole; a port number is its
+            // first character.
+            std::string port = line.substr(0, line.find_first_of(",\r"));
+            if (serial::isDevicePathText(port))
+                View.CommPortBox.setText(port);
+            else
+                View.CommPortBox.selectItem(line.substr(0, 1));
             View.BaudRateBox.selectItem("38400");
             selected = true;
         }
@@ -96,7 +102,10 @@ bool TForm1::startJobChecks()
 {
     std::string port = View.CommPortBox.text();
     if (!serial::isPortNumberText(port) && !serial::isDevicePathText(port)) {
-        showError("Port \"" + port + "\" is not valid: choose a port number from 1 to 9 or type a device path");
+        const std::string message =
+            "Port \"" + port + "\" is not valid: choose a port number from 1 to 9 or type a device path";
+        showError(message);
+        endJob(JobEnd::PortError, message, true);
         return false;
     }
     return true;
@@ -110,7 +119,9 @@ void TForm1::Btn2UploadClick()
                   rateText.find_first_not_of("0123456789") == std::string::npos;
     unsigned long rate = digits ? std::stoul(rateText) : 0;
     if (!digits || rate > 65535) {
-        showError("'" + rateText + "' is not a valid baud rate");
+        const std::string message = "'" + rateText + "' is not a valid baud rate";
+        showError(message);
+        endJob(JobEnd::PortError, message, true);
         return;
     }
     if (!startJobChecks())
@@ -156,7 +167,11 @@ void TForm1::BtnCloseClick()
 
 void TForm1::ToggleCapture() { capture.ToggleCapture(ProgramDir + "Capture.txt"); }
 
-void TForm1::CloseCapture() { capture.CloseCapture(); }
+void TForm1::CloseCapture()
+{
+    capture.CloseCapture();
+    showCaptureState();
+}
 
 void TForm1::CaptureLine(const std::string& Text, const std::string& Tag) { capture.CaptureLine(Text, Tag); }
 

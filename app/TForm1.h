@@ -3,6 +3,7 @@
 // sequencer and the handlers of every button. Screen effects go to View;
 // the Qt window and the command line render it.
 
+#include "app/JobEvents.h"
 #include "app/Platform.h"
 #include "app/ViewModel.h"
 #include "capture/CaptureFile.h"
@@ -75,8 +76,11 @@ public:
     std::string UploadTimeEstimate();
     uint8_t PrepareBootRecord();
 
-    // Told after each step with the number of the step that ran.
-    std::function<void(int step)> onStepExecuted;
+    // Told when the job waits for the user, moves on and ends; may be null.
+    void setJobObserver(JobObserver* observer) { jobObserver = observer; }
+    // Ends a running job from outside (Ctrl-C, a closing window): capture
+    // and port closed, half-made files removed.
+    void InterruptJob();
 
     // Job state.
     int16_t SeqState = 0;
@@ -122,6 +126,14 @@ public:
 
 private:
     void runStep(int16_t step);
+    void endJob(JobEnd kind, const std::string& message, bool shownAsError = false);
+    void promptUser(JobPrompt prompt);
+    void reportProgress(JobProgress::Phase phase, int sent, int total);
+    static bool stepNeedsPort(int16_t step);
+    void portLost();
+    // A file error of a running job: shown, in the history of the factory
+    // job, and the end of the job.
+    void jobFileFailed(const std::string& message);
     std::string waitReply(const std::string& expected, char terminator, int16_t timeoutStep, int16_t successStep);
     bool startJobChecks();
     void portStepsApplyPort();
@@ -172,7 +184,8 @@ private:
     void writeU();
     void showProgress();
     void showChecksumVerdict();
-    void openRecordFile();
+    // False with errno set when the file cannot be opened.
+    bool openRecordFile();
 
     // Factory steps.
     void Step541();
@@ -198,11 +211,11 @@ private:
     std::string startDir;
     bool activated = false;
     bool timerEnabled = false;
+    JobObserver* jobObserver = nullptr;
 
     struct FileCloser {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     std::unique_ptr<std::FILE, FileCloser> RecordFile;
     firmware::ImageFile ImageFile;
-    bool recordFileCreated = false;
 };

@@ -4,6 +4,7 @@
 #include "app/TForm1.h"
 #include "bootstrap/ReplyBytes.h"
 #include "bootstrap/TargetImages.h"
+#include "firmware/HexDigits.h"
 
 void TForm1::BtnBootClick()
 {
@@ -41,7 +42,7 @@ void TForm1::Step541()
     View.Label19.setColour(Colour::Blue);
     View.FUpHist.appendLine(std::string("Port is") + " open on Com " + portText() + " at " +
                             std::to_string(Serial1.Baudrate()) + " baud");
-    SeqState = 0;
+    promptUser(JobPrompt::Proceed);
 }
 
 void TForm1::BtnGoOnClick()
@@ -75,7 +76,7 @@ void TForm1::Step545()
         if (TryCount > 45) {
             View.FUpHist.appendLine("Timed out waiting for response to initial character");
             View.Label16.hide();
-            SeqState = 0;
+            endJob(JobEnd::TimedOut, "Timed out waiting for response to initial character");
         } else if (TryCount % 5 == 0) {
             SeqState = 544;
         }
@@ -83,8 +84,13 @@ void TForm1::Step545()
         View.FUpHist.appendLine("Got correct response from C161 chip");
         SeqState = 546;
     } else {
-        View.FUpHist.appendLine("Got C161 response: " + reply);
-        SeqState = 0;
+        // The reply is bytes, not text: shown in hex.
+        std::string shown;
+        for (unsigned char byte : reply)
+            shown += std::string(shown.empty() ? "" : " ") + "0x" + firmware::UpperHexDigits[byte >> 4] +
+                     firmware::UpperHexDigits[byte & 0x0F];
+        View.FUpHist.appendLine("Got C161 response: " + shown);
+        endJob(JobEnd::UnitFailure, "Got C161 response: " + shown);
     }
 }
 
@@ -103,14 +109,14 @@ void TForm1::Step548()
     if (reply.empty()) {
         if (++TryCount > 10) {
             View.FUpHist.appendLine("Timed out waiting for response to Loader 1");
-            SeqState = 0;
+            endJob(JobEnd::TimedOut, "Timed out waiting for response to Loader 1");
         }
     } else if (holdsByte(reply, 0x22)) {
         View.FUpHist.appendLine("Loader 1 complete");
         SeqState = 550;
     } else {
         View.FUpHist.appendLine("Problem - bad checksum response to Loader1");
-        SeqState = 0;
+        endJob(JobEnd::UnitFailure, "Problem - bad checksum response to Loader1");
     }
 }
 
@@ -132,7 +138,7 @@ void TForm1::Step552()
     if (reply.empty()) {
         if (++TryCount > 100) {
             View.FUpHist.appendLine("Timed out waiting for response to Loader 2");
-            SeqState = 0;
+            endJob(JobEnd::TimedOut, "Timed out waiting for response to Loader 2");
         }
     } else if (holdsByte(reply, 0x55)) {
         View.FUpHist.appendLine("Loader 2 complete");
@@ -148,6 +154,6 @@ void TForm1::Step552()
         SeqState = 568;
     } else {
         View.FUpHist.appendLine("Problem - bad checksum response to Loader 2");
-        SeqState = 0;
+        endJob(JobEnd::UnitFailure, "Problem - bad checksum response to Loader 2");
     }
 }

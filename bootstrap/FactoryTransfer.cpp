@@ -4,9 +4,11 @@
 #include "app/TForm1.h"
 #include "bootstrap/ReplyBytes.h"
 #include "bootstrap/TargetImages.h"
+#include "firmware/FileError.h"
 #include "firmware/HexDigits.h"
 #include "firmware/UploadRecordFile.h"
 
+#include <cerrno>
 #include <filesystem>
 
 namespace {
@@ -26,6 +28,7 @@ uint8_t TForm1::PrepareBootRecord()
     ++MemoLineIndex;
     View.FUpHist.replaceLastLine("Sending line " + std::to_string(BootLineNo) + "...");
     const auto& memo = bootstrap::MemoBoot();
+    reportProgress(JobProgress::Phase::BootstrapLines, BootLineNo, 0);
     if (MemoLineIndex < 0 || static_cast<std::size_t>(MemoLineIndex) >= memo.size()) {
         // An image without an end record stops here instead of running off.
         EndRecordSeen = true;
@@ -62,7 +65,7 @@ void TForm1::Step568()
     if (reply.empty()) {
         if (++TryCount > 100) {
             View.FUpHist.appendLine("Timed out waiting for response to Bootstrap line");
-            SeqState = 0;
+            endJob(JobEnd::TimedOut, "Timed out waiting for response to Bootstrap line");
         }
     } else if (holdsByte(reply, ExpectedReply)) {
         ExpectedReply = PrepareBootRecord();
@@ -71,7 +74,7 @@ void TForm1::Step568()
         BadChecksumCount = 0;
     } else if (++BadChecksumCount >= 5) {
         View.FUpHist.appendLine("Problem - got bad checksum 5 times, bad cable?");
-        SeqState = 0;
+        endJob(JobEnd::UnitFailure, "Problem - got bad checksum 5 times, bad cable?");
     } else {
         SendHexBytes(TxHexText);
     }
@@ -97,13 +100,14 @@ void TForm1::drainLine()
 void TForm1::factoryFileFailed(const std::string& message)
 {
     ImageFile.discard();
-    View.FUpHist.appendLine(message);
-    SeqState = 0;
-    showError(message);
+    jobFileFailed(message);
 }
 
 void TForm1::Step573()
 {
+    // The built-in images are read as at start-up, whatever address records
+    // an earlier conversion of this run has left behind.
+    HexState = firmware::HexAddressState{};
     BaseName = "Reserved";
     RecordFileName = ProgramDir + BaseName + ".TUF";
     ImageFileName = ProgramDir + BaseName + ".BIN";
@@ -148,11 +152,8 @@ void TForm1::Step576()
         factoryFileFailed(e.what());
         return;
     }
-    openRecordFile();
-    if (!RecordFile) {
-        SeqState = 0;
-        return;
-    }
+    if (!openRecordFile())
+        return factoryFileFailed(firmware::FileError::fromErrno("open", RecordFileName, errno).what());
     View.FUpHist.appendLine(".tuf complete");
     View.FUpHist.appendLine("Checksum is " + FileChecksumText);
     SeqState = 44;
@@ -176,5 +177,5 @@ void TForm1::Step599()
     std::filesystem::remove(RecordFileName, ec);
     std::filesystem::remove(ImageFileName, ec);
     View.BtnBackToStart.show();
-    SeqState = 0;
+    endJob(JobEnd::Done, "Factory Upload completed in " + seconds + " seconds");
 }

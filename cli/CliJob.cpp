@@ -1,18 +1,37 @@
 #include "cli/CliJob.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
+// History lines that only count; the job reports their progress itself.
 bool isProgressText(const std::string& text)
 {
     return text.rfind("Sending block ", 0) == 0 || text.rfind("Sending line ", 0) == 0;
 }
 
-// "Sending block N of M..." -> N and M.
-bool blockCounts(const std::string& text, int& n, int& m)
+// Unit replies may carry carriage returns, line feeds and other control
+// bytes: one line of printable text per message.
+std::string printable(const std::string& text)
 {
-    return std::sscanf(text.c_str(), "Sending block %d of %d", &n, &m) == 2;
+    static const char digits[] = "0123456789ABCDEF";
+    std::string shown;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\r' || c == '\n') {
+            shown += ' ';
+        } else if (byte < 0x20 || byte == 0x7F) {
+            shown += "\\x";
+            shown += digits[byte >> 4];
+            shown += digits[byte & 0x0F];
+        } else {
+            shown += c;
+        }
+    }
+    while (!shown.empty() && shown.back() == ' ')
+        shown.pop_back();
+    return shown;
 }
 
 } // namespace
@@ -23,13 +42,28 @@ CliJob::CliJob(TForm1& form, Settings settings, std::ostream& out, std::function
       askToProceed(std::move(askToProceed))
 {
     observerId = form.View.addObserver([this](const Control& c) { controlChanged(c); });
-    form.onStepExecuted = [this](int step) { stepDone(step); };
+    form.setJobObserver(this);
 }
 
 CliJob::~CliJob()
 {
     form.View.removeObserver(observerId);
-    form.onStepExecuted = nullptr;
+    form.setJobObserver(nullptr);
+}
+
+int CliJob::exitStatus(JobEnd end)
+{
+    switch (end) {
+    case JobEnd::Verified:
+    case JobEnd::Done: return 0;
+    case JobEnd::UnitFailure:
+    case JobEnd::TimedOut:
+    case JobEnd::PortLost: return 1;
+    case JobEnd::PortError:
+    case JobEnd::FileError: return 2;
+    case JobEnd::Interrupted: return 130;
+    }
+    return 1;
 }
 
 void CliJob::start()
@@ -51,68 +85,61 @@ void CliJob::start()
         form.IsMainUpload = true;
         form.InputFileName = settings.file;
         form.PrepareInputFile();
-        if (form.SeqState == 0)
-            finish(2);
         break;
-    case Kind::Upload:
-        form.Btn2UploadClick();
-        if (form.SeqState != 5)
-            finish(2);
-        break;
+    case Kind::Upload: form.Btn2UploadClick(); break;
     case Kind::Factory:
         form.ConversionImageSelected = settings.conversionImage;
         form.BtnBootClick();
-        if (form.SeqState != 5)
-            finish(2);
         break;
     }
 }
 
-void CliJob::stepDone(int step)
+void CliJob::jobWaiting(JobPrompt prompt)
 {
     if (ended)
         return;
-    int now = form.SeqState;
-    switch (step) {
-    case 10:
-        if (!form.View.BtnChooseFile.visible())
-            return finish(2);
-        if (settings.kind == Kind::Upload) {
+    switch (prompt) {
+    case JobPrompt::ChooseFile:
+        if (settings.kind == Kind::Upload)
             form.BtnChooseFileClick();
-            if (form.SeqState == 0)
-                finish(2);
-        }
         return;
-    case 9:
-    case 102: return finish(2);
-    case 104:
-    case 112:
-    case 123:
-    case 124:
-        if (now == 0)
-            finish(2);
-        return;
-    case 42:
+    case JobPrompt::StartUpload:
         if (settings.kind == Kind::Convert) {
+            endProgressLine();
             out << "Records: " << form.BlockTotal << "\n";
             return finish(0);
         }
         if (settings.kind == Kind::Upload)
             form.BtnStartRunClick();
         return;
-    case 541:
+    case JobPrompt::Proceed:
         askToProceed([this] {
             if (!ended)
                 form.BtnGoOnClick();
         });
         return;
-    case 82: return finish(form.View.Label15.caption().find("Checksums different") == std::string::npos ? 0 : 1);
-    case 599: return finish(0);
-    default:
-        if (now == 0)
-            finish(settings.kind == Kind::Factory && step == 0 ? 0 : 1);
-        return;
     }
+}
+
+void CliJob::jobProgress(const JobProgress& progress)
+{
+    if (ended)
+        return;
+    if (progress.phase == JobProgress::Phase::Records)
+        showRecords(progress.sent, progress.total);
+    else
+        showBootstrapLine(progress.sent);
+}
+
+void CliJob::jobEnded(const JobResult& result)
+{
+    if (ended)
+        return;
+    // The reason is told once: errors went to stderr already, and a text the
+    // screen showed has been printed.
+    if (!result.shownAsError && !result.message.empty() && !printedLines.count(printable(result.message)))
+        printLine(result.message);
+    finish(exitStatus(result.kind));
 }
 
 void CliJob::finish(int status)
@@ -130,13 +157,12 @@ void CliJob::interrupt()
 {
     if (ended)
         return;
-    endProgressLine();
-    out << "Interrupted\n";
-    if (form.CaptureEnabled())
-        form.CloseCapture();
-    form.SeqState = 0;
-    form.Serial1.setActive(false);
-    finish(130);
+    form.InterruptJob();
+    // A job that had not started yet has nothing to end.
+    if (!ended) {
+        printLine("Interrupted");
+        finish(130);
+    }
 }
 
 void CliJob::controlChanged(const Control& control)
@@ -148,15 +174,8 @@ void CliJob::controlChanged(const Control& control)
         const auto& lines = v.FUpHist.lines();
         if (lines.size() < historyShown)
             historyShown = 0; // the history starts afresh
-        if (lines.size() == historyShown && !lines.empty()) {
-            if (isProgressText(lines.back()))
-                showProgress(lines.back());
-            return;
-        }
         for (std::size_t i = historyShown; i < lines.size(); ++i) {
-            if (isProgressText(lines[i]))
-                showProgress(lines[i]);
-            else
+            if (!isProgressText(lines[i]))
                 printLine(lines[i]);
         }
         historyShown = lines.size();
@@ -170,47 +189,54 @@ void CliJob::controlChanged(const Control& control)
     else
         watched = &control == &v.Label12 || &control == &v.Label8 || &control == &v.Label15 ||
                   &control == &v.Label4 || &control == &v.Label2 || &control == &v.Label10;
-    if (!watched)
+    if (!watched || !control.visible())
         return;
-    // Only a new caption is news; colour and size changes are not.
+    // Only a new caption on a visible label is news; colour and size
+    // changes are not, and a hidden label is not seen.
     std::string& shown = captions[&control];
     if (control.caption() == shown)
         return;
     shown = control.caption();
-    if (shown.empty())
-        return;
-    if (isProgressText(control.caption()))
-        showProgress(control.caption());
-    else if (control.visible() || &control == &v.Label10)
-        printLine(control.caption());
+    if (!shown.empty() && !isProgressText(shown))
+        printLine(shown);
 }
 
 void CliJob::printLine(const std::string& text)
 {
-    if (text == lastPrinted || text.empty())
+    const std::string line = printable(text);
+    if (line == lastPrinted || line.empty())
         return;
     endProgressLine();
-    out << text << "\n";
+    if (!pendingLine.empty()) {
+        // The last bootstrap line counted comes before what follows it.
+        std::string pending = std::move(pendingLine);
+        pendingLine.clear();
+        if (pending != lastPrinted)
+            out << pending << "\n";
+    }
+    out << line << "\n";
     out.flush();
-    lastPrinted = text;
+    lastPrinted = line;
+    printedLines.insert(line);
 }
 
-void CliJob::showProgress(const std::string& text)
+void CliJob::showBootstrapLine(int line)
 {
-    int n = 0, m = 0;
-    if (!blockCounts(text, n, m) || m <= 0) {
-        // Bootstrap lines: a counter on a terminal, every 50th line otherwise.
-        int line = 0;
-        std::sscanf(text.c_str(), "Sending line %d", &line);
-        if (settings.terminal) {
-            out << "\r" << text << "\x1b[K";
-            out.flush();
-            progressOnScreen = true;
-        } else if (line % 50 == 0) {
-            printLine(text);
-        }
-        return;
+    const std::string text = "Sending line " + std::to_string(line) + "...";
+    if (settings.terminal) {
+        drawProgress(text);
+    } else if (line % 50 == 0) {
+        pendingLine.clear();
+        printLine(text);
+    } else {
+        pendingLine = text;
     }
+}
+
+void CliJob::showRecords(int n, int m)
+{
+    if (m <= 0)
+        return;
     double now = settings.seconds ? settings.seconds() : 0;
     if (n <= 1 || progressStart < 0)
         progressStart = now;
@@ -218,24 +244,41 @@ void CliJob::showProgress(const std::string& text)
     if (!settings.terminal) {
         if (percent / 5 != lastProgressPercent / 5 || n == m) {
             lastProgressPercent = percent;
-            printLine(text + " " + std::to_string(percent) + "%");
+            printLine("Sending block " + std::to_string(n) + " of " + std::to_string(m) + "... " +
+                      std::to_string(percent) + "%");
         }
         return;
     }
-    constexpr int width = 30;
-    int filled = percent * width / 100;
-    std::string bar(static_cast<std::size_t>(filled), '#');
-    bar.append(static_cast<std::size_t>(width - filled), '-');
-    out << "\r[" << bar << "] " << n << "/" << m << " " << percent << "%";
+    std::string counts = " " + std::to_string(n) + "/" + std::to_string(m) + " " + std::to_string(percent) + "%";
     if (progressStart >= 0 && n > 1) {
         double elapsed = now - progressStart;
         long long left = static_cast<long long>(elapsed / (n - 1) * (m - n));
-        char text2[32];
-        std::snprintf(text2, sizeof text2, "  %02lld:%02lld left", left / 60, left % 60);
-        out << text2;
+        char text[32];
+        std::snprintf(text, sizeof text, "  %02lld:%02lld left", left / 60, left % 60);
+        counts += text;
     }
-    out << "\x1b[K";
+    // The line stays one column short of the width, so the terminal never
+    // wraps it; the bar gives way first.
+    const int room = settings.columns - 1 - static_cast<int>(counts.size()) - 2;
+    std::string line;
+    if (room >= 10) {
+        const int width = std::min(30, room);
+        const int filled = percent * width / 100;
+        line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+               std::string(static_cast<std::size_t>(width - filled), '-') + "]";
+    }
+    line += counts;
+    drawProgress(line);
+}
+
+void CliJob::drawProgress(const std::string& text)
+{
+    std::string line = text.substr(0, static_cast<std::size_t>(std::max(1, settings.columns - 1)));
+    if (progressOnScreen && line == progressDrawn)
+        return;
+    out << "\r" << line << "\x1b[K";
     out.flush();
+    progressDrawn = line;
     progressOnScreen = true;
 }
 
@@ -245,4 +288,5 @@ void CliJob::endProgressLine()
         return;
     out << "\n";
     progressOnScreen = false;
+    progressDrawn.clear();
 }

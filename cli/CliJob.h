@@ -1,16 +1,18 @@
 #pragma once
 // Runs one job of the command line on the job object: presses the buttons a
 // user would press, prints what the window would show, and decides the exit
-// status when the job ends.
+// status from the job's own account of how it ended.
 
+#include "app/JobEvents.h"
 #include "app/TForm1.h"
 
 #include <functional>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 
-class CliJob {
+class CliJob : private JobObserver {
 public:
     enum class Kind { Convert, Upload, Factory };
 
@@ -23,6 +25,8 @@ public:
         bool conversionImage = false;
         // Progress as a redrawn bar instead of plain lines.
         bool terminal = false;
+        // The terminal's width; the progress line stays within it.
+        int columns = 80;
         // Seconds on a steady clock, for the time left.
         std::function<double()> seconds;
     };
@@ -32,21 +36,30 @@ public:
     CliJob(TForm1& form, Settings settings, std::ostream& out, std::function<void(int status)> done,
            std::function<void(std::function<void()> proceed)> askToProceed);
 
-    ~CliJob();
+    ~CliJob() override;
     CliJob(const CliJob&) = delete;
     CliJob& operator=(const CliJob&) = delete;
 
     void start();
     bool finished() const { return ended; }
-    // Ends the job from outside (Ctrl-C): capture and port closed.
+    // Ends the job from outside (Ctrl-C, SIGTERM, SIGHUP): capture and port
+    // closed, half-made files removed.
     void interrupt();
 
+    // 0 done, 1 the job failed, 2 port or file error, 130 interrupted.
+    static int exitStatus(JobEnd end);
+
 private:
-    void stepDone(int step);
+    void jobWaiting(JobPrompt prompt) override;
+    void jobProgress(const JobProgress& progress) override;
+    void jobEnded(const JobResult& result) override;
+
     void finish(int status);
     void controlChanged(const Control& control);
     void printLine(const std::string& text);
-    void showProgress(const std::string& text);
+    void showRecords(int sent, int total);
+    void showBootstrapLine(int line);
+    void drawProgress(const std::string& text);
     void endProgressLine();
 
     TForm1& form;
@@ -58,7 +71,11 @@ private:
     bool ended = false;
     std::size_t historyShown = 0;
     std::string lastPrinted;
+    std::set<std::string> printedLines;
     bool progressOnScreen = false;
+    std::string progressDrawn;
+    // A bootstrap line counted but not printed yet (plain output).
+    std::string pendingLine;
     int lastProgressPercent = -1;
     double progressStart = -1;
     std::map<const Control*, std::string> captions;

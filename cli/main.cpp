@@ -6,6 +6,7 @@
 #include "cli/CliJob.h"
 #include "cli/CliOptions.h"
 #include "cli/CliUi.h"
+#include "firmware/FileHandle.h"
 #include "serial/PortMap.h"
 #include "serial/QtSerialBackend.h"
 
@@ -15,8 +16,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <iostream>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -81,14 +82,15 @@ int main(int argc, char** argv)
     if (options.command == "ports")
         return listPorts(programDir);
 
-    std::string file = options.file;
+    // The name stays as typed: the screens show it so.
+    const std::string& file = options.file;
     if (!file.empty()) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(file, ec)) {
-            std::cerr << "error: " << file << ": no such file\n";
+        try {
+            firmware::CheckInputFile(file);
+        } catch (const std::exception& e) {
+            std::cerr << "error: " << e.what() << "\n";
             return 2;
         }
-        file = std::filesystem::absolute(file).lexically_normal().string();
     }
 
     SystemClock clock;
@@ -108,6 +110,8 @@ int main(int argc, char** argv)
     settings.capture = options.capture;
     settings.conversionImage = options.conversionImage;
     settings.terminal = isatty(STDOUT_FILENO);
+    if (winsize size{}; settings.terminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        settings.columns = size.ws_col;
     settings.seconds = steadySeconds;
     bool askUser = settings.kind == CliJob::Kind::Factory && !options.yes && isatty(STDIN_FILENO);
 
@@ -141,6 +145,10 @@ int main(int argc, char** argv)
     }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    std::signal(SIGHUP, onSignal);
+    // A reader of our output that goes away (| head -1) must not kill the
+    // job half-way: writes then just fail.
+    std::signal(SIGPIPE, SIG_IGN);
     QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&job] {
         char c;

@@ -5,6 +5,7 @@
 #include "firmware/HexError.h"
 #include "firmware/UploadRecordFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -28,9 +29,14 @@ void TForm1::BtnChooseFileClick()
     if (!chosen)
         return;
     InputFileName = *chosen;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(InputFileName, ec))
-        PrepareInputFile();
+    try {
+        // A directory, FIFO or device is named as such before any work.
+        firmware::CheckInputFile(InputFileName);
+    } catch (const std::exception& e) {
+        prepareFailed(e.what());
+        return;
+    }
+    PrepareInputFile();
 }
 
 void TForm1::PrepareInputFile()
@@ -47,7 +53,6 @@ void TForm1::PrepareInputFile()
         InputExtension = upper(InputFileName.substr(dot + 1, 3));
         BaseName = InputFileName.substr(0, dot);
     }
-    recordFileCreated = false;
     if (InputExtension == "MCS" || InputExtension == "H86") {
         View.RunBox.hide();
         HelpContextNo = 4;
@@ -57,6 +62,7 @@ void TForm1::PrepareInputFile()
         View.Label12.setColour(Colour::Blue);
         View.Label8.setCaption("Emptying binary file:  " + ImageFileName + " ...");
         SeqState = 104;
+        return;
     } else if (InputExtension == "BIN") {
         View.RunBox.hide();
         HelpContextNo = 4;
@@ -72,42 +78,35 @@ void TForm1::PrepareInputFile()
             return;
         }
         SeqState = 123;
+        return;
     } else if (InputExtension == "TUF") {
         RecordFileName = InputFileName;
-        try {
-            firmware::CheckRecordFileLength(RecordFileName);
-        } catch (const std::exception& e) {
-            prepareFailed(e.what());
-            return;
-        }
         OpenPreparedUpload();
+        return;
     }
-    if (SeqState < 40)
-        SeqState = 102;
+    SeqState = 102;
 }
 
 void TForm1::prepareFailed(const std::string& message)
 {
+    // Only this preparation's unfinished output goes; finished files of an
+    // earlier one stay.
     ImageFile.discard();
-    if (recordFileCreated) {
-        std::error_code ec;
-        std::filesystem::remove(RecordFileName, ec);
-        recordFileCreated = false;
-    }
     RecordFile.reset();
     View.Label12.setCaption(message);
     View.Label12.setColour(Colour::Red);
     View.Label8.setCaption("");
     View.BtnChooseFile.show();
-    SeqState = 0;
     showError(message);
+    endJob(JobEnd::FileError, message, true);
 }
 
 void TForm1::Step102()
 {
-    View.Label12.setCaption("Unexpected file extension (" + InputExtension + "), choose another file");
+    const std::string text = "Unexpected file extension (" + InputExtension + "), choose another file";
+    View.Label12.setCaption(text);
     View.BtnChooseFile.show();
-    SeqState = 0;
+    endJob(JobEnd::FileError, text);
 }
 
 void TForm1::Step104()
@@ -137,18 +136,21 @@ void TForm1::Step112()
 
 void TForm1::Step123()
 {
-    RecordFile.reset(std::fopen(RecordFileName.c_str(), "wb"));
-    if (!RecordFile) {
-        prepareFailed(firmware::FileError::fromErrno("create", RecordFileName, errno).what());
-        return;
-    }
+    // The record file is written whole in the next step and only then takes
+    // the name, so an earlier file of that name stays until the new one is
+    // complete.
     RecordFile.reset();
-    recordFileCreated = true;
     SeqState = 124;
 }
 
 void TForm1::Step124()
 {
+    const auto bytes = ImageFile.bytes();
+    if (std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; })) {
+        prepareFailed(firmware::FileError("use", InputFileName, "it holds no data for the unit (every byte is 0xFF)")
+                          .what());
+        return;
+    }
     try {
         firmware::UploadRecordResult result = firmware::MakeUploadRecordFile(ImageFile, RecordFileName);
         BlockTotal = result.BlockTotal;
@@ -157,13 +159,8 @@ void TForm1::Step124()
         prepareFailed(e.what());
         return;
     }
-    recordFileCreated = false;
-    openRecordFile();
-    if (!RecordFile) {
-        View.BtnChooseFile.show();
-        SeqState = 0;
-        return;
-    }
+    if (!openRecordFile())
+        return prepareFailed(firmware::FileError::fromErrno("open", RecordFileName, errno).what());
     View.Label12.setCaption("Data file conversion complete, chksum=" + FileChecksumText);
     View.Label12.setColour(Colour::Black);
     View.RunBox.show();

@@ -25,6 +25,8 @@ public:
         unsigned pendingEvents = 0;
         int rxFlushes = 0;
         int txFlushes = 0;
+        // What lastError reports, e.g. after the test pulled the device.
+        std::string lostReason;
     };
 
     // The state lives outside so the test can keep it after handing the
@@ -43,6 +45,7 @@ public:
     }
     void close() override { state.opened = false; }
     bool isOpen() const override { return state.opened; }
+    std::string lastError() const override { return state.lostReason; }
     int applySettings(const LineSettings& settings) override
     {
         if (state.applyResult >= 0)

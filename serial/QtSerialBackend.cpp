@@ -58,6 +58,7 @@ int QtSerialBackend::open(const std::string& device, int rxQueueSize, int)
     port->setReadBufferSize(0);
     (void)rxQueueSize;
     if (!port->open(QIODevice::ReadWrite)) {
+        lost = port->errorString().toStdString();
         switch (port->error()) {
         case QSerialPort::PermissionError: return IE_OPEN;
         case QSerialPort::DeviceNotFoundError: return IE_BADID;

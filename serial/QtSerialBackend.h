@@ -25,8 +25,7 @@ public:
     int bytesWaiting(Queue queue) const override;
     unsigned takeEvents() override;
 
-    // Why the device was lost, empty while it is fine.
-    const std::string& lostReason() const { return lost; }
+    std::string lastError() const override { return lost; }
 
 private:
     void onError(QSerialPort::SerialPortError error);

@@ -60,6 +60,9 @@ public:
     virtual void close() = 0;
     // False also after the device vanished while open.
     virtual bool isOpen() const = 0;
+    // The system's words for why the device vanished or would not open;
+    // empty when it has none.
+    virtual std::string lastError() const { return {}; }
     // 0 on success or a negative ResultCode; the port stays open either way.
     virtual int applySettings(const LineSettings& settings) = 0;
 

@@ -77,6 +77,8 @@ public:
 
     bool Active() const;
     void setActive(bool open);
+    // Why the device went away or would not open, in the system's words.
+    std::string LostReason() const { return device->lastError(); }
 
     void WriteByte(uint8_t value);
     void WriteText(const std::string& text);

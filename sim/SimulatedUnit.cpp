@@ -142,14 +142,21 @@ void SimulatedUnit::receive(uint8_t byte, uint32_t senderBaud, int64_t nowUs)
     }
 }
 
+void SimulatedUnit::vanish()
+{
+    io.dropOutput();
+    bootBlock.reset();
+    loader.reset();
+    application.reset();
+    current = Stage::Vanished;
+}
+
 void SimulatedUnit::afterBootBlock(int64_t nowUs)
 {
     if (settings.vanishAfterRecords > 0
         && bootBlock->recordsAccepted() >= static_cast<uint64_t>(settings.vanishAfterRecords)) {
-        io.dropOutput();
         ++io.counters.faultsInjected;
-        bootBlock.reset();
-        current = Stage::Vanished;
+        vanish();
         return;
     }
     if (current == Stage::BootBlock && bootBlock->phase() == BootBlock::Phase::Done) {

@@ -54,6 +54,8 @@ public:
     // Switches off and on: the jumpers are read again, memory loaded through
     // the bootstrap loader is lost, both flashes keep their contents.
     void powerCycle(int64_t nowUs);
+    // The device is pulled now, whatever it was doing; it stays gone.
+    void vanish();
     // Takes effect at the next power-up.
     void setJumpers(bool fitted) { jumpers = fitted; }
     bool jumpersFitted() const { return jumpers; }

@@ -41,6 +41,11 @@ bool VirtualLink::isOpen() const
     return opened && !simulated.vanished();
 }
 
+std::string VirtualLink::lastError() const
+{
+    return simulated.vanished() ? "No such device" : std::string();
+}
+
 int VirtualLink::applySettings(const serial::LineSettings& newSettings)
 {
     if (!isOpen())

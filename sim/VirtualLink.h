@@ -22,6 +22,7 @@ public:
     int open(const std::string& device, int rxQueueSize, int txQueueSize) override;
     void close() override;
     bool isOpen() const override;
+    std::string lastError() const override;
     int applySettings(const serial::LineSettings& settings) override;
     int write(const uint8_t* data, std::size_t size) override;
     int read(uint8_t* data, std::size_t maxSize) override;

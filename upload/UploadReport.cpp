@@ -66,6 +66,7 @@ void TForm1::showProgress()
     std::string text = "Sending block " + std::to_string(BlocksSent) + " of " + std::to_string(BlockTotal) + "...";
     View.FUpHist.replaceLastLine(text);
     View.Label2.setCaption(text);
+    reportProgress(JobProgress::Phase::Records, BlocksSent, BlockTotal);
 }
 
 void TForm1::showChecksumVerdict()
@@ -91,5 +92,10 @@ void TForm1::Step82()
     View.Label10.setCaption("Program complete. <Go back to Start> or <Close>");
     View.Label4.setCaption("Upload time was " + ElapsedText(StartTime, clock.timeOfDay()) + " minutes");
     View.Label4.setColour(Colour::Black);
-    SeqState = 0;
+    if (BlockTotal < 2000) // small uploads are not verified
+        endJob(JobEnd::Done, View.Label15.caption());
+    else if (UnitChecksum == UploadFileChecksum)
+        endJob(JobEnd::Verified, View.Label15.caption());
+    else
+        endJob(JobEnd::UnitFailure, View.Label15.caption());
 }

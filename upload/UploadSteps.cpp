@@ -1,6 +1,8 @@
 // Uploading a prepared upload record file through the unit's boot block.
 
 #include "app/TForm1.h"
+#include "firmware/FileError.h"
+#include "firmware/UploadRecordFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,26 +13,32 @@ void TForm1::OpenPreparedUpload()
     View.Label10.hide();
     View.Label2.setCaption("");
     View.Label12.setCaption("");
-    openRecordFile();
-    if (!RecordFile)
+    // Every record is checked before the unit is touched: a damaged one
+    // would otherwise be asked for again and again after the erase.
+    try {
+        BlockTotal = firmware::CheckRecordFile(RecordFileName);
+        if (BlockTotal == 0)
+            throw firmware::FileError("use", RecordFileName, "it holds no data for the unit (no upload record)");
+    } catch (const std::exception& e) {
+        prepareFailed(e.what());
         return;
+    }
+    if (!openRecordFile())
+        return prepareFailed(firmware::FileError::fromErrno("open", RecordFileName, errno).what());
     View.BtnRepeatUpload.hide();
+    // Going back is offered again once this run has ended.
+    View.BtnBackToStart.hide();
     View.RunBox.show();
     View.BtnStartRun.show();
     HelpContextNo = 4;
-    std::fseek(RecordFile.get(), 0, SEEK_END);
-    long size = std::ftell(RecordFile.get());
-    std::fseek(RecordFile.get(), 0, SEEK_SET);
-    BlockTotal = static_cast<int>(size / 135);
     Serial1.setBaudrate(JobBaudRate);
     SeqState = 42;
 }
 
-void TForm1::openRecordFile()
+bool TForm1::openRecordFile()
 {
     RecordFile.reset(std::fopen(RecordFileName.c_str(), "rb"));
-    if (!RecordFile)
-        showError("Cannot open upload file " + RecordFileName + ": " + std::strerror(errno));
+    return RecordFile != nullptr;
 }
 
 void TForm1::SendRecord()
@@ -44,10 +52,15 @@ void TForm1::SendRecord()
 
 void TForm1::SendNextRecord()
 {
-    if (RecordFile) {
-        std::size_t got = std::fread(BlockRecord.data(), 1, BlockRecord.size(), RecordFile.get());
-        if (got < BlockRecord.size() && std::ferror(RecordFile.get()))
-            showError("Cannot read upload file " + RecordFileName + ": " + std::strerror(errno));
+    std::size_t got = RecordFile ? std::fread(BlockRecord.data(), 1, BlockRecord.size(), RecordFile.get()) : 0;
+    if (got < BlockRecord.size()) {
+        // A stale record must never go out as the next one.
+        const int error = RecordFile && std::ferror(RecordFile.get()) ? errno : 0;
+        jobFileFailed(error ? firmware::FileError::fromErrno("read", RecordFileName, error).what()
+                            : firmware::FileError("read", RecordFileName,
+                                                  "the file ends before record " + std::to_string(BlocksSent + 1))
+                                  .what());
+        return;
     }
     SendRecord();
     ++BlocksSent;
@@ -64,6 +77,7 @@ void TForm1::BtnStartRunClick()
     View.Label10.setFontSize(14);
     View.Label10.setColour(Colour::Red);
     View.BtnStartRun.hide();
+    View.BtnBackToStart.hide();
     TryCount = 0;
     View.Label8.setColour(Colour::Black);
     View.Label15.setColour(Colour::Black);
@@ -84,7 +98,7 @@ void TForm1::Step42()
     View.Label4.setFontSize(12);
     View.Label8.setCaption("Upload will be " + std::to_string(BlockTotal) + " blocks," + UploadTimeEstimate());
     View.Label8.setColour(Colour::Blue);
-    SeqState = 0;
+    promptUser(JobPrompt::StartUpload);
 }
 
 void TForm1::writeU()
@@ -158,7 +172,7 @@ void TForm1::Step58()
         SeqState = 66;
     } else {
         View.Label2.setCaption("unexpected response: " + ReplyText);
-        SeqState = 0;
+        endJob(JobEnd::UnitFailure, "unexpected response: " + ReplyText);
     }
 }
 
@@ -205,6 +219,8 @@ void TForm1::Step67()
             SeqState = 73;
         } else {
             SendNextRecord();
+            if (SeqState == 0)
+                return;
             WaitTicks = 0;
             SeqState = 67;
         }
@@ -246,11 +262,14 @@ void TForm1::Step75()
         SeqState = 599;
         return;
     }
+    try {
+        UploadFileChecksum = firmware::ReadTrailer(RecordFileName, BlockTotal);
+    } catch (const std::exception& e) {
+        jobFileFailed(e.what());
+        return;
+    }
     View.Label2.setCaption("");
     View.Gauge.hide();
-    char trailer[4] = {};
-    std::size_t got = RecordFile ? std::fread(trailer, 1, sizeof trailer, RecordFile.get()) : 0;
-    UploadFileChecksum.assign(trailer, got);
     View.Label15.setCaption("Software Upload complete");
     HelpContextNo = 5;
     if (BlockTotal < 2000) {
@@ -317,7 +336,7 @@ void TForm1::Step83()
     View.Label10.setCaption("Click on <Close> button");
     View.BtnRepeatUpload.show();
     View.BtnBackToStart.show();
-    SeqState = 0;
+    endJob(JobEnd::UnitFailure, "Upload failed");
 }
 
 void TForm1::Step99()
@@ -328,5 +347,5 @@ void TForm1::Step99()
     View.FUpHist.appendLine("Timed out " + WaitText);
     View.Label2.setCaption("Timed out " + WaitText);
     View.Label10.setCaption("");
-    SeqState = 0;
+    endJob(JobEnd::TimedOut, "Timed out " + WaitText);
 }

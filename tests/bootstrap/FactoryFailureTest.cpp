@@ -47,7 +47,7 @@ TEST_F(FactoryFailureTest, EachFailureEndsWithItsReasonAndNoButton)
     };
     std::string id(1, '\xD5');
     std::vector<Case> cases = {
-        {{{std::string(1, '\0'), "\xA5"}}, "Got C161 response: \xA5"},
+        {{{std::string(1, '\0'), "\xA5"}}, "Got C161 response: 0xA5"},
         {{}, "Timed out waiting for response to initial character"},
         {{{std::string(1, '\0'), id}}, "Timed out waiting for response to Loader 1"},
         {{{std::string(1, '\0'), id}, {loader1, "\x11"}}, "Problem - bad checksum response to Loader1"},

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,34 @@ public:
     }
     void closeMainWindow() override { closed = true; }
 };
+
+// What the job told of itself.
+class RecordingObserver : public JobObserver {
+public:
+    std::vector<JobPrompt> prompts;
+    std::vector<JobProgress> progress;
+    std::vector<JobResult> results;
+    void jobWaiting(JobPrompt prompt) override { prompts.push_back(prompt); }
+    void jobProgress(const JobProgress& step) override { progress.push_back(step); }
+    void jobEnded(const JobResult& result) override { results.push_back(result); }
+};
+
+inline const char* jobEndName(JobEnd end)
+{
+    switch (end) {
+    case JobEnd::Verified: return "Verified";
+    case JobEnd::Done: return "Done";
+    case JobEnd::UnitFailure: return "UnitFailure";
+    case JobEnd::TimedOut: return "TimedOut";
+    case JobEnd::PortError: return "PortError";
+    case JobEnd::PortLost: return "PortLost";
+    case JobEnd::FileError: return "FileError";
+    case JobEnd::Interrupted: return "Interrupted";
+    }
+    return "?";
+}
+
+inline void PrintTo(JobEnd end, std::ostream* os) { *os << jobEndName(end); }
 
 class CoreFixture : public ::testing::Test {
 protected:

@@ -17,6 +17,7 @@ protected:
     TempDir home;
     FakeClock clock;
     RecordingUi ui;
+    RecordingObserver jobs;
     sim::VirtualLink* link = nullptr;
     std::unique_ptr<TForm1> form;
 
@@ -27,6 +28,8 @@ protected:
         link = backend.get();
         form = std::make_unique<TForm1>(ui, clock, std::move(backend), home.path(),
                                         [](int n) { return "/dev/sim" + std::to_string(n); });
+        jobs = {};
+        form->setJobObserver(&jobs);
         form->FormActivate();
     }
 
@@ -35,6 +38,17 @@ protected:
         clock.now = std::fmod(clock.now + 0.05, 86400.0);
         link->advance(50'000);
         form->Timer1Timer();
+    }
+
+    // Ticks until the job reaches step; false if it has not after maxTicks.
+    bool runUntilStep(int16_t step, int maxTicks = 200'000)
+    {
+        for (int i = 0; i < maxTicks; ++i) {
+            if (form->SeqState == step)
+                return true;
+            tick();
+        }
+        return form->SeqState == step;
     }
 
     // Ticks until the job goes idle; false if it is still running after

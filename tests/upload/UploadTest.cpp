@@ -204,17 +204,21 @@ TEST_F(UploadTest, UnexpectedEraseReplyStopsWithoutButtons)
     EXPECT_FALSE(form->View.BtnRepeatUpload.visible());
 }
 
-TEST_F(UploadTest, EmptyRecordFileGoesStraightToUploadDone)
+TEST_F(UploadTest, RecordFileWithoutRecordsIsRefusedBeforeTheUnitIsTouched)
 {
     makeForm();
     std::string file = makeRecordFile("empty", 0);
     ASSERT_EQ(fileBytes(file).size(), 4u);
-    startUpload(file);
-    ASSERT_TRUE(runUntilIdle());
-    EXPECT_EQ(form->View.Label15.caption(), "Software Upload complete");
-    EXPECT_EQ(form->BlocksSent, 0);
+    form->Btn2UploadClick();
+    ASSERT_TRUE(runUntilIdle(100));
+    ui.nextFile = file;
+    form->BtnChooseFileClick();
+    ASSERT_TRUE(runUntilIdle(100));
+    EXPECT_FALSE(form->View.BtnStartRun.showing());
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_NE(ui.errors[0].find(file), std::string::npos) << ui.errors[0];
+    EXPECT_NE(ui.errors[0].find("holds no data for the unit"), std::string::npos) << ui.errors[0];
     EXPECT_EQ(link->unit().counters().recordsAccepted, 0u);
-    EXPECT_EQ(form->UploadFileChecksum, "0000");
 }
 
 TEST_F(UploadTest, SilentUnitGetsAtMost251Handshakes)

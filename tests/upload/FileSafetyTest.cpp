@@ -1,0 +1,283 @@
+// Files chosen for a job that hold nothing for the unit or are damaged, and
+// the files of an earlier job: a failing choice never reaches the unit and
+// never costs an earlier, finished file.
+
+#include "bootstrap/TargetImages.h"
+#include "tests/support/UnitFixture.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Three 16-byte data records at 0x000000 and an end record.
+const std::string goodHex = ":100000000102030405060708090A0B0C0D0E0F1068\n"
+                            ":10008000AABBCCDDEEFF00112233445566778899F8\n"
+                            ":10010000000102030405060708090A0B0C0D0E0F78\n"
+                            ":00000001FF\n";
+
+class FileSafetyTest : public UnitFixture {
+protected:
+    void SetUp() override
+    {
+        sim::UnitConfig config;
+        config.jumpersFitted = jumpers;
+        config.expectedLoader2 = bootstrap::Loader2Bytes();
+        makeForm(config);
+    }
+
+    // Software Upload with the port open, then the file chosen; true when
+    // the upload is ready to start.
+    bool choose(const std::string& path)
+    {
+        if (!form->View.BtnChooseFile.visible()) {
+            form->Btn2UploadClick();
+            runUntilIdle(100);
+        }
+        ui.nextFile = path;
+        form->BtnChooseFileClick();
+        runUntilIdle(1000);
+        return form->View.BtnStartRun.showing();
+    }
+
+    std::string contents(const std::string& name) const { return home.exists(name) ? home.read(name) : "(none)"; }
+
+    // A file error named the file, and the job ended on it.
+    void expectRefused(const std::string& path, const std::string& fault)
+    {
+        ASSERT_FALSE(jobs.results.empty());
+        EXPECT_EQ(jobs.results.back().kind, JobEnd::FileError);
+        ASSERT_FALSE(ui.errors.empty()) << path;
+        EXPECT_NE(ui.errors.back().find(path), std::string::npos) << ui.errors.back();
+        EXPECT_NE(ui.errors.back().find(fault), std::string::npos) << ui.errors.back();
+        EXPECT_FALSE(form->View.BtnStartRun.showing());
+        EXPECT_EQ(form->SeqState, 0);
+    }
+
+    bool jumpers = false;
+};
+
+TEST_F(FileSafetyTest, FilesWithNothingForTheUnitAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* fault;
+    };
+    const std::vector<Case> cases = {
+        {"text.h86", "hello world\n", "line 1"},
+        {"endonly.h86", ":00000001FF\n", "holds no data for the unit"},
+        {"erased.bin", std::string(4096, '\xFF'), "holds no data for the unit"},
+        {"empty.TUF", "0000", "holds no data for the unit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        home.write(c.name, c.content);
+        EXPECT_FALSE(choose(home.file(c.name)));
+        expectRefused(home.file(c.name), c.fault);
+        const std::string base = fs::path(c.name).stem().string();
+        if (fs::path(c.name).extension() == ".h86") {
+            EXPECT_FALSE(home.exists(base + ".BIN"));
+            EXPECT_FALSE(home.exists(base + ".TUF"));
+        }
+    }
+    EXPECT_EQ(link->unit().counters().recordsAccepted, 0u);
+}
+
+TEST_F(FileSafetyTest, DamagedRecordIsRefusedBeforeTheUnitIsTouched)
+{
+    std::string file = makeRecordFile("damaged", 3);
+    std::vector<uint8_t> bytes = fileBytes(file);
+    bytes[135 + 134] ^= 0x01; // the checksum byte of record 2
+    home.write("damaged.TUF", std::string(bytes.begin(), bytes.end()));
+    EXPECT_FALSE(choose(file));
+    expectRefused(file, "record 2");
+}
+
+TEST_F(FileSafetyTest, FailingChoiceLeavesTheFilesOfAnEarlierConversion)
+{
+    struct Case {
+        const char* name;
+        std::function<std::string(const TempDir&)> prepare; // returns the file to choose
+    };
+    const std::vector<Case> cases = {
+        {"recordFileOfWrongLength",
+         [](const TempDir& t) {
+             t.write("other.TUF", std::string(100, 'x'));
+             return t.file("other.TUF");
+         }},
+        {"imageOverFourMebibytes",
+         [](const TempDir& t) {
+             t.write("huge.bin", std::string(4 * 1024 * 1024 + 1, '\x01'));
+             return t.file("huge.bin");
+         }},
+        {"brokenFileOfTheSameName",
+         [](const TempDir& t) {
+             t.write("Firmware.h86", ":10000000XX\n");
+             return t.file("Firmware.h86");
+         }},
+        {"sameNameWithoutData",
+         [](const TempDir& t) {
+             t.write("Firmware.h86", ":00000001FF\n");
+             return t.file("Firmware.h86");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ui.errors.clear();
+        home.write("Firmware.h86", goodHex);
+        ASSERT_TRUE(choose(home.file("Firmware.h86")));
+        const std::string image = contents("Firmware.BIN");
+        const std::string records = contents("Firmware.TUF");
+        ASSERT_EQ(records.size(), 3u * 135 + 4);
+
+        EXPECT_FALSE(choose(c.prepare(home)));
+        EXPECT_EQ(ui.errors.size(), 1u);
+        EXPECT_EQ(contents("Firmware.BIN"), image);
+        EXPECT_EQ(contents("Firmware.TUF"), records);
+    }
+}
+
+TEST_F(FileSafetyTest, FactoryJobWhoseWorkFileCannotBeMadeLeavesEarlierFiles)
+{
+    jumpers = true;
+    SetUp();
+    home.write("Firmware.h86", goodHex);
+    ASSERT_TRUE(choose(home.file("Firmware.h86")));
+    const std::string image = contents("Firmware.BIN");
+    fs::create_directory(home.file("Reserved.BIN"));
+
+    form->BtnBackToStartClick();
+    form->BtnBootClick();
+    ASSERT_TRUE(runUntilIdle(100));
+    form->BtnGoOnClick();
+    ASSERT_TRUE(runUntilIdle());
+    ASSERT_FALSE(jobs.results.empty());
+    EXPECT_EQ(jobs.results.back().kind, JobEnd::FileError);
+    EXPECT_NE(history().back().find(home.file("Reserved.BIN")), std::string::npos) << history().back();
+    EXPECT_EQ(contents("Firmware.BIN"), image);
+    EXPECT_TRUE(home.exists("Firmware.TUF"));
+    EXPECT_TRUE(fs::is_directory(home.file("Reserved.BIN")));
+}
+
+TEST_F(FileSafetyTest, OutputNamesThatAreNotPlainFiles)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> prepare;
+        bool converts;
+        const char* fault;
+    };
+    const std::vector<Case> cases = {
+        {"fifoAtTheImageName", [](const TempDir& t) { mkfifo(t.file("Firmware.BIN").c_str(), 0600); }, false,
+         "FIFO"},
+        {"directoryAtTheRecordName", [](const TempDir& t) { fs::create_directory(t.file("Firmware.TUF")); },
+         false, "directory"},
+        {"linkToTheInputAtTheImageName",
+         [](const TempDir& t) { fs::create_symlink(t.file("Firmware.h86"), t.file("Firmware.BIN")); },
+         true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ui.errors.clear();
+        for (const char* name : {"Firmware.BIN", "Firmware.TUF"})
+            fs::remove_all(home.file(name));
+        home.write("Firmware.h86", goodHex);
+        c.prepare(home);
+        EXPECT_EQ(choose(home.file("Firmware.h86")), c.converts);
+        if (c.converts) {
+            EXPECT_TRUE(ui.errors.empty());
+            EXPECT_FALSE(fs::is_symlink(home.file("Firmware.BIN")));
+            EXPECT_EQ(fs::file_size(home.file("Firmware.BIN")), 4u * 1024 * 1024);
+        } else {
+            ASSERT_EQ(ui.errors.size(), 1u);
+            EXPECT_NE(ui.errors[0].find(c.fault), std::string::npos) << ui.errors[0];
+        }
+        EXPECT_EQ(home.read("Firmware.h86"), goodHex);
+    }
+}
+
+TEST_F(FileSafetyTest, FactoryJobReadsItsImagesAfreshAfterAConversion)
+{
+    jumpers = true;
+    SetUp();
+    // The extended linear address 0010 sets the linear digit to "1".
+    home.write("high.h86", ":020000040010EA\n" + goodHex);
+    ASSERT_TRUE(choose(home.file("high.h86")));
+
+    form->BtnBackToStartClick();
+    form->BtnBootClick();
+    ASSERT_TRUE(runUntilIdle(100));
+    form->BtnGoOnClick();
+    ASSERT_TRUE(runUntilIdle());
+    ASSERT_FALSE(jobs.results.empty());
+    EXPECT_EQ(jobs.results.back().kind, JobEnd::Done) << jobs.results.back().message;
+    EXPECT_NE(std::find(history().begin(), history().end(), "Checksum is 4CE9"), history().end());
+    EXPECT_EQ(form->BlockTotal, 45);
+    EXPECT_EQ(form->BlocksSent, 45);
+}
+
+TEST_F(FileSafetyTest, RecordFileThatCannotBeReadDuringTheUploadEndsTheJob)
+{
+    struct Case {
+        const char* name;
+        std::uintmax_t keepBytes; // the file is cut to this after it was chosen
+        uint64_t recordsAccepted;
+    };
+    for (const Case& c : {Case{"recordMissing", 135, 1}, Case{"trailerMissing", 3 * 135, 3}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ui.errors.clear();
+        std::string file = makeRecordFile("cut", 3);
+        startUpload(file);
+        fs::resize_file(file, c.keepBytes);
+        ASSERT_TRUE(runUntilIdle());
+        ASSERT_FALSE(jobs.results.empty());
+        EXPECT_EQ(jobs.results.back().kind, JobEnd::FileError);
+        ASSERT_EQ(ui.errors.size(), 1u);
+        EXPECT_NE(ui.errors[0].find(file), std::string::npos) << ui.errors[0];
+        EXPECT_EQ(link->unit().counters().recordsAccepted, c.recordsAccepted);
+        EXPECT_EQ(form->BlocksSent, static_cast<int>(c.recordsAccepted));
+        EXPECT_EQ(form->View.Label15.caption().find("Checksums"), std::string::npos);
+    }
+}
+
+TEST_F(FileSafetyTest, RecordFileThatCannotBeOpenedGivesTheSystemsReasonOnly)
+{
+    form->Btn2UploadClick();
+    ASSERT_TRUE(runUntilIdle(100));
+    form->InputFileName = home.file("missing.TUF");
+    form->PrepareInputFile();
+    runUntilIdle(100);
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_NE(ui.errors[0].find("missing.TUF"), std::string::npos);
+    EXPECT_EQ(form->View.Label12.caption(), ui.errors[0]);
+    EXPECT_EQ(jobs.results.back().kind, JobEnd::FileError);
+}
+
+TEST_F(FileSafetyTest, InputThatIsNotAFileIsNamedForWhatItIs)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* fault;
+    };
+    const std::vector<Case> cases = {
+        {"folder.h86", [](const std::string& p) { fs::create_directory(p); }, "directory"},
+        {"pipe.h86", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, "FIFO"},
+        {"missing.h86", [](const std::string&) {}, "No such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(home.file(c.name));
+        ui.errors.clear();
+        EXPECT_FALSE(choose(home.file(c.name)));
+        expectRefused(home.file(c.name), c.fault);
+    }
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+// The port goes away in each phase of both jobs: the job ends at once with
+// a message naming the port and the reason, never resending into nothing.
+
+#include "bootstrap/TargetImages.h"
+#include "tests/support/UnitFixture.h"
+
+namespace {
+
+struct LossCase {
+    const char* name;
+    bool factory;
+    int records;      // software upload only
+    int16_t atStep;   // the device is pulled when the job reaches this step
+    int afterTicks;   // ...and has stayed there this long
+};
+
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
+
+class PortLossTest : public UnitFixture, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(PortLossTest, JobEndsWithThePortAndTheReason)
+{
+    const LossCase& c = GetParam();
+    sim::UnitConfig config;
+    config.jumpersFitted = c.factory;
+    config.expectedLoader2 = bootstrap::Loader2Bytes();
+    makeForm(config);
+    form->BtnCaptureFileClick();
+    ASSERT_TRUE(form->CaptureEnabled());
+    if (c.factory) {
+        form->BtnBootClick();
+        ASSERT_TRUE(runUntilIdle(100));
+        form->BtnGoOnClick();
+    } else {
+        startUpload(makeRecordFile("fw", c.records));
+    }
+    ASSERT_TRUE(runUntilStep(c.atStep)) << "stopped at " << form->SeqState;
+    for (int i = 0; i < c.afterTicks; ++i)
+        tick();
+    ASSERT_NE(form->SeqState, 0);
+    link->unit().vanish();
+
+    // Within two seconds.
+    for (int i = 0; i < 40 && form->SeqState != 0; ++i)
+        tick();
+    ASSERT_EQ(form->SeqState, 0);
+
+    const std::string message = "Port /dev/sim1 was lost: No such device";
+    ASSERT_EQ(jobs.results.size(), 1u);
+    EXPECT_EQ(jobs.results[0].kind, JobEnd::PortLost);
+    EXPECT_EQ(jobs.results[0].message, message);
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(ui.errors[0], message);
+    EXPECT_TRUE(form->View.BtnBackToStart.showing());
+    if (c.factory) {
+        EXPECT_EQ(history().back(), message);
+        EXPECT_FALSE(form->View.Label16.visible());
+    } else {
+        EXPECT_EQ(form->View.Label2.caption(), message);
+        EXPECT_EQ(form->View.Label10.caption(), "");
+    }
+    EXPECT_FALSE(form->CaptureEnabled());
+    EXPECT_EQ(form->View.BtnCaptureFile.caption(), "&Enable Capture File");
+    EXPECT_NE(home.read("Capture.txt").find(message), std::string::npos);
+
+    // Nothing more happens, however long the screen stays.
+    for (int i = 0; i < 100; ++i)
+        tick();
+    EXPECT_EQ(jobs.results.size(), 1u);
+    EXPECT_EQ(ui.errors.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPhase, PortLossTest,
+                         ::testing::Values(LossCase{"handshake", false, 3, 45, 0},
+                                           LossCase{"erase", false, 3, 57, 5},
+                                           LossCase{"transfer", false, 30, 67, 10},
+                                           LossCase{"closingExchange", false, 3, 74, 0},
+                                           LossCase{"rebootWait", false, 2000, 76, 10},
+                                           LossCase{"checksumQuery", false, 2000, 78, 0},
+                                           LossCase{"factoryHandshake", true, 0, 545, 0},
+                                           LossCase{"factoryBootstrapLines", true, 0, 568, 20},
+                                           LossCase{"factoryFlashCode", true, 0, 67, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
