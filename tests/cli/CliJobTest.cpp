@@ -5,6 +5,7 @@
 #include "cli/CliJob.h"
 #include "tests/support/UnitFixture.h"
 
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -82,7 +83,64 @@ TEST_F(CliJobTest, ExitStatusFollowsTheEnd)
         }
         EXPECT_EQ(run(CliJob::Kind::Upload, file), c.status) << c.name;
         EXPECT_NE(out.str().find(c.line), std::string::npos) << c.name << "\n" << out.str();
+        // Unit replies are printed as one line each.
+        EXPECT_EQ(out.str().find('\r'), std::string::npos) << c.name << "\n" << out.str();
     }
+}
+
+TEST_F(CliJobTest, DoNotInterruptIsPrintedWhenTheUnitHasAnswered)
+{
+    fresh();
+    EXPECT_EQ(run(CliJob::Kind::Upload, makeRecordFile("order", 2)), 0);
+    const std::string text = out.str();
+    auto powerUp = text.find("POWER UP THE UNIT, NOW\n");
+    auto warning = text.find("DO NOT INTERRUPT UPLOAD\n");
+    auto ready = text.find("Got U,READY handshake\n");
+    ASSERT_NE(warning, std::string::npos) << text;
+    EXPECT_LT(powerUp, warning) << text;
+    EXPECT_LT(warning, ready) << text;
+}
+
+TEST_F(CliJobTest, ProgressOnANarrowTerminalIsDrawnOnceAndFits)
+{
+    fresh();
+    CliJob::Settings settings;
+    settings.kind = CliJob::Kind::Upload;
+    settings.terminal = true;
+    settings.columns = 50;
+    double now = 0;
+    settings.seconds = [&now] { return now += 1; };
+    ui.nextFile = makeRecordFile("narrow", 40);
+    job = std::make_unique<CliJob>(*form, settings, out, [this](int s) { status = s; },
+                                   [](std::function<void()> proceed) { proceed(); });
+    job->start();
+    for (int i = 0; i < 100'000 && !job->finished(); ++i)
+        tick();
+    EXPECT_EQ(status, 0);
+    int draws = 0;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t at = 0;
+        while ((at = line.find('\r', at)) != std::string::npos) {
+            ++at;
+            std::size_t end = line.find("\x1b[K", at);
+            ASSERT_NE(end, std::string::npos);
+            EXPECT_LE(end - at, 49u) << line.substr(at, end - at);
+            ++draws;
+        }
+    }
+    EXPECT_EQ(draws, 40);
+}
+
+TEST_F(CliJobTest, LostPortExitsWithOne)
+{
+    sim::UnitConfig config;
+    config.vanishAfterRecords = 5;
+    fresh(config);
+    EXPECT_EQ(run(CliJob::Kind::Upload, makeRecordFile("vanish", 10)), 1);
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(ui.errors[0], "Port /dev/sim1 was lost: No such device");
+    EXPECT_TRUE(printed("Sending block 5 of 10... 50%"));
 }
 
 TEST_F(CliJobTest, PortAndFileErrorsExitWithTwo)
@@ -144,7 +202,38 @@ TEST_F(CliJobTest, FactoryFailureExitsWithOne)
     config.identificationByte = 0xA5;
     fresh(config);
     EXPECT_EQ(run(CliJob::Kind::Factory, ""), 1);
-    EXPECT_NE(out.str().find("Got C161 response: "), std::string::npos);
+    EXPECT_TRUE(printed("Got C161 response: 0xA5"));
+}
+
+TEST_F(CliJobTest, FactoryJobTellsWhyItEnded)
+{
+    struct Case {
+        const char* name;
+        std::function<void(sim::UnitConfig&, const TempDir&)> configure;
+        int status;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"unitReportsFailure", [](sim::UnitConfig& c, const TempDir&) { c.failAtRequest = 9; }, 1, "Upload failed"},
+        {"eraseTimeout", [](sim::UnitConfig& c, const TempDir&) { c.eraseBlockTimeout = true; }, 1,
+         "unexpected response: "},
+        {"workFileBlocked",
+         [](sim::UnitConfig&, const TempDir& home) { std::filesystem::create_directory(home.file("Reserved.BIN")); },
+         2, "Bootstrap Upload complete"},
+    };
+    for (const Case& c : cases) {
+        sim::UnitConfig config;
+        config.jumpersFitted = true;
+        config.expectedLoader2 = bootstrap::Loader2Bytes();
+        c.configure(config, home);
+        fresh(config);
+        out.str("");
+        EXPECT_EQ(run(CliJob::Kind::Factory, ""), c.status) << c.name;
+        EXPECT_NE(out.str().find(c.line), std::string::npos) << c.name << "\n" << out.str();
+        // The last bootstrap line is told, not only every 50th.
+        EXPECT_TRUE(printed("Sending line 163...")) << c.name << "\n" << out.str();
+        std::filesystem::remove_all(home.file("Reserved.BIN"));
+    }
 }
 
 TEST_F(CliJobTest, InterruptClosesCaptureAndPort)

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -80,17 +82,72 @@ TEST_F(CliPtyTest, FactoryJobThroughTheCommandLine)
     EXPECT_NE(unit->text().find("\"bootFlashChecksum\": \"4CE9\""), std::string::npos) << unit->text();
 }
 
-TEST_F(CliPtyTest, CtrlCEndsCleanly)
+TEST_F(CliPtyTest, StopSignalsEndCleanly)
 {
-    auto unit = startUnit({"--erase-ms", "100"});
-    writeFirmware("big.h86", 400);
-    auto job = cli({"upload", "--home", dir.path(), "--port", dir.file("unit"), "--capture", dir.file("big.h86")});
-    ASSERT_TRUE(job->waitForOutput("Sending block", 30'000)) << job->text();
-    job->signal(SIGINT);
-    EXPECT_EQ(job->wait(10'000), 130) << job->text();
-    EXPECT_NE(job->text().find("Interrupted"), std::string::npos);
-    std::string capture = dir.read("Capture.txt");
-    EXPECT_EQ(capture.substr(capture.size() - 2), "\r\n");
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        auto unit = startUnit({"--erase-ms", "100"});
+        writeFirmware("big.h86", 400);
+        auto job =
+            cli({"upload", "--home", dir.path(), "--port", dir.file("unit"), "--capture", dir.file("big.h86")});
+        ASSERT_TRUE(job->waitForOutput("Sending block", 30'000)) << job->text();
+        job->signal(signal);
+        EXPECT_EQ(job->wait(10'000), 130) << job->text();
+        EXPECT_NE(job->text().find("Interrupted"), std::string::npos);
+        std::string capture = dir.read("Capture.txt");
+        EXPECT_EQ(capture.substr(capture.size() - 2), "\r\n");
+    }
+}
+
+TEST_F(CliPtyTest, VanishingUnitEndsTheUploadWithOne)
+{
+    auto unit = startUnit({"--erase-ms", "100", "--vanish-after", "3"});
+    writeFirmware("fw.h86", 10);
+    auto job = cli({"upload", "--home", dir.path(), "--port", dir.file("unit"), dir.file("fw.h86")});
+    EXPECT_EQ(job->wait(30'000), 1) << job->text();
+    EXPECT_NE(job->text().find("Port " + dir.file("unit") + " was lost: "), std::string::npos) << job->text();
+}
+
+// The command line through a shell, for pipes and the working folder.
+int shell(const std::string& script, std::string& output)
+{
+    ChildProcess sh({"/bin/bash", "-c", script});
+    int status = sh.wait(60'000);
+    output = sh.text();
+    return status;
+}
+
+TEST_F(CliPtyTest, ConvertSurvivesAReaderThatGoesAway)
+{
+    writeFirmware("fw.h86", 20);
+    std::string output;
+    EXPECT_EQ(shell("cd '" + dir.path() + "' && '" CLI_PATH "' convert fw.h86 | head -1; echo \"status=${PIPESTATUS[0]}\"",
+                    output),
+              0);
+    EXPECT_NE(output.find("status=0"), std::string::npos) << output;
+    EXPECT_EQ(std::filesystem::file_size(dir.file("fw.BIN")), 4u * 1024 * 1024);
+    EXPECT_EQ(std::filesystem::file_size(dir.file("fw.TUF")), 20u * 135 + 4);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+TEST_F(CliPtyTest, ScreensNameTheFileAsTyped)
+{
+    writeFirmware("fw.h86", 1);
+    std::string output;
+    EXPECT_EQ(shell("cd '" + dir.path() + "' && '" CLI_PATH "' convert fw.h86", output), 0) << output;
+    EXPECT_NE(output.find("Emptying binary file:  fw.BIN ..."), std::string::npos) << output;
+}
+
+TEST_F(CliPtyTest, TextFileAsFirmwareIsRefused)
+{
+    std::ofstream(dir.file("text.h86")) << "hello world\n";
+    auto job = cli({"convert", "--home", dir.path(), dir.file("text.h86")});
+    EXPECT_EQ(job->wait(10'000), 2) << job->text();
+    EXPECT_NE(job->text().find(dir.file("text.h86")), std::string::npos) << job->text();
+    EXPECT_NE(job->text().find("line 1"), std::string::npos) << job->text();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("text.BIN")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("text.TUF")));
 }
 
 TEST_F(CliPtyTest, MissingPortAndUsageErrorsExitWithTwo)

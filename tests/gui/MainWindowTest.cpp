@@ -223,6 +223,32 @@ TEST_F(MainWindowTest, ModelChangesShowInTheWidgets)
     EXPECT_EQ(window->windowTitle(), "Other caption");
 }
 
+TEST_F(MainWindowTest, LostPortShowsOnTheUploadScreenWithAWayOut)
+{
+    writeFile(home.path().toStdString() + "/fw.TUF",
+              std::string("000000") + std::string(128, '\x01') + '\xA0' + "0080");
+    core->Btn2UploadClick();
+    tickUntilIdle();
+    ui.fileToChoose = home.path().toStdString() + "/fw.TUF";
+    core->BtnChooseFileClick();
+    tickUntilIdle();
+    ASSERT_TRUE(showing("BtnStartRun")) << text("Label12").toStdString();
+    core->BtnStartRunClick();
+    core->Timer1Timer();
+    ASSERT_EQ(core->SeqState, 45);
+
+    shared.opened = false;
+    shared.lostReason = "No such device";
+    core->Timer1Timer();
+    const std::string message = "Port /dev/test1 was lost: No such device";
+    EXPECT_EQ(core->SeqState, 0);
+    EXPECT_EQ(ui.errors, std::vector<std::string>{message});
+    EXPECT_EQ(text("Label2").toStdString(), message);
+    EXPECT_TRUE(showing("BtnBackToStart"));
+    EXPECT_TRUE(showing("BtnClose"));
+    EXPECT_FALSE(showing("BtnStartRun"));
+}
+
 TEST_F(MainWindowTest, HistoryMemoFollowsTheModel)
 {
     MemoControl& history = core->View.FUpHist;

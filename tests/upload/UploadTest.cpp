@@ -167,9 +167,38 @@ TEST_F(UploadTest, UnitReportedFailureHaltsAndClosesCapture)
     EXPECT_TRUE(v.BtnRepeatUpload.showing());
     EXPECT_TRUE(v.BtnBackToStart.showing());
     EXPECT_FALSE(form->CaptureEnabled());
+    // The screen shows capture as it really is, and the button turns it on.
+    EXPECT_EQ(v.BtnCaptureFile.caption(), "&Enable Capture File");
+    EXPECT_EQ(v.Label11.caption(), "Disabled");
     std::string log = home.read("Capture.txt");
     EXPECT_NE(log.find("[info  ]  addr 000000"), std::string::npos);
     EXPECT_NE(log.find("UPLOAD FAILED"), std::string::npos);
+    ASSERT_EQ(jobs.results.size(), 1u);
+    EXPECT_EQ(jobs.results[0].kind, JobEnd::UnitFailure);
+    form->BtnCaptureFileClick();
+    EXPECT_TRUE(form->CaptureEnabled());
+}
+
+TEST_F(UploadTest, GoBackIsOfferedOnlyOnceARunHasEnded)
+{
+    makeForm();
+    std::string file = makeRecordFile("again", 3);
+    startUpload(file);
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_TRUE(form->View.BtnBackToStart.showing());
+
+    form->BtnRepeatUploadClick();
+    EXPECT_FALSE(form->View.BtnBackToStart.visible());
+    ASSERT_TRUE(runUntilIdle(10));
+    link->powerCycleUnit();
+    form->BtnStartRunClick();
+    ASSERT_TRUE(runUntilStep(67));
+    EXPECT_EQ(form->View.Label10.caption(), "DO NOT INTERRUPT UPLOAD");
+    EXPECT_FALSE(form->View.BtnBackToStart.visible());
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_TRUE(form->View.BtnBackToStart.showing());
+    ASSERT_EQ(jobs.results.size(), 2u);
+    EXPECT_EQ(jobs.results[1].kind, JobEnd::Done);
 }
 
 TEST_F(UploadTest, EraseErrorsAreShownThenTheUploadGoesOn)
