@@ -39,11 +39,12 @@ void TForm1::portLost()
         View.Label2.setCaption(message);
         View.Label2.setColour(Colour::Red);
         View.Label10.setCaption("");
-        View.BtnRepeatUpload.show();
     } else {
         View.FUpHist.appendLine(message);
         View.Label16.hide();
     }
+    // Going back opens the port afresh; repeating would only meet the
+    // closed port again.
     View.BtnBackToStart.show();
     showError(message);
     endJob(JobEnd::PortLost, message, true);

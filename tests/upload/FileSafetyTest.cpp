@@ -56,6 +56,16 @@ protected:
         EXPECT_EQ(form->SeqState, 0);
     }
 
+    // Back to the start, then the whole factory job.
+    void runFactoryJob()
+    {
+        form->BtnBackToStartClick();
+        form->BtnBootClick();
+        ASSERT_TRUE(runUntilIdle(100));
+        form->BtnGoOnClick();
+        ASSERT_TRUE(runUntilIdle());
+    }
+
     bool jumpers = false;
 };
 
@@ -150,11 +160,7 @@ TEST_F(FileSafetyTest, FactoryJobWhoseWorkFileCannotBeMadeLeavesEarlierFiles)
     const std::string image = contents("Firmware.BIN");
     fs::create_directory(home.file("Reserved.BIN"));
 
-    form->BtnBackToStartClick();
-    form->BtnBootClick();
-    ASSERT_TRUE(runUntilIdle(100));
-    form->BtnGoOnClick();
-    ASSERT_TRUE(runUntilIdle());
+    runFactoryJob();
     ASSERT_FALSE(jobs.results.empty());
     EXPECT_EQ(jobs.results.back().kind, JobEnd::FileError);
     EXPECT_NE(history().back().find(home.file("Reserved.BIN")), std::string::npos) << history().back();
@@ -209,11 +215,7 @@ TEST_F(FileSafetyTest, FactoryJobReadsItsImagesAfreshAfterAConversion)
     home.write("high.h86", ":020000040010EA\n" + goodHex);
     ASSERT_TRUE(choose(home.file("high.h86")));
 
-    form->BtnBackToStartClick();
-    form->BtnBootClick();
-    ASSERT_TRUE(runUntilIdle(100));
-    form->BtnGoOnClick();
-    ASSERT_TRUE(runUntilIdle());
+    runFactoryJob();
     ASSERT_FALSE(jobs.results.empty());
     EXPECT_EQ(jobs.results.back().kind, JobEnd::Done) << jobs.results.back().message;
     EXPECT_NE(std::find(history().begin(), history().end(), "Checksum is 4CE9"), history().end());

@@ -58,6 +58,8 @@ TEST_P(PortLossTest, JobEndsWithThePortAndTheReason)
     } else {
         EXPECT_EQ(form->View.Label2.caption(), message);
         EXPECT_EQ(form->View.Label10.caption(), "");
+        // Repeating would meet the closed port again; going back opens it afresh.
+        EXPECT_FALSE(form->View.BtnRepeatUpload.visible());
     }
     EXPECT_FALSE(form->CaptureEnabled());
     EXPECT_EQ(form->View.BtnCaptureFile.caption(), "&Enable Capture File");
