@@ -1,7 +1,7 @@
 #include "capture/CaptureFile.h"
 
-#include "app/ShortText.h"
-#include "firmware/HexDigits.h"
+#include "common/ShortText.h"
+#include "common/HexDigits.h"
 
 #include <cerrno>
 #include <cstring>
@@ -22,7 +22,7 @@ void replaceFirst(std::string& text, char c, const char* with, int times)
 
 std::string hexBytes(const uint8_t* bytes, int count)
 {
-    const char* digits = firmware::UpperHexDigits;
+    const char* digits = common::UpperHexDigits;
     std::string text;
     for (int i = 0; i < count; ++i) {
         text.push_back(digits[bytes[i] >> 4]);

@@ -58,7 +58,8 @@ int CliJob::exitStatus(JobEnd end)
     case JobEnd::Done: return 0;
     case JobEnd::UnitFailure:
     case JobEnd::TimedOut:
-    case JobEnd::PortLost: return 1;
+    case JobEnd::PortLost:
+    case JobEnd::ProgramError: return 1;
     case JobEnd::PortError:
     case JobEnd::FileError: return 2;
     case JobEnd::Interrupted: return 130;

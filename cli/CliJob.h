@@ -3,8 +3,8 @@
 // user would press, prints what the window would show, and decides the exit
 // status from the job's own account of how it ended.
 
-#include "app/JobEvents.h"
-#include "app/TForm1.h"
+#include "jobs/JobEvents.h"
+#include "jobs/TForm1.h"
 
 #include <functional>
 #include <map>

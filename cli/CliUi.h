@@ -2,7 +2,7 @@
 // The command line's side of the user interface: errors go to stderr, the
 // file dialog answers with the file named on the command line.
 
-#include "app/Platform.h"
+#include "jobs/Platform.h"
 
 #include <ostream>
 

@@ -1,8 +1,8 @@
 // flashupload-cli: the jobs of the window, for scripts and terminals.
 
-#include "app/ProgramDir.h"
-#include "app/SystemClock.h"
-#include "app/TForm1.h"
+#include "jobs/ProgramDir.h"
+#include "jobs/SystemClock.h"
+#include "jobs/TForm1.h"
 #include "cli/CliJob.h"
 #include "cli/CliOptions.h"
 #include "cli/CliUi.h"

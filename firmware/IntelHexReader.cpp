@@ -2,7 +2,7 @@
 
 #include "firmware/FileError.h"
 #include "firmware/FileHandle.h"
-#include "firmware/HexDigits.h"
+#include "common/HexDigits.h"
 #include "firmware/HexError.h"
 
 #include <algorithm>
@@ -14,6 +14,10 @@
 #include <vector>
 
 namespace firmware {
+
+using common::hexByteValue;
+using common::hexDigitValue;
+using common::quotedField;
 
 namespace {
 

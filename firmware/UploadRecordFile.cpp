@@ -2,7 +2,7 @@
 
 #include "firmware/FileError.h"
 #include "firmware/FileHandle.h"
-#include "firmware/HexDigits.h"
+#include "common/HexDigits.h"
 
 #include <algorithm>
 #include <array>
@@ -13,6 +13,10 @@
 #include <vector>
 
 namespace firmware {
+
+using common::UpperHexDigits;
+using common::hexDigitValue;
+using common::quotedField;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "serial/TSerial.h"
 
-#include "app/ShortText.h"
+#include "common/ShortText.h"
 
 #include <algorithm>
 

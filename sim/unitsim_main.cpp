@@ -1,7 +1,7 @@
 // unitsim: a simulated unit on a pseudo-terminal, for trying the upload
 // utility without a unit.
 
-#include "bootstrap/TargetImages.h"
+#include "sim/DefaultLoader2.h"
 #include "sim/UnitServer.h"
 #include "sim/UnitsimOptions.h"
 
@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     }
     // By default the chip insists on the program's own Loader 2.
     if (options.unit.expectedLoader2.empty())
-        options.unit.expectedLoader2 = bootstrap::Loader2Bytes();
+        options.unit.expectedLoader2 = sim::DefaultLoader2();
 
     std::string summary;
     try {

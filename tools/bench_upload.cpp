@@ -2,7 +2,7 @@
 // second at 38400 and 57600 baud, and their ratio to what the line can carry
 // when each record goes one way and its "SEND BLOCK" request the other.
 
-#include "app/TForm1.h"
+#include "jobs/TForm1.h"
 #include "firmware/ImageFile.h"
 #include "firmware/UploadRecordFile.h"
 #include "sim/VirtualLink.h"

@@ -1,7 +1,7 @@
 #pragma once
 // How the view model's plain values look on screen.
 
-#include "app/ViewModel.h"
+#include "jobs/ViewModel.h"
 
 #include <QColor>
 #include <QString>

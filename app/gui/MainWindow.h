@@ -2,7 +2,7 @@
 // The main window: one widget per control of the core's view model, kept in
 // step with it, and every button click handed to the core's handler.
 
-#include "app/TForm1.h"
+#include "jobs/TForm1.h"
 
 #include <QFont>
 #include <QTimer>

@@ -2,7 +2,7 @@
 
 #include "app/gui/ControlStyle.h"
 #include "app/gui/HelpWindow.h"
-#include "firmware/FileDialog.h"
+#include "app/gui/FileDialog.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,12 +1,12 @@
 // flashupload: the window program.
 
-#include "app/ProgramDir.h"
-#include "app/SystemClock.h"
-#include "app/TForm1.h"
+#include "jobs/ProgramDir.h"
+#include "jobs/SystemClock.h"
+#include "jobs/TForm1.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/PortCaption.h"
 #include "app/gui/WindowUi.h"
-#include "firmware/FileDialog.h"
+#include "app/gui/FileDialog.h"
 #include "serial/PortMap.h"
 #include "serial/QtSerialBackend.h"
 

@@ -1,5 +1,6 @@
 #include "capture/CaptureFile.h"
 #include "tests/support/CoreFixture.h"
+#include "tests/support/CaseName.h"
 
 #include <cstring>
 #include <filesystem>
@@ -27,7 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"factoryOther", "[in]FAC=1", " Factory mode message accepted"},
                       EscapeCase{"factoryCaseCounts", "[in]fac=E ", "[in]fac=E "},
                       EscapeCase{"cutAt255", std::string(254, 'a') + "\n", std::string(254, 'a') + "["}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 class CaptureFileTest : public ::testing::Test {
 protected:

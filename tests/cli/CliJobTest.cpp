@@ -1,7 +1,7 @@
 // The command line's jobs on the job object and a simulated unit, in
 // virtual time: what is printed and the exit status.
 
-#include "bootstrap/TargetImages.h"
+#include "jobs/factory/TargetImages.h"
 #include "cli/CliJob.h"
 #include "tests/support/UnitFixture.h"
 

@@ -1,4 +1,4 @@
-#include "firmware/FileDialog.h"
+#include "app/gui/FileDialog.h"
 
 #include "GuiTestSupport.h"
 

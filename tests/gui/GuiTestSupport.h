@@ -2,7 +2,7 @@
 // Shared pieces of the window tests: the one application object, a clock
 // that stands still and a user interface that only records.
 
-#include "app/Platform.h"
+#include "jobs/Platform.h"
 
 #include <QApplication>
 

@@ -2,7 +2,7 @@
 #include "app/gui/HelpWindow.h"
 #include "app/gui/PortCaption.h"
 #include "app/gui/WindowUi.h"
-#include "firmware/FileDialog.h"
+#include "app/gui/FileDialog.h"
 
 #include "GuiTestSupport.h"
 

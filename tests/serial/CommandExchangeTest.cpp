@@ -1,4 +1,5 @@
 #include "tests/support/CoreFixture.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"terminator125After", "LO" + std::string(123, 'x') + "\r", "LO", false, "",
                  "LO" + std::string(123, 'x') + "\r"},
         WaitCase{"restKeepsAtMost125", "A\r" + std::string(200, 'z'), "A", false, "A\r", std::string(125, 'z')}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(ExchangeTest, PartialReplyIsFoundOnceComplete)
 {

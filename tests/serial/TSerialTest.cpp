@@ -1,5 +1,6 @@
 #include "serial/MemoryBackend.h"
 #include "serial/TSerial.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -268,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
         FramerCase{"sameStartAndEnd", "\2AB\2C\2", 2, 2, 0, {}},
         FramerCase{"twoInOneRead", "\2A\3\2B\3", 2, 3, 0, {"\2A\3", "\2B\3"}},
         FramerCase{"startCountsWhileAppending", "\2A\3\2\3", 2, 3, 2, {"\2A\3\2\3"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(SerialFixture, FramerKeepsAtMost255Characters)
 {

@@ -70,7 +70,7 @@ struct ExchangeCase {
 
 inline void PrintTo(const ExchangeCase& c, std::ostream* os) { *os << c.name; }
 
-inline std::string caseName(const testing::TestParamInfo<ExchangeCase>& info) { return info.param.name; }
+inline std::string caseName(const testing::TestParamInfo<ExchangeCase>& test) { return test.param.name; }
 
 inline void runExchange(const ExchangeCase& c)
 {

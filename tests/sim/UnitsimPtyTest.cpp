@@ -4,7 +4,7 @@
 #include "PtyClient.h"
 #include "UnitHarness.h"
 #include "UnitsimProcess.h"
-#include "bootstrap/TargetImages.h"
+#include "jobs/factory/TargetImages.h"
 
 #include <gtest/gtest.h>
 

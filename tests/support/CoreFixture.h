@@ -2,7 +2,7 @@
 // The job object over an in-memory port, a fake clock and a recording user
 // interface, in a fresh program directory.
 
-#include "app/TForm1.h"
+#include "jobs/TForm1.h"
 #include "serial/MemoryBackend.h"
 #include "tests/support/TempDir.h"
 
@@ -62,6 +62,7 @@ inline const char* jobEndName(JobEnd end)
     case JobEnd::PortLost: return "PortLost";
     case JobEnd::FileError: return "FileError";
     case JobEnd::Interrupted: return "Interrupted";
+    case JobEnd::ProgramError: return "ProgramError";
     }
     return "?";
 }

@@ -1,4 +1,4 @@
-#include "upload/UploadReport.h"
+#include "jobs/upload/UploadReport.h"
 
 #include <gtest/gtest.h>
 

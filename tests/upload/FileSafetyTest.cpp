@@ -2,7 +2,7 @@
 // the files of an earlier job: a failing choice never reaches the unit and
 // never costs an earlier, finished file.
 
-#include "bootstrap/TargetImages.h"
+#include "jobs/factory/TargetImages.h"
 #include "tests/support/UnitFixture.h"
 
 #include <filesystem>

@@ -1,8 +1,9 @@
 // The port goes away in each phase of both jobs: the job ends at once with
 // a message naming the port and the reason, never resending into nothing.
 
-#include "bootstrap/TargetImages.h"
+#include "jobs/factory/TargetImages.h"
 #include "tests/support/UnitFixture.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -82,6 +83,6 @@ INSTANTIATE_TEST_SUITE_P(EveryPhase, PortLossTest,
                                            LossCase{"factoryHandshake", true, 0, 545, 0},
                                            LossCase{"factoryBootstrapLines", true, 0, 568, 20},
                                            LossCase{"factoryFlashCode", true, 0, 67, 10}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 } // namespace

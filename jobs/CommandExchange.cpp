@@ -1,0 +1,96 @@
+// The main window's primitives for talking to the unit: the receive buffer,
+// framed commands, raw bytes from hex text and reply waits.
+
+#include "common/ShortText.h"
+#include "jobs/TForm1.h"
+#include "common/HexDigits.h"
+
+namespace {
+
+constexpr std::size_t ReplyWindow = 125;
+
+} // namespace
+
+void TForm1::ReadMessage(TSerial& Sender)
+{
+    std::string received;
+    if (Sender.ReadText(received, 255) <= 0)
+        return;
+    appendShort(RxText, received);
+    if (CaptureEnabled())
+        CaptureLine(RxText, "[in]");
+}
+
+void TForm1::Serial1Message(TSerial&, const std::string& RxMessage)
+{
+    RxText = shortText(RxMessage);
+    if (CaptureEnabled())
+        CaptureLine(RxText, "[in]");
+}
+
+void TForm1::SendCommand(const std::string& Address, const std::string& Command, bool WithAddress)
+{
+    RxText.clear();
+    std::string text = WithAddress ? "<" + Address + "/" + Command + "\r" : Command + "\r";
+    text = shortText(text);
+    if (CaptureEnabled())
+        CaptureLine(text, "[out]");
+    for (char c : text)
+        SendByte(static_cast<uint8_t>(c));
+    WaitTicks = 0;
+    ++SeqState;
+}
+
+bool TForm1::SendHexBytes(const std::string& HexText)
+{
+    if (HexText.empty())
+        return true;
+    RxText.clear();
+    if (CaptureEnabled())
+        CaptureLine(HexText, "[out]");
+    for (std::size_t i = 0; i + 1 < HexText.size(); i += 2) {
+        int value = common::hexByteValue(HexText.data() + i);
+        if (value < 0) {
+            showError("'$" + HexText.substr(i, 2) + "' is not a valid integer value");
+            return false;
+        }
+        SendByte(static_cast<uint8_t>(value));
+    }
+    return true;
+}
+
+void TForm1::SendByte(uint8_t Value) { Serial1.WriteByte(Value); }
+
+std::string TForm1::waitReply(const std::string& expected, char terminator, int16_t timeoutStep,
+                              int16_t successStep)
+{
+    ++WaitTicks;
+    if (WaitTicks >= WaitLimit) {
+        SeqState = timeoutStep;
+        return "";
+    }
+    if (expected.empty())
+        return "";
+    auto at = RxText.find(expected);
+    if (at == std::string::npos)
+        return "";
+    auto window = RxText.substr(at, ReplyWindow);
+    auto end = window.find(terminator);
+    if (end == std::string::npos)
+        return "";
+    std::size_t terminatorAt = at + end;
+    std::string reply = RxText.substr(0, terminatorAt + 1);
+    RxText = RxText.substr(terminatorAt + 1, ReplyWindow);
+    SeqState = successStep;
+    return reply;
+}
+
+std::string TForm1::WaitReplyCR(const std::string& Expected, int16_t TimeoutStep, int16_t SuccessStep)
+{
+    return waitReply(Expected, '\r', TimeoutStep, SuccessStep);
+}
+
+std::string TForm1::WaitReplyLF(const std::string& Expected, int16_t TimeoutStep, int16_t SuccessStep)
+{
+    return waitReply(Expected, '\n', TimeoutStep, SuccessStep);
+}

@@ -1,0 +1,160 @@
+#include "jobs/TForm1.h"
+
+#include "common/ShortText.h"
+
+#include "serial/PortMap.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+TForm1::TForm1(UserInterface& ui, Clock& clock, std::unique_ptr<serial::SerialBackend> backend,
+               std::string programDir, TSerial::DeviceResolver ports)
+    : Serial1(std::move(backend), std::move(ports), [&ui](const std::string& text) { ui.showError(text); }),
+      ui(ui), clock(clock), capture([&clock] { return clock.longTimeText(); },
+                                    [this](const std::string& message) { captureFailed(message); }),
+      startDir(std::move(programDir))
+{
+    Serial1.setDataBits(d8bit);
+    Serial1.setCheckParity(false);
+    Serial1.MessageEndChar = '\r';
+    Serial1.NotifyErrors = neEvent;
+    Serial1.OnRxData = [this](TSerial& sender) { ReadMessage(sender); };
+    Serial1.OnMessage = [this](TSerial& sender, const std::string& message) { Serial1Message(sender, message); };
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormActivate()
+{
+    if (activated)
+        return;
+    activated = true;
+    View.Window.setCaption(View.Window.caption() + " - RANA or RANX");
+    for (Control* label : {&View.Label2, &View.Label4, &View.Label8, &View.Label14, &View.Label15})
+        label->setCaption("");
+    for (Control* label : {&View.Label2, &View.Label3, &View.Label11, &View.Label12, &View.Label13, &View.Label14,
+                           &View.Label17, &View.Label20})
+        label->setColour(Colour::Blue);
+    View.Label7.setColour(Colour::Red);
+    View.Label22.setColour(Colour::Red);
+    View.Label6.setFontSize(13);
+    View.Label7.setFontSize(12);
+    View.Label13.setFontSize(11);
+    View.Label22.setFontSize(11);
+    ProgramDir = startDir;
+    HelpContextNo = 1;
+    View.MainBox.hide();
+    View.RunBox.hide();
+    IsMainUpload = true;
+    ConversionImageSelected = false;
+    LoadPortSettings();
+    WaitLimit = 8;
+    SeqState = 0;
+    HexState.LinearDigit = "0";
+    timerEnabled = true;
+}
+
+bool TForm1::startJobChecks()
+{
+    std::string port = View.CommPortBox.text();
+    if (!serial::isPortNumberText(port) && !serial::isDevicePathText(port)) {
+        const std::string message =
+            "Port \"" + port + "\" is not valid: choose a port number from 1 to 9 or type a device path";
+        showError(message);
+        endJob(JobEnd::PortError, message, true);
+        return false;
+    }
+    return true;
+}
+
+void TForm1::Btn2UploadClick()
+{
+    IsMainUpload = true;
+    const std::string& rateText = View.BaudRateBox.text();
+    bool digits = !rateText.empty() && rateText.size() <= 5 &&
+                  rateText.find_first_not_of("0123456789") == std::string::npos;
+    unsigned long rate = digits ? std::stoul(rateText) : 0;
+    if (!digits || rate > 65535) {
+        const std::string message = "'" + rateText + "' is not a valid baud rate";
+        showError(message);
+        endJob(JobEnd::PortError, message, true);
+        return;
+    }
+    if (!startJobChecks())
+        return;
+    JobBaudRate = static_cast<uint16_t>(rate);
+    View.Label12.setCaption("Opening Com Port...");
+    View.Label8.setCaption("");
+    View.MainBox.setCaption("Main Software Upload");
+    View.MainBox.show();
+    View.OpeningBox.hide();
+    View.RunBox.hide();
+    HelpContextNo = 3;
+    FileDialogFilter = "Tarnell Upload (.tuf)|*.tuf|Binary (.bin)|*.bin|";
+    FileDialogFilter += "Intel HEX (.h86)|*.h86|Intel HEX (.mcs)|*.mcs|";
+    SeqState = 5;
+}
+
+void TForm1::BtnRepeatUploadClick() { OpenPreparedUpload(); }
+
+void TForm1::BtnBackToStartClick()
+{
+    HelpContextNo = 1;
+    Serial1.FlushRx();
+    Serial1.FlushTx();
+    RxText.clear();
+    for (Control* c : {&View.BtnChooseFile, &View.BtnRepeatUpload, &View.BtnBackToStart, &View.FactoryBox,
+                       &View.MainBox})
+        c->hide();
+    View.OpeningBox.show();
+    SeqState = 0;
+}
+
+void TForm1::BtnHelpClick() { ui.showHelp(HelpContextNo); }
+
+void TForm1::BtnCloseClick()
+{
+    if (CaptureEnabled())
+        CloseCapture();
+    ui.closeMainWindow();
+}
+
+// Capture.
+
+void TForm1::ToggleCapture() { capture.ToggleCapture(ProgramDir + "Capture.txt"); }
+
+void TForm1::CloseCapture()
+{
+    capture.CloseCapture();
+    showCaptureState();
+}
+
+void TForm1::CaptureLine(const std::string& Text, const std::string& Tag) { capture.CaptureLine(Text, Tag); }
+
+void TForm1::CaptureRecord() { capture.CaptureRecord(BlockRecord.data()); }
+
+void TForm1::BtnCaptureFileClick()
+{
+    ToggleCapture();
+    showCaptureState();
+}
+
+void TForm1::showCaptureState()
+{
+    if (CaptureEnabled()) {
+        View.BtnCaptureFile.setCaption("&Disable Capture File");
+        View.Label11.setCaption("Enabled");
+        View.Label11.show();
+    } else {
+        View.BtnCaptureFile.setCaption("&Enable Capture File");
+        View.Label11.setCaption("Disabled");
+    }
+}
+
+void TForm1::captureFailed(const std::string& message)
+{
+    showCaptureState();
+    showError(message);
+}

@@ -1,0 +1,231 @@
+#pragma once
+// The main window's behaviour without the window: the job state, the step
+// sequencer and the handlers of every button. Screen effects go to View;
+// the Qt window and the command line render it.
+
+#include "jobs/JobEvents.h"
+#include "jobs/Platform.h"
+#include "jobs/ViewModel.h"
+#include "capture/CaptureFile.h"
+#include "firmware/ImageFile.h"
+#include "firmware/IntelHexReader.h"
+#include "serial/TSerial.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TForm1 {
+public:
+    // programDir ends with '/'; ports resolves port numbers to devices.
+    TForm1(UserInterface& ui, Clock& clock, std::unique_ptr<serial::SerialBackend> backend,
+           std::string programDir, TSerial::DeviceResolver ports);
+    ~TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    ViewModel View;
+    TSerial Serial1;
+
+    // Start-up and the buttons.
+    void FormActivate();
+    void Btn2UploadClick();
+    void BtnRepeatUploadClick();
+    void BtnBackToStartClick();
+    void BtnHelpClick();
+    void BtnCloseClick();
+    void BtnCaptureFileClick();
+    void BtnChooseFileClick();
+    void BtnStartRunClick();
+    void BtnBootClick();
+    void BtnGoOnClick();
+
+    // One tick of the 50 ms step timer.
+    void Timer1Timer();
+    bool Timer1Enabled() const { return timerEnabled; }
+
+    void LoadPortSettings();
+    void SavePortSettings();
+
+    // Unit command exchange.
+    void ReadMessage(TSerial& Sender);
+    void Serial1Message(TSerial& Sender, const std::string& RxMessage);
+    void SendCommand(const std::string& Address, const std::string& Command, bool WithAddress);
+    // False when a pair is not hexadecimal; the error has been shown.
+    bool SendHexBytes(const std::string& HexText);
+    void SendByte(uint8_t Value);
+    std::string WaitReplyCR(const std::string& Expected, int16_t TimeoutStep, int16_t SuccessStep);
+    std::string WaitReplyLF(const std::string& Expected, int16_t TimeoutStep, int16_t SuccessStep);
+
+    // Capture file.
+    bool CaptureEnabled() const { return capture.CaptureEnabled(); }
+    void ToggleCapture();
+    void CloseCapture();
+    void CaptureLine(const std::string& Text, const std::string& Tag);
+    void CaptureRecord();
+
+    // Firmware preparation and upload.
+    void PrepareInputFile();
+    void OpenPreparedUpload();
+    void SendRecord();
+    void SendNextRecord();
+    std::string UploadTimeEstimate();
+    uint8_t PrepareBootRecord();
+
+    // Told when the job waits for the user, moves on and ends; may be null.
+    void setJobObserver(JobObserver* observer) { jobObserver = observer; }
+    // Ends a running job from outside (Ctrl-C, a closing window): capture
+    // and port closed, half-made files removed.
+    void InterruptJob();
+
+    // Job state.
+    int16_t SeqState = 0;
+    std::string RxText;
+    int16_t WaitTicks = 0;
+    int16_t WaitLimit = 0;
+    std::string WaitText;
+    std::string ReplyText;
+    int16_t TryCount = 0;
+    int16_t PortOpenTicks = 0;
+    bool IsMainUpload = true;
+    uint16_t JobBaudRate = 0;
+    double StartTime = 0;
+    int16_t HelpContextNo = 0;
+    std::string ProgramDir;
+    std::string SavedPortText;
+    bool ConversionImageSelected = false;
+    std::string FileDialogFilter;
+
+    // File preparation.
+    std::string InputFileName;
+    std::string BaseName;
+    std::string InputExtension;
+    std::string ImageFileName;
+    std::string RecordFileName;
+    // SegmentDigit and LinearDigit of the Intel HEX reader.
+    firmware::HexAddressState HexState;
+    std::string FileChecksumText;
+    std::string UploadFileChecksum;
+    std::string UnitChecksum;
+    int BlockTotal = 0;
+    int BlocksSent = 0;
+    std::array<uint8_t, 135> BlockRecord{};
+    int16_t RebootTicks = 0;
+
+    // Factory transfer.
+    std::string TxHexText;
+    int16_t BootLineNo = 0;
+    int16_t MemoLineIndex = 0;
+    bool EndRecordSeen = false;
+    uint8_t ExpectedReply = 0;
+    int16_t BadChecksumCount = 0;
+
+private:
+    // The step table: every step number with its method and subsystem.
+    enum class Subsystem { Ports, Preparation, Upload, Factory };
+    struct StepEntry {
+        int16_t number;
+        void (TForm1::*run)();
+        Subsystem subsystem;
+        bool needsPort; // the unit is talked to: a lost port ends the job here
+    };
+    static const std::vector<StepEntry>& stepTable();
+    static const StepEntry* findStep(int16_t number);
+    void runStep(int16_t step);
+    void endJob(JobEnd kind, const std::string& message, bool shownAsError = false);
+    void promptUser(JobPrompt prompt);
+    void reportProgress(JobProgress::Phase phase, int sent, int total);
+    void portLost();
+    // A file error of a running job: shown, in the history of the factory
+    // job, and the end of the job.
+    void jobFileFailed(const std::string& message);
+    std::string waitReply(const std::string& expected, char terminator, int16_t timeoutStep, int16_t successStep);
+    bool startJobChecks();
+    void portStepsApplyPort();
+    std::string portText() const;
+    void showError(const std::string& message) { ui.showError(message); }
+    void captureFailed(const std::string& message);
+    void showCaptureState();
+
+    void Step5();
+    void Step6();
+    void Step9();
+    void Step10();
+
+    // Preparation steps.
+    void Step102();
+    void Step104();
+    void Step112();
+    void Step123();
+    void Step124();
+    void prepareFailed(const std::string& message);
+
+    // Upload steps.
+    void Step42();
+    void Step44();
+    void Step45();
+    void Step54();
+    void Step55();
+    void Step56();
+    void Step57();
+    void Step58();
+    void Step59();
+    void Step60();
+    void Step66();
+    void Step67();
+    void Step73();
+    void Step74();
+    void Step75();
+    void Step76();
+    void Step77();
+    void Step78();
+    void Step79();
+    void Step80();
+    void Step81();
+    void Step82();
+    void Step83();
+    void Step99();
+    void Step999();
+    void writeU();
+    void showProgress();
+    void showChecksumVerdict();
+    // False with errno set when the file cannot be opened.
+    bool openRecordFile();
+
+    // Factory steps.
+    void Step541();
+    void Step544();
+    void Step545();
+    void Step546();
+    void Step548();
+    void Step550();
+    void Step552();
+    void Step568();
+    void Step571();
+    void Step572();
+    void Step573();
+    void Step574();
+    void Step575();
+    void Step576();
+    void Step599();
+    void drainLine();
+    void factoryFileFailed(const std::string& message);
+
+    UserInterface& ui;
+    Clock& clock;
+    CaptureFile capture;
+    std::string startDir;
+    bool activated = false;
+    bool timerEnabled = false;
+    JobObserver* jobObserver = nullptr;
+
+    struct FileCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, FileCloser> RecordFile;
+    firmware::ImageFile ImageFile;
+};

@@ -1,0 +1,159 @@
+// The factory job up to Loader 2: the C161's own bootstrap loader is woken
+// with a zero byte, identified, and given the two loaders.
+
+#include "jobs/TForm1.h"
+#include "jobs/factory/ReplyBytes.h"
+#include "jobs/factory/TargetImages.h"
+#include "common/HexDigits.h"
+
+void TForm1::BtnBootClick()
+{
+    if (!startJobChecks())
+        return;
+    IsMainUpload = false;
+    JobBaudRate = 19200;
+    View.FUpHist.setText("Opening Com Port " + View.CommPortBox.text() + "...");
+    View.FactoryBox.show();
+    View.OpeningBox.hide();
+    HelpContextNo = 9;
+    View.Label1.setCaption("");
+    View.Label16.setCaption("");
+    SeqState = 5;
+}
+
+void TForm1::Step541()
+{
+    View.BtnCaptureFile.show();
+    SavePortSettings();
+    View.BtnGoOn.show();
+    View.Label1.setCaption("With power off, put a jumper on the Bootstrap Enable header (JP2)"
+                           " and a jumper on the Bootblock Unprotect header (JP3)");
+    View.Label1.setFontSize(11);
+    View.Label1.setColour(Colour::Red);
+    View.LblConvJP3.setVisible(ConversionImageSelected);
+    View.LblConvJP3.setColour(Colour::Red);
+    View.LblConvJP3.setFontSize(11);
+    View.Label16.setCaption("Turn the Unit power on, then click on <Proceed>");
+    View.Label16.setColour(Colour::Blue);
+    View.Label16.setFontSize(11);
+    View.Label16.show();
+    Serial1.setBaudrate(19200);
+    View.Label19.setCaption("Factory Upload will take about 19 seconds");
+    View.Label19.setColour(Colour::Blue);
+    View.FUpHist.appendLine(std::string("Port is") + " open on Com " + portText() + " at " +
+                            std::to_string(Serial1.Baudrate()) + " baud");
+    promptUser(JobPrompt::Proceed);
+}
+
+void TForm1::BtnGoOnClick()
+{
+    StartTime = clock.timeOfDay();
+    View.Label1.setCaption("");
+    View.LblConvJP3.hide();
+    View.Label16.setCaption("DO NOT INTERRUPT UPLOAD");
+    View.Label16.setFontSize(12);
+    View.Label16.setColour(Colour::Red);
+    View.BtnGoOn.hide();
+    TryCount = 0;
+    View.FUpHist.appendLine("Establishing comms with the C161 chip...");
+    SeqState = 544;
+}
+
+void TForm1::Step544()
+{
+    Serial1.WriteByte(0x00);
+    if (CaptureEnabled())
+        CaptureLine("char 0", "[out]");
+    ++TryCount;
+    SeqState = 545;
+}
+
+void TForm1::Step545()
+{
+    std::string reply = RxText;
+    if (reply.empty()) {
+        ++TryCount;
+        if (TryCount > 45) {
+            View.FUpHist.appendLine("Timed out waiting for response to initial character");
+            View.Label16.hide();
+            endJob(JobEnd::TimedOut, "Timed out waiting for response to initial character");
+        } else if (TryCount % 5 == 0) {
+            SeqState = 544;
+        }
+    } else if (holdsByte(reply, 0xB5) || holdsByte(reply, 0xD5)) {
+        View.FUpHist.appendLine("Got correct response from C161 chip");
+        SeqState = 546;
+    } else {
+        // The reply is bytes, not text: shown in hex.
+        std::string shown;
+        for (unsigned char byte : reply)
+            shown += std::string(shown.empty() ? "" : " ") + "0x" + common::UpperHexDigits[byte >> 4] +
+                     common::UpperHexDigits[byte & 0x0F];
+        View.FUpHist.appendLine("Got C161 response: " + shown);
+        endJob(JobEnd::UnitFailure, "Got C161 response: " + shown);
+    }
+}
+
+void TForm1::Step546()
+{
+    View.FUpHist.appendLine("Sending Loader 1...");
+    TxHexText = bootstrap::Loader1Texts()[0] + bootstrap::Loader1Texts()[1];
+    SendHexBytes(TxHexText);
+    TryCount = 0;
+    SeqState = 548;
+}
+
+void TForm1::Step548()
+{
+    std::string reply = RxText;
+    if (reply.empty()) {
+        if (++TryCount > 10) {
+            View.FUpHist.appendLine("Timed out waiting for response to Loader 1");
+            endJob(JobEnd::TimedOut, "Timed out waiting for response to Loader 1");
+        }
+    } else if (holdsByte(reply, 0x22)) {
+        View.FUpHist.appendLine("Loader 1 complete");
+        SeqState = 550;
+    } else {
+        View.FUpHist.appendLine("Problem - bad checksum response to Loader1");
+        endJob(JobEnd::UnitFailure, "Problem - bad checksum response to Loader1");
+    }
+}
+
+void TForm1::Step550()
+{
+    View.FUpHist.appendLine("Sending Loader 2...");
+    const auto& texts = bootstrap::Loader2Texts();
+    for (std::size_t piece = 0; piece < texts.size(); piece += 2) {
+        TxHexText = texts[piece] + texts[piece + 1];
+        SendHexBytes(TxHexText);
+    }
+    TryCount = 0;
+    SeqState = 552;
+}
+
+void TForm1::Step552()
+{
+    std::string reply = RxText;
+    if (reply.empty()) {
+        if (++TryCount > 100) {
+            View.FUpHist.appendLine("Timed out waiting for response to Loader 2");
+            endJob(JobEnd::TimedOut, "Timed out waiting for response to Loader 2");
+        }
+    } else if (holdsByte(reply, 0x55)) {
+        View.FUpHist.appendLine("Loader 2 complete");
+        View.FUpHist.appendLine("Sending Bootstrap...");
+        View.FUpHist.appendLine("Sending Lines...");
+        BootLineNo = 0;
+        MemoLineIndex = -1;
+        EndRecordSeen = false;
+        ExpectedReply = PrepareBootRecord();
+        SendHexBytes(TxHexText);
+        TryCount = 0;
+        BadChecksumCount = 0;
+        SeqState = 568;
+    } else {
+        View.FUpHist.appendLine("Problem - bad checksum response to Loader 2");
+        endJob(JobEnd::UnitFailure, "Problem - bad checksum response to Loader 2");
+    }
+}

@@ -1,0 +1,168 @@
+// Choosing a firmware file and turning it into an upload record file.
+
+#include "jobs/TForm1.h"
+#include "firmware/FileError.h"
+#include "firmware/HexError.h"
+#include "firmware/UploadRecordFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+} // namespace
+
+void TForm1::BtnChooseFileClick()
+{
+    View.BtnChooseFile.hide();
+    std::optional<std::string> chosen = ui.chooseFile(FileDialogFilter);
+    if (!chosen)
+        return;
+    InputFileName = *chosen;
+    try {
+        // A directory, FIFO or device is named as such before any work.
+        firmware::CheckInputFile(InputFileName);
+    } catch (const std::exception& e) {
+        prepareFailed(e.what());
+        return;
+    }
+    PrepareInputFile();
+}
+
+void TForm1::PrepareInputFile()
+{
+    View.Gauge.hide();
+    // The first-dot rule applies to the file's own name, not to its folders.
+    auto slash = InputFileName.rfind('/');
+    std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    auto dot = InputFileName.find('.', nameStart);
+    if (dot == std::string::npos) {
+        InputExtension = upper(InputFileName.substr(nameStart, 3));
+        BaseName = InputFileName.substr(0, nameStart);
+    } else {
+        InputExtension = upper(InputFileName.substr(dot + 1, 3));
+        BaseName = InputFileName.substr(0, dot);
+    }
+    if (InputExtension == "MCS" || InputExtension == "H86") {
+        View.RunBox.hide();
+        HelpContextNo = 4;
+        RecordFileName = BaseName + ".TUF";
+        ImageFileName = BaseName + ".BIN";
+        View.Label12.setCaption("Preparing input file, please wait ...");
+        View.Label12.setColour(Colour::Blue);
+        View.Label8.setCaption("Emptying binary file:  " + ImageFileName + " ...");
+        SeqState = 104;
+        return;
+    } else if (InputExtension == "BIN") {
+        View.RunBox.hide();
+        HelpContextNo = 4;
+        ImageFileName = InputFileName;
+        RecordFileName = BaseName + ".TUF";
+        View.Label12.setCaption("Preparing input file, please wait ...");
+        View.Label12.setColour(Colour::Blue);
+        View.Label8.setCaption("Converting .BIN file to .TUF format ...");
+        try {
+            ImageFile = firmware::OpenImageFile(ImageFileName);
+        } catch (const std::exception& e) {
+            prepareFailed(e.what());
+            return;
+        }
+        SeqState = 123;
+        return;
+    } else if (InputExtension == "TUF") {
+        RecordFileName = InputFileName;
+        OpenPreparedUpload();
+        return;
+    }
+    SeqState = 102;
+}
+
+void TForm1::prepareFailed(const std::string& message)
+{
+    // Only this preparation's unfinished output goes; finished files of an
+    // earlier one stay.
+    ImageFile.discard();
+    RecordFile.reset();
+    View.Label12.setCaption(message);
+    View.Label12.setColour(Colour::Red);
+    View.Label8.setCaption("");
+    View.BtnChooseFile.show();
+    showError(message);
+    endJob(JobEnd::FileError, message, true);
+}
+
+void TForm1::Step102()
+{
+    const std::string text = "Unexpected file extension (" + InputExtension + "), choose another file";
+    View.Label12.setCaption(text);
+    View.BtnChooseFile.show();
+    endJob(JobEnd::FileError, text);
+}
+
+void TForm1::Step104()
+{
+    try {
+        ImageFile = firmware::CreateImageFile(ImageFileName, IsMainUpload ? firmware::SoftwareBlockCount
+                                                                          : firmware::FactoryBlockCount);
+    } catch (const std::exception& e) {
+        prepareFailed(e.what());
+        return;
+    }
+    View.Label8.setCaption("Processing .H86 input file to .BIN binary file ...");
+    SeqState = 112;
+}
+
+void TForm1::Step112()
+{
+    try {
+        firmware::ReadIntelHex(firmware::HexTextFile{InputFileName}, HexState, ImageFile);
+    } catch (const std::exception& e) {
+        prepareFailed(e.what());
+        return;
+    }
+    View.Label8.setCaption("Processing .BIN file to .TUF format ...");
+    SeqState = 123;
+}
+
+void TForm1::Step123()
+{
+    // The record file is written whole in the next step and only then takes
+    // the name, so an earlier file of that name stays until the new one is
+    // complete.
+    RecordFile.reset();
+    SeqState = 124;
+}
+
+void TForm1::Step124()
+{
+    const auto bytes = ImageFile.bytes();
+    if (std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; })) {
+        prepareFailed(firmware::FileError("use", InputFileName, "it holds no data for the unit (every byte is 0xFF)")
+                          .what());
+        return;
+    }
+    try {
+        firmware::UploadRecordResult result = firmware::MakeUploadRecordFile(ImageFile, RecordFileName);
+        BlockTotal = result.BlockTotal;
+        FileChecksumText = result.FileChecksumText;
+    } catch (const std::exception& e) {
+        prepareFailed(e.what());
+        return;
+    }
+    if (!openRecordFile())
+        return prepareFailed(firmware::FileError::fromErrno("open", RecordFileName, errno).what());
+    View.Label12.setCaption("Data file conversion complete, chksum=" + FileChecksumText);
+    View.Label12.setColour(Colour::Black);
+    View.RunBox.show();
+    SeqState = 42;
+}

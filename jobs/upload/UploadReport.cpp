@@ -1,0 +1,101 @@
+// What the user sees of an upload's size, progress, outcome and duration.
+
+#include "jobs/TForm1.h"
+#include "jobs/upload/UploadReport.h"
+
+#include <cmath>
+#include <cstdio>
+
+std::string EstimateText(uint16_t baudRate, int blockTotal)
+{
+    double factor = 3.0;
+    switch (baudRate) {
+    case 57600: factor = 1.0; break;
+    case 38400: factor = 1.1; break;
+    case 19200: factor = 1.5; break;
+    case 9600: factor = 2.0; break;
+    case 4800: factor = 3.0; break;
+    case 2400: factor = 5.0; break;
+    case 1200: factor = 10.0; break;
+    default: break;
+    }
+    // Quarter minutes.
+    long long q = std::llround(factor * blockTotal / 487.0 * 2.0);
+    if (q <= 3)
+        return " less than 1 minute";
+    if (q <= 5)
+        return " about 1 minute";
+    return " about " + MinutesText(q) + " minutes";
+}
+
+std::string MinutesText(long long quarters)
+{
+    // Two significant digits, halves up; quarters keep the arithmetic exact.
+    if (quarters < 40) {
+        long long tenths = (quarters * 25 + 5) / 10;
+        std::string text = std::to_string(tenths / 10);
+        if (tenths % 10)
+            text += "." + std::to_string(tenths % 10);
+        return text;
+    }
+    long long units = (quarters + 2) / 4;
+    long long scale = 1;
+    while (units >= 100 * scale)
+        scale *= 10;
+    if (scale == 1)
+        return std::to_string(units);
+    long long rounded = (quarters + 2 * scale) / (4 * scale);
+    return std::to_string(rounded * scale);
+}
+
+std::string ElapsedText(double startSeconds, double nowSeconds)
+{
+    if (!(nowSeconds > startSeconds))
+        return "unavailable";
+    long long elapsed = static_cast<long long>(nowSeconds - startSeconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld", elapsed / 60, elapsed % 60);
+    return text;
+}
+
+std::string TForm1::UploadTimeEstimate() { return EstimateText(Serial1.Baudrate(), BlockTotal); }
+
+void TForm1::showProgress()
+{
+    View.Gauge.setProgress(BlocksSent);
+    std::string text = "Sending block " + std::to_string(BlocksSent) + " of " + std::to_string(BlockTotal) + "...";
+    View.FUpHist.replaceLastLine(text);
+    View.Label2.setCaption(text);
+    reportProgress(JobProgress::Phase::Records, BlocksSent, BlockTotal);
+}
+
+void TForm1::showChecksumVerdict()
+{
+    View.Label12.setCaption("Unit memory checksum: " + UnitChecksum);
+    View.Label8.setCaption("Upload file checksum: " + UploadFileChecksum);
+    View.Label8.setColour(Colour::Black);
+    if (UnitChecksum == UploadFileChecksum) {
+        View.Label15.setCaption("Checksums match, Upload successful");
+        View.Label15.setColour(Colour::Green);
+    } else {
+        View.Label15.setCaption("Checksums different, Upload failed");
+        View.Label15.setColour(Colour::Red);
+    }
+}
+
+void TForm1::Step82()
+{
+    View.BtnBackToStart.show();
+    View.BtnRepeatUpload.show();
+    View.Label10.setFontSize(12);
+    View.Label10.setColour(Colour::Blue);
+    View.Label10.setCaption("Program complete. <Go back to Start> or <Close>");
+    View.Label4.setCaption("Upload time was " + ElapsedText(StartTime, clock.timeOfDay()) + " minutes");
+    View.Label4.setColour(Colour::Black);
+    if (BlockTotal < 2000) // small uploads are not verified
+        endJob(JobEnd::Done, View.Label15.caption());
+    else if (UnitChecksum == UploadFileChecksum)
+        endJob(JobEnd::Verified, View.Label15.caption());
+    else
+        endJob(JobEnd::UnitFailure, View.Label15.caption());
+}

@@ -1,0 +1,132 @@
+// Failures of the factory handshake and bootstrap transfer against a
+// scripted chip.
+
+#include "jobs/factory/TargetImages.h"
+#include "tests/support/CoreFixture.h"
+#include "tests/support/ScriptedPeer.h"
+
+namespace {
+
+class FactoryFailureTest : public CoreFixture {
+protected:
+    std::unique_ptr<ScriptedPeer> peer;
+
+    void run(std::vector<ScriptedPeer::Rule> rules)
+    {
+        form->FormActivate();
+        form->BtnBootClick();
+        tick(3);
+        ASSERT_TRUE(form->View.BtnGoOn.showing());
+        form->BtnGoOnClick();
+        peer = std::make_unique<ScriptedPeer>(line, port, std::move(rules));
+        for (int i = 0; i < 1000 && form->SeqState != 0; ++i) {
+            tick();
+            peer->step();
+        }
+        ASSERT_EQ(form->SeqState, 0);
+    }
+
+    int zeroBytesSent() const
+    {
+        int n = 0;
+        for (uint8_t b : line.written)
+            n += b == 0;
+        return n;
+    }
+};
+
+// The last bytes of Loader 1.
+const std::string loader1("\xEA\x00\x60\xFA", 4);
+
+TEST_F(FactoryFailureTest, EachFailureEndsWithItsReasonAndNoButton)
+{
+    using Rules = std::vector<ScriptedPeer::Rule>;
+    struct Case {
+        Rules rules;
+        std::string last;
+    };
+    std::string id(1, '\xD5');
+    std::vector<Case> cases = {
+        {{{std::string(1, '\0'), "\xA5"}}, "Got C161 response: 0xA5"},
+        {{}, "Timed out waiting for response to initial character"},
+        {{{std::string(1, '\0'), id}}, "Timed out waiting for response to Loader 1"},
+        {{{std::string(1, '\0'), id}, {loader1, "\x11"}}, "Problem - bad checksum response to Loader1"},
+        {{{std::string(1, '\0'), id}, {loader1, "\x22"}}, "Timed out waiting for response to Loader 2"},
+        {{{std::string(1, '\0'), id}, {loader1, "\x22"}, {"", "\x11", 1, true}},
+         "Problem - bad checksum response to Loader 2"},
+        {{{std::string(1, '\0'), id}, {loader1, "\x22"}, {"", "U", 1, true}},
+         "Timed out waiting for response to Bootstrap line"},
+        {{{std::string(1, '\0'), id}, {loader1, "\x22"}, {"", "U", 1, true}, {"", "\x01", 5, true}},
+         "Problem - got bad checksum 5 times, bad cable?"},
+    };
+    for (const Case& c : cases) {
+        makeForm();
+        line = {};
+        run(c.rules);
+        EXPECT_EQ(form->View.FUpHist.lines().back(), c.last);
+        EXPECT_FALSE(form->View.BtnGoOn.visible()) << c.last;
+        EXPECT_FALSE(form->View.BtnBackToStart.visible()) << c.last;
+        EXPECT_TRUE(form->View.FactoryBox.showing()) << c.last;
+    }
+}
+
+TEST_F(FactoryFailureTest, SilentChipGetsTenZeroBytes)
+{
+    run({});
+    EXPECT_EQ(zeroBytesSent(), 10);
+    EXPECT_FALSE(form->View.Label16.visible());
+}
+
+TEST_F(FactoryFailureTest, ReplyDuringResendIsNotLost)
+{
+    // The identification byte arrives on the tick that sends the zero again.
+    form->FormActivate();
+    form->BtnBootClick();
+    tick(3);
+    form->BtnGoOnClick();
+    tick(5);
+    ASSERT_EQ(form->SeqState, 544);
+    tick();
+    port->deliver("\xB5");
+    tick();
+    EXPECT_EQ(form->View.FUpHist.lines().back(), "Got correct response from C161 chip");
+}
+
+TEST_F(FactoryFailureTest, FourWrongRepliesThenTheRightOneGoesOn)
+{
+    std::string id(1, '\xD5');
+    // The first bootstrap record is an extended address record for 0x0000.
+    run({{std::string(1, '\0'), id},
+         {loader1, "\x22"},
+         {"", "U", 1, true},
+         {"", "\x01", 4, true},
+         {"", "\xFC", 1, true},
+         {"", "\x01", 5, true}});
+    EXPECT_EQ(form->View.FUpHist.lines().back(), "Problem - got bad checksum 5 times, bad cable?");
+    EXPECT_EQ(form->View.FUpHist.lines()[form->View.FUpHist.lines().size() - 2], "Sending line 2...");
+}
+
+TEST(BootRecords, TranslateIntoLoaderCommands)
+{
+    RecordingUi ui;
+    FakeClock clock;
+    serial::MemoryBackend::Shared line;
+    TForm1 form(ui, clock, std::make_unique<serial::MemoryBackend>(line), "/tmp/", nullptr);
+    form.View.FUpHist.setText("Sending Lines...");
+    form.MemoLineIndex = -1;
+    EXPECT_EQ(form.PrepareBootRecord(), 0xFC);
+    EXPECT_EQ(form.TxHexText, "0400");
+    EXPECT_EQ(form.View.FUpHist.lines().back(), "Sending line 1...");
+    const std::string& second = bootstrap::MemoBoot()[1];
+    uint8_t expected = static_cast<uint8_t>(std::stoi(second.substr(second.size() - 2), nullptr, 16));
+    EXPECT_EQ(form.PrepareBootRecord(), expected);
+    EXPECT_EQ(form.TxHexText, "000C0000" + second.substr(9, 24));
+    EXPECT_EQ(form.PrepareBootRecord(), 0xF4);
+    EXPECT_EQ(form.TxHexText, "0408");
+    form.MemoLineIndex = static_cast<int16_t>(bootstrap::MemoBoot().size() - 2);
+    EXPECT_EQ(form.PrepareBootRecord(), 0xFF);
+    EXPECT_EQ(form.TxHexText, "01");
+    EXPECT_TRUE(form.EndRecordSeen);
+}
+
+} // namespace

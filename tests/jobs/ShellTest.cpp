@@ -1,0 +1,169 @@
+#include "tests/support/CoreFixture.h"
+#include "tests/support/CaseName.h"
+
+namespace {
+
+class ShellTest : public CoreFixture {};
+
+TEST_F(ShellTest, StartUpSetsTheScreenAndState)
+{
+    form->FormActivate();
+    form->FormActivate();
+    const ViewModel& v = form->View;
+    EXPECT_EQ(v.Window.caption(), "FIRMWARE UPLOAD UTILITY FOR TARNELL FLASH-UPLOAD DEVICES - RANA or RANX");
+    EXPECT_EQ(v.Label12.colour(), Colour::Blue);
+    EXPECT_EQ(v.Label7.colour(), Colour::Red);
+    EXPECT_EQ(v.Label22.colour(), Colour::Red);
+    EXPECT_EQ(v.Label6.fontSize(), 13);
+    EXPECT_EQ(v.Label13.fontSize(), 11);
+    EXPECT_TRUE(v.OpeningBox.showing());
+    EXPECT_FALSE(v.MainBox.visible());
+    EXPECT_FALSE(v.FactoryBox.visible());
+    EXPECT_EQ(form->ProgramDir, home.path());
+    EXPECT_EQ(form->HelpContextNo, 1);
+    EXPECT_EQ(form->WaitLimit, 8);
+    EXPECT_EQ(form->SeqState, 0);
+    EXPECT_EQ(form->HexState.LinearDigit, "0");
+    EXPECT_TRUE(form->IsMainUpload);
+    EXPECT_TRUE(form->Timer1Enabled());
+}
+
+struct SettingsCase {
+    const char* name;
+    std::optional<std::string> file; // nothing: no file
+    std::string port;
+    std::string baud;
+};
+
+class PortSettingsLoad : public CoreFixture, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(PortSettingsLoad, SelectsPortAndRate)
+{
+    const SettingsCase& c = GetParam();
+    if (c.file)
+        home.write("commsUP.txt", *c.file);
+    form->FormActivate();
+    EXPECT_EQ(form->View.CommPortBox.text(), c.port);
+    EXPECT_EQ(form->View.BaudRateBox.text(), c.baud);
+    EXPECT_EQ(form->SavedPortText, c.port);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PortSettingsLoad,
+                         ::testing::Values(SettingsCase{"noFile", std::nullopt, "1", "38400"},
+                                           SettingsCase{"portAndRate", std::string("3,57600\r\n"), "3", "38400"},
+                                           SettingsCase{"lastLineWins", std::string("2,38400\r\n7,38400\r\n"), "7",
+                                                        "38400"},
+                                           SettingsCase{"onlyFirstCharacter", std::string("12,38400\r\n"), "1",
+                                                        "38400"},
+                                           SettingsCase{"notAPort", std::string("x,38400\r\n"), "", "38400"},
+                                           SettingsCase{"emptyFile", std::string(""), "1", "38400"}),
+                         CaseName());
+
+TEST_F(ShellTest, UnreadableSettingsFileGivesDefaults)
+{
+    std::filesystem::create_directory(home.file("commsUP.txt"));
+    form->FormActivate();
+    EXPECT_EQ(form->View.CommPortBox.text(), "1");
+    EXPECT_EQ(form->View.BaudRateBox.text(), "38400");
+}
+
+TEST_F(ShellTest, SettingsWrittenOnlyForAnotherPortAndAgainEachTime)
+{
+    form->FormActivate();
+    form->SavePortSettings();
+    EXPECT_FALSE(home.exists("commsUP.txt"));
+    form->View.CommPortBox.setText("2");
+    form->SavePortSettings();
+    EXPECT_EQ(home.read("commsUP.txt"), "2,38400\r\n");
+    std::filesystem::remove(home.file("commsUP.txt"));
+    form->SavePortSettings();
+    EXPECT_EQ(home.read("commsUP.txt"), "2,38400\r\n");
+}
+
+TEST_F(ShellTest, SettingsWriteFailureIsShown)
+{
+    form->FormActivate();
+    std::filesystem::create_directory(home.file("commsUP.txt"));
+    form->View.CommPortBox.setText("4");
+    form->SavePortSettings();
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_NE(ui.errors[0].find("commsUP.txt"), std::string::npos);
+}
+
+TEST_F(ShellTest, SoftwareUploadPreparesTheUploadScreen)
+{
+    form->FormActivate();
+    form->View.BaudRateBox.setText("57600");
+    form->Btn2UploadClick();
+    EXPECT_TRUE(form->IsMainUpload);
+    EXPECT_EQ(form->JobBaudRate, 57600);
+    EXPECT_EQ(form->View.Label12.caption(), "Opening Com Port...");
+    EXPECT_TRUE(form->View.MainBox.showing());
+    EXPECT_EQ(form->View.MainBox.caption(), "Main Software Upload");
+    EXPECT_FALSE(form->View.OpeningBox.visible());
+    EXPECT_EQ(form->HelpContextNo, 3);
+    EXPECT_EQ(form->FileDialogFilter,
+              "Tarnell Upload (.tuf)|*.tuf|Binary (.bin)|*.bin|Intel HEX (.h86)|*.h86|Intel HEX (.mcs)|*.mcs|");
+    EXPECT_EQ(form->SeqState, 5);
+}
+
+TEST_F(ShellTest, BadInputStopsSoftwareUploadWithAMessage)
+{
+    struct Case {
+        std::string port, baud, named;
+    };
+    for (const Case& c : {Case{"1", "fast", "fast"}, Case{"1", "", "''"}, Case{"1", "99999", "99999"},
+                          Case{"12", "38400", "12"}, Case{"COM1", "38400", "COM1"}, Case{"", "38400", "\"\""}}) {
+        makeForm();
+        ui.errors.clear();
+        form->FormActivate();
+        form->View.CommPortBox.setText(c.port);
+        form->View.BaudRateBox.setText(c.baud);
+        form->Btn2UploadClick();
+        ASSERT_EQ(ui.errors.size(), 1u) << c.port << " " << c.baud;
+        EXPECT_NE(ui.errors[0].find(c.named), std::string::npos) << ui.errors[0];
+        EXPECT_EQ(form->SeqState, 0);
+        EXPECT_TRUE(form->View.OpeningBox.visible());
+    }
+}
+
+TEST_F(ShellTest, HelpFollowsTheScreen)
+{
+    form->FormActivate();
+    form->BtnHelpClick();
+    form->Btn2UploadClick();
+    form->BtnHelpClick();
+    form->BtnBackToStartClick();
+    form->BtnHelpClick();
+    EXPECT_EQ(ui.helpTopics, (std::vector<int>{1, 3, 1}));
+}
+
+TEST_F(ShellTest, BackToStartShowsTheOpeningScreenAndKeepsThePortOpen)
+{
+    form->FormActivate();
+    form->Btn2UploadClick();
+    tick(3);
+    ASSERT_TRUE(form->Serial1.Active());
+    form->RxText = "junk";
+    form->View.BtnChooseFile.show();
+    form->View.BtnBackToStart.show();
+    form->BtnBackToStartClick();
+    EXPECT_TRUE(form->View.OpeningBox.visible());
+    EXPECT_FALSE(form->View.MainBox.visible());
+    EXPECT_FALSE(form->View.BtnChooseFile.visible());
+    EXPECT_FALSE(form->View.BtnBackToStart.visible());
+    EXPECT_EQ(form->RxText, "");
+    EXPECT_EQ(form->SeqState, 0);
+    EXPECT_TRUE(form->Serial1.Active());
+}
+
+TEST_F(ShellTest, IdleTickSendsNothing)
+{
+    form->FormActivate();
+    form->Serial1.setActive(true);
+    tick(10);
+    EXPECT_TRUE(line.written.empty());
+    EXPECT_EQ(form->SeqState, 0);
+}
+
+} // namespace

@@ -1,0 +1,23 @@
+#include "jobs/SystemClock.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LongTimeText, FollowsTheLocaleClock)
+{
+    struct Case {
+        int hour;
+        const char* format;
+        const char* text;
+    };
+    for (Case c : {Case{14, "h:mm:ss AP", "2:05:07 PM"}, Case{0, "h:mm:ss AP", "12:05:07 AM"},
+                   Case{9, "hh:mm:ss AP", "09:05:07 AM"}, Case{14, "HH:mm:ss", "14:05:07"},
+                   Case{9, "HH:mm:ss t", "09:05:07"}, Case{9, "H.mm.ss", "9.05.07"},
+                   // Separators of several bytes stay whole.
+                   Case{9, "H時mm分ss秒 t", "9時05時07"}, Case{14, "AP h시 m분 s초 t", "2시 05시 07 PM"}}) {
+        EXPECT_EQ(formatLongTime(c.hour, 5, 7, c.format, "AM", "PM"), c.text) << c.format;
+    }
+}
+
+} // namespace
