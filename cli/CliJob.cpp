@@ -79,17 +79,10 @@ void CliJob::start()
             return finish(2);
     }
     switch (settings.kind) {
-    case Kind::Convert:
-        // The estimate is for the rate an upload would use.
-        form.JobBaudRate = 38400;
-        form.Serial1.setBaudrate(form.JobBaudRate);
-        form.IsMainUpload = true;
-        form.InputFileName = settings.file;
-        form.PrepareInputFile();
-        break;
+    case Kind::Convert: form.StartConversion(settings.file); break;
     case Kind::Upload: form.Btn2UploadClick(); break;
     case Kind::Factory:
-        form.ConversionImageSelected = settings.conversionImage;
+        form.setConversionImageSelected(settings.conversionImage);
         form.BtnBootClick();
         break;
     }
@@ -107,7 +100,7 @@ void CliJob::jobWaiting(JobPrompt prompt)
     case JobPrompt::StartUpload:
         if (settings.kind == Kind::Convert) {
             endProgressLine();
-            out << "Records: " << form.BlockTotal << "\n";
+            out << "Records: " << form.upload().BlockTotal << "\n";
             return finish(0);
         }
         if (settings.kind == Kind::Upload)

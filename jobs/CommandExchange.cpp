@@ -16,36 +16,36 @@ void TForm1::ReadMessage(TSerial& Sender)
     std::string received;
     if (Sender.ReadText(received, 255) <= 0)
         return;
-    appendShort(RxText, received);
+    appendShort(exchangeState.RxText, received);
     if (CaptureEnabled())
-        CaptureLine(RxText, "[in]");
+        CaptureLine(exchangeState.RxText, "[in]");
 }
 
 void TForm1::Serial1Message(TSerial&, const std::string& RxMessage)
 {
-    RxText = shortText(RxMessage);
+    exchangeState.RxText = shortText(RxMessage);
     if (CaptureEnabled())
-        CaptureLine(RxText, "[in]");
+        CaptureLine(exchangeState.RxText, "[in]");
 }
 
 void TForm1::SendCommand(const std::string& Address, const std::string& Command, bool WithAddress)
 {
-    RxText.clear();
+    exchangeState.RxText.clear();
     std::string text = WithAddress ? "<" + Address + "/" + Command + "\r" : Command + "\r";
     text = shortText(text);
     if (CaptureEnabled())
         CaptureLine(text, "[out]");
     for (char c : text)
         SendByte(static_cast<uint8_t>(c));
-    WaitTicks = 0;
-    ++SeqState;
+    exchangeState.WaitTicks = 0;
+    ++jobState.SeqState;
 }
 
 bool TForm1::SendHexBytes(const std::string& HexText)
 {
     if (HexText.empty())
         return true;
-    RxText.clear();
+    exchangeState.RxText.clear();
     if (CaptureEnabled())
         CaptureLine(HexText, "[out]");
     for (std::size_t i = 0; i + 1 < HexText.size(); i += 2) {
@@ -64,24 +64,24 @@ void TForm1::SendByte(uint8_t Value) { Serial1.WriteByte(Value); }
 std::string TForm1::waitReply(const std::string& expected, char terminator, int16_t timeoutStep,
                               int16_t successStep)
 {
-    ++WaitTicks;
-    if (WaitTicks >= WaitLimit) {
-        SeqState = timeoutStep;
+    ++exchangeState.WaitTicks;
+    if (exchangeState.WaitTicks >= exchangeState.WaitLimit) {
+        jobState.SeqState = timeoutStep;
         return "";
     }
     if (expected.empty())
         return "";
-    auto at = RxText.find(expected);
+    auto at = exchangeState.RxText.find(expected);
     if (at == std::string::npos)
         return "";
-    auto window = RxText.substr(at, ReplyWindow);
+    auto window = exchangeState.RxText.substr(at, ReplyWindow);
     auto end = window.find(terminator);
     if (end == std::string::npos)
         return "";
     std::size_t terminatorAt = at + end;
-    std::string reply = RxText.substr(0, terminatorAt + 1);
-    RxText = RxText.substr(terminatorAt + 1, ReplyWindow);
-    SeqState = successStep;
+    std::string reply = exchangeState.RxText.substr(0, terminatorAt + 1);
+    exchangeState.RxText = exchangeState.RxText.substr(terminatorAt + 1, ReplyWindow);
+    jobState.SeqState = successStep;
     return reply;
 }
 

@@ -9,8 +9,8 @@ void TForm1::Timer1Timer()
         return;
     Serial1.pollNotifications();
     if (CaptureEnabled())
-        CaptureLine(std::to_string(SeqState), "[pn]");
-    runStep(SeqState);
+        CaptureLine(std::to_string(jobState.SeqState), "[pn]");
+    runStep(jobState.SeqState);
 }
 
 void TForm1::portLost()
@@ -23,7 +23,7 @@ void TForm1::portLost()
         CaptureLine(message, "[err]");
     CloseCapture();
     Serial1.setActive(false);
-    if (IsMainUpload) {
+    if (jobState.IsMainUpload) {
         View.Label2.setCaption(message);
         View.Label2.setColour(Colour::Red);
         View.Label10.setCaption("");
@@ -40,14 +40,14 @@ void TForm1::portLost()
 
 void TForm1::endJob(JobEnd kind, const std::string& message, bool shownAsError)
 {
-    SeqState = 0;
+    jobState.SeqState = 0;
     if (jobObserver)
         jobObserver->jobEnded(JobResult{kind, message, shownAsError});
 }
 
 void TForm1::promptUser(JobPrompt prompt)
 {
-    SeqState = 0;
+    jobState.SeqState = 0;
     if (jobObserver)
         jobObserver->jobWaiting(prompt);
 }
@@ -66,14 +66,14 @@ void TForm1::InterruptJob()
     // Only what this job made and has not finished goes.
     ImageFile.discard();
     RecordFile.reset();
-    SeqState = 0;
+    jobState.SeqState = 0;
     Serial1.setActive(false);
     endJob(JobEnd::Interrupted, "Interrupted");
 }
 
 void TForm1::jobFileFailed(const std::string& message)
 {
-    if (!IsMainUpload)
+    if (!jobState.IsMainUpload)
         View.FUpHist.appendLine(message);
     showError(message);
     endJob(JobEnd::FileError, message, true);

@@ -43,16 +43,16 @@ void TForm1::FormActivate()
     View.Label7.setFontSize(12);
     View.Label13.setFontSize(11);
     View.Label22.setFontSize(11);
-    ProgramDir = startDir;
-    HelpContextNo = 1;
+    jobState.ProgramDir = startDir;
+    jobState.HelpContextNo = 1;
     View.MainBox.hide();
     View.RunBox.hide();
-    IsMainUpload = true;
-    ConversionImageSelected = false;
+    jobState.IsMainUpload = true;
+    jobState.ConversionImageSelected = false;
     LoadPortSettings();
-    WaitLimit = 8;
-    SeqState = 0;
-    HexState.LinearDigit = "0";
+    exchangeState.WaitLimit = 8;
+    jobState.SeqState = 0;
+    prepState.HexState.LinearDigit = "0";
     timerEnabled = true;
 }
 
@@ -71,7 +71,7 @@ bool TForm1::startJobChecks()
 
 void TForm1::Btn2UploadClick()
 {
-    IsMainUpload = true;
+    jobState.IsMainUpload = true;
     const std::string& rateText = View.BaudRateBox.text();
     bool digits = !rateText.empty() && rateText.size() <= 5 &&
                   rateText.find_first_not_of("0123456789") == std::string::npos;
@@ -84,35 +84,35 @@ void TForm1::Btn2UploadClick()
     }
     if (!startJobChecks())
         return;
-    JobBaudRate = static_cast<uint16_t>(rate);
+    jobState.JobBaudRate = static_cast<uint16_t>(rate);
     View.Label12.setCaption("Opening Com Port...");
     View.Label8.setCaption("");
     View.MainBox.setCaption("Main Software Upload");
     View.MainBox.show();
     View.OpeningBox.hide();
     View.RunBox.hide();
-    HelpContextNo = 3;
-    FileDialogFilter = "Tarnell Upload (.tuf)|*.tuf|Binary (.bin)|*.bin|";
-    FileDialogFilter += "Intel HEX (.h86)|*.h86|Intel HEX (.mcs)|*.mcs|";
-    SeqState = 5;
+    jobState.HelpContextNo = 3;
+    jobState.FileDialogFilter = "Tarnell Upload (.tuf)|*.tuf|Binary (.bin)|*.bin|";
+    jobState.FileDialogFilter += "Intel HEX (.h86)|*.h86|Intel HEX (.mcs)|*.mcs|";
+    jobState.SeqState = 5;
 }
 
 void TForm1::BtnRepeatUploadClick() { OpenPreparedUpload(); }
 
 void TForm1::BtnBackToStartClick()
 {
-    HelpContextNo = 1;
+    jobState.HelpContextNo = 1;
     Serial1.FlushRx();
     Serial1.FlushTx();
-    RxText.clear();
+    exchangeState.RxText.clear();
     for (Control* c : {&View.BtnChooseFile, &View.BtnRepeatUpload, &View.BtnBackToStart, &View.FactoryBox,
                        &View.MainBox})
         c->hide();
     View.OpeningBox.show();
-    SeqState = 0;
+    jobState.SeqState = 0;
 }
 
-void TForm1::BtnHelpClick() { ui.showHelp(HelpContextNo); }
+void TForm1::BtnHelpClick() { ui.showHelp(jobState.HelpContextNo); }
 
 void TForm1::BtnCloseClick()
 {
@@ -123,7 +123,7 @@ void TForm1::BtnCloseClick()
 
 // Capture.
 
-void TForm1::ToggleCapture() { capture.ToggleCapture(ProgramDir + "Capture.txt"); }
+void TForm1::ToggleCapture() { capture.ToggleCapture(jobState.ProgramDir + "Capture.txt"); }
 
 void TForm1::CloseCapture()
 {
@@ -133,7 +133,7 @@ void TForm1::CloseCapture()
 
 void TForm1::CaptureLine(const std::string& Text, const std::string& Tag) { capture.CaptureLine(Text, Tag); }
 
-void TForm1::CaptureRecord() { capture.CaptureRecord(BlockRecord.data()); }
+void TForm1::CaptureRecord() { capture.CaptureRecord(uploadState.BlockRecord.data()); }
 
 void TForm1::BtnCaptureFileClick()
 {

@@ -9,6 +9,7 @@
 #include "capture/CaptureFile.h"
 #include "firmware/ImageFile.h"
 #include "firmware/IntelHexReader.h"
+#include "firmware/UploadRecordFile.h"
 #include "serial/TSerial.h"
 
 #include <array>
@@ -82,47 +83,68 @@ public:
     // and port closed, half-made files removed.
     void InterruptJob();
 
-    // Job state.
-    int16_t SeqState = 0;
-    std::string RxText;
-    int16_t WaitTicks = 0;
-    int16_t WaitLimit = 0;
-    std::string WaitText;
-    std::string ReplyText;
-    int16_t TryCount = 0;
-    int16_t PortOpenTicks = 0;
-    bool IsMainUpload = true;
-    uint16_t JobBaudRate = 0;
-    double StartTime = 0;
-    int16_t HelpContextNo = 0;
-    std::string ProgramDir;
-    std::string SavedPortText;
-    bool ConversionImageSelected = false;
-    std::string FileDialogFilter;
+    // The job's state, grouped by the subsystem that owns it; front ends
+    // read it here and change it only through the handlers.
+    struct JobState {
+        int16_t SeqState = 0;
+        bool IsMainUpload = true;
+        uint16_t JobBaudRate = 0;
+        double StartTime = 0;
+        int16_t HelpContextNo = 0;
+        std::string ProgramDir;
+        bool ConversionImageSelected = false;
+        std::string FileDialogFilter;
+    };
+    struct PortState {
+        int16_t PortOpenTicks = 0;
+        std::string SavedPortText;
+    };
+    struct ExchangeState {
+        std::string RxText;
+        int16_t WaitTicks = 0;
+        int16_t WaitLimit = 0;
+        std::string WaitText;
+        std::string ReplyText;
+        int16_t TryCount = 0;
+    };
+    struct PreparationState {
+        std::string InputFileName;
+        std::string BaseName;
+        std::string InputExtension;
+        std::string ImageFileName;
+        std::string RecordFileName;
+        // SegmentDigit and LinearDigit of the Intel HEX reader.
+        firmware::HexAddressState HexState;
+        std::string FileChecksumText;
+    };
+    struct UploadState {
+        std::string UploadFileChecksum;
+        std::string UnitChecksum;
+        int BlockTotal = 0;
+        int BlocksSent = 0;
+        std::array<uint8_t, firmware::RecordSize> BlockRecord{};
+        int16_t RebootTicks = 0;
+    };
+    struct FactoryState {
+        std::string TxHexText;
+        int16_t BootLineNo = 0;
+        int16_t MemoLineIndex = 0;
+        bool EndRecordSeen = false;
+        uint8_t ExpectedReply = 0;
+        int16_t BadChecksumCount = 0;
+    };
+    const JobState& job() const { return jobState; }
+    const PortState& port() const { return portState; }
+    const ExchangeState& exchange() const { return exchangeState; }
+    const PreparationState& preparation() const { return prepState; }
+    const UploadState& upload() const { return uploadState; }
+    const FactoryState& factory() const { return factoryState; }
 
-    // File preparation.
-    std::string InputFileName;
-    std::string BaseName;
-    std::string InputExtension;
-    std::string ImageFileName;
-    std::string RecordFileName;
-    // SegmentDigit and LinearDigit of the Intel HEX reader.
-    firmware::HexAddressState HexState;
-    std::string FileChecksumText;
-    std::string UploadFileChecksum;
-    std::string UnitChecksum;
-    int BlockTotal = 0;
-    int BlocksSent = 0;
-    std::array<uint8_t, 135> BlockRecord{};
-    int16_t RebootTicks = 0;
-
-    // Factory transfer.
-    std::string TxHexText;
-    int16_t BootLineNo = 0;
-    int16_t MemoLineIndex = 0;
-    bool EndRecordSeen = false;
-    uint8_t ExpectedReply = 0;
-    int16_t BadChecksumCount = 0;
+    // The command line's conversion: the preparation steps of an upload
+    // for the file, with the estimate for the rate an upload would use.
+    void StartConversion(const std::string& fileName);
+    // The factory job with the conversion image in place of the flash code.
+    void setConversionImageSelected(bool selected) { jobState.ConversionImageSelected = selected; }
 
 private:
     // The step table: every step number with its method and subsystem.
@@ -214,6 +236,16 @@ private:
     void Step599();
     void drainLine();
     void factoryFileFailed(const std::string& message);
+
+    // Tests set up situations that no handler makes.
+    friend struct TForm1TestAccess;
+
+    JobState jobState;
+    PortState portState;
+    ExchangeState exchangeState;
+    PreparationState prepState;
+    UploadState uploadState;
+    FactoryState factoryState;
 
     UserInterface& ui;
     Clock& clock;

@@ -52,7 +52,7 @@ Result measure(const std::string& dir, const std::string& recordFile, int record
         form.Timer1Timer();
     };
     form.Btn2UploadClick();
-    for (int i = 0; i < 50 && form.SeqState != 0; ++i)
+    for (int i = 0; i < 50 && form.job().SeqState != 0; ++i)
         tick();
     form.BtnChooseFileClick();
     tick();
@@ -60,12 +60,12 @@ Result measure(const std::string& dir, const std::string& recordFile, int record
     double firstRecordUs = -1;
     double lastRecordUs = -1;
     int ticks = 0;
-    while (form.SeqState != 0 && ticks < 1'000'000) {
+    while (form.job().SeqState != 0 && ticks < 1'000'000) {
         tick();
         ++ticks;
-        if (form.BlocksSent == 1 && firstRecordUs < 0)
+        if (form.upload().BlocksSent == 1 && firstRecordUs < 0)
             firstRecordUs = static_cast<double>(link->nowUs());
-        if (form.BlocksSent == records && lastRecordUs < 0)
+        if (form.upload().BlocksSent == records && lastRecordUs < 0)
             lastRecordUs = static_cast<double>(link->nowUs());
     }
     return {(records - 1) / ((lastRecordUs - firstRecordUs) / 1e6), ticks};

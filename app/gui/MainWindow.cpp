@@ -225,13 +225,9 @@ void MainWindow::connectButton(QWidget* widget, const std::string& name)
     if (found == handlers.end())
         return;
     auto handler = found->second;
-    bool startsUpload = name == "Btn2Upload";
     TForm1* form = &core;
-    connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this, [this, form, handler, startsUpload] {
-        runGuarded([form, handler] { (form->*handler)(); });
-        if (startsUpload && form->SeqState == 5)
-            emit softwareUploadStarted();
-    });
+    connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this,
+            [this, form, handler] { runGuarded([form, handler] { (form->*handler)(); }); });
 }
 
 void MainWindow::buildLayout()

@@ -31,10 +31,6 @@ public:
     void activate();
     QWidget* widgetFor(const std::string& controlName) const;
 
-signals:
-    // A software upload has set the file dialog's file types afresh.
-    void softwareUploadStarted();
-
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -108,9 +108,6 @@ int main(int argc, char** argv)
     TForm2 dialog(firmware::DataDirFile::forCurrentUser(), &window);
     ui.setWindow(&window);
     ui.setFileDialog(&dialog);
-    QObject::connect(&window, &MainWindow::softwareUploadStarted, &dialog,
-                     [&dialog, &core] { dialog.setFilterText(QString::fromStdString(core.FileDialogFilter)); });
-
     if (parser.isSet(screenshot)) {
         // Without a window manager nothing maximises the window.
         window.setGeometry(window.screen()->availableGeometry());

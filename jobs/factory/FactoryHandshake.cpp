@@ -10,15 +10,15 @@ void TForm1::BtnBootClick()
 {
     if (!startJobChecks())
         return;
-    IsMainUpload = false;
-    JobBaudRate = 19200;
+    jobState.IsMainUpload = false;
+    jobState.JobBaudRate = 19200;
     View.FUpHist.setText("Opening Com Port " + View.CommPortBox.text() + "...");
     View.FactoryBox.show();
     View.OpeningBox.hide();
-    HelpContextNo = 9;
+    jobState.HelpContextNo = 9;
     View.Label1.setCaption("");
     View.Label16.setCaption("");
-    SeqState = 5;
+    jobState.SeqState = 5;
 }
 
 void TForm1::Step541()
@@ -30,7 +30,7 @@ void TForm1::Step541()
                            " and a jumper on the Bootblock Unprotect header (JP3)");
     View.Label1.setFontSize(11);
     View.Label1.setColour(Colour::Red);
-    View.LblConvJP3.setVisible(ConversionImageSelected);
+    View.LblConvJP3.setVisible(jobState.ConversionImageSelected);
     View.LblConvJP3.setColour(Colour::Red);
     View.LblConvJP3.setFontSize(11);
     View.Label16.setCaption("Turn the Unit power on, then click on <Proceed>");
@@ -47,16 +47,16 @@ void TForm1::Step541()
 
 void TForm1::BtnGoOnClick()
 {
-    StartTime = clock.timeOfDay();
+    jobState.StartTime = clock.timeOfDay();
     View.Label1.setCaption("");
     View.LblConvJP3.hide();
     View.Label16.setCaption("DO NOT INTERRUPT UPLOAD");
     View.Label16.setFontSize(12);
     View.Label16.setColour(Colour::Red);
     View.BtnGoOn.hide();
-    TryCount = 0;
+    exchangeState.TryCount = 0;
     View.FUpHist.appendLine("Establishing comms with the C161 chip...");
-    SeqState = 544;
+    jobState.SeqState = 544;
 }
 
 void TForm1::Step544()
@@ -64,25 +64,25 @@ void TForm1::Step544()
     Serial1.WriteByte(0x00);
     if (CaptureEnabled())
         CaptureLine("char 0", "[out]");
-    ++TryCount;
-    SeqState = 545;
+    ++exchangeState.TryCount;
+    jobState.SeqState = 545;
 }
 
 void TForm1::Step545()
 {
-    std::string reply = RxText;
+    std::string reply = exchangeState.RxText;
     if (reply.empty()) {
-        ++TryCount;
-        if (TryCount > 45) {
+        ++exchangeState.TryCount;
+        if (exchangeState.TryCount > 45) {
             View.FUpHist.appendLine("Timed out waiting for response to initial character");
             View.Label16.hide();
             endJob(JobEnd::TimedOut, "Timed out waiting for response to initial character");
-        } else if (TryCount % 5 == 0) {
-            SeqState = 544;
+        } else if (exchangeState.TryCount % 5 == 0) {
+            jobState.SeqState = 544;
         }
     } else if (holdsByte(reply, 0xB5) || holdsByte(reply, 0xD5)) {
         View.FUpHist.appendLine("Got correct response from C161 chip");
-        SeqState = 546;
+        jobState.SeqState = 546;
     } else {
         // The reply is bytes, not text: shown in hex.
         std::string shown;
@@ -97,23 +97,23 @@ void TForm1::Step545()
 void TForm1::Step546()
 {
     View.FUpHist.appendLine("Sending Loader 1...");
-    TxHexText = bootstrap::Loader1Texts()[0] + bootstrap::Loader1Texts()[1];
-    SendHexBytes(TxHexText);
-    TryCount = 0;
-    SeqState = 548;
+    factoryState.TxHexText = bootstrap::Loader1Texts()[0] + bootstrap::Loader1Texts()[1];
+    SendHexBytes(factoryState.TxHexText);
+    exchangeState.TryCount = 0;
+    jobState.SeqState = 548;
 }
 
 void TForm1::Step548()
 {
-    std::string reply = RxText;
+    std::string reply = exchangeState.RxText;
     if (reply.empty()) {
-        if (++TryCount > 10) {
+        if (++exchangeState.TryCount > 10) {
             View.FUpHist.appendLine("Timed out waiting for response to Loader 1");
             endJob(JobEnd::TimedOut, "Timed out waiting for response to Loader 1");
         }
     } else if (holdsByte(reply, 0x22)) {
         View.FUpHist.appendLine("Loader 1 complete");
-        SeqState = 550;
+        jobState.SeqState = 550;
     } else {
         View.FUpHist.appendLine("Problem - bad checksum response to Loader1");
         endJob(JobEnd::UnitFailure, "Problem - bad checksum response to Loader1");
@@ -125,18 +125,18 @@ void TForm1::Step550()
     View.FUpHist.appendLine("Sending Loader 2...");
     const auto& texts = bootstrap::Loader2Texts();
     for (std::size_t piece = 0; piece < texts.size(); piece += 2) {
-        TxHexText = texts[piece] + texts[piece + 1];
-        SendHexBytes(TxHexText);
+        factoryState.TxHexText = texts[piece] + texts[piece + 1];
+        SendHexBytes(factoryState.TxHexText);
     }
-    TryCount = 0;
-    SeqState = 552;
+    exchangeState.TryCount = 0;
+    jobState.SeqState = 552;
 }
 
 void TForm1::Step552()
 {
-    std::string reply = RxText;
+    std::string reply = exchangeState.RxText;
     if (reply.empty()) {
-        if (++TryCount > 100) {
+        if (++exchangeState.TryCount > 100) {
             View.FUpHist.appendLine("Timed out waiting for response to Loader 2");
             endJob(JobEnd::TimedOut, "Timed out waiting for response to Loader 2");
         }
@@ -144,14 +144,14 @@ void TForm1::Step552()
         View.FUpHist.appendLine("Loader 2 complete");
         View.FUpHist.appendLine("Sending Bootstrap...");
         View.FUpHist.appendLine("Sending Lines...");
-        BootLineNo = 0;
-        MemoLineIndex = -1;
-        EndRecordSeen = false;
-        ExpectedReply = PrepareBootRecord();
-        SendHexBytes(TxHexText);
-        TryCount = 0;
-        BadChecksumCount = 0;
-        SeqState = 568;
+        factoryState.BootLineNo = 0;
+        factoryState.MemoLineIndex = -1;
+        factoryState.EndRecordSeen = false;
+        factoryState.ExpectedReply = PrepareBootRecord();
+        SendHexBytes(factoryState.TxHexText);
+        exchangeState.TryCount = 0;
+        factoryState.BadChecksumCount = 0;
+        jobState.SeqState = 568;
     } else {
         View.FUpHist.appendLine("Problem - bad checksum response to Loader 2");
         endJob(JobEnd::UnitFailure, "Problem - bad checksum response to Loader 2");

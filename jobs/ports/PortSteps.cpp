@@ -27,25 +27,25 @@ void TForm1::portStepsApplyPort()
 
 void TForm1::Step5()
 {
-    Serial1.setBaudrate(JobBaudRate);
+    Serial1.setBaudrate(jobState.JobBaudRate);
     portStepsApplyPort();
     Serial1.setActive(true);
     Serial1.FlushRx();
     Serial1.FlushTx();
-    RxText.clear();
-    PortOpenTicks = 0;
-    SeqState = 6;
+    exchangeState.RxText.clear();
+    portState.PortOpenTicks = 0;
+    jobState.SeqState = 6;
 }
 
 void TForm1::Step6()
 {
-    ++PortOpenTicks;
+    ++portState.PortOpenTicks;
     if (Serial1.Active()) {
         Serial1.FlushRx();
-        RxText.clear();
-        SeqState = IsMainUpload ? 10 : 541;
-    } else if (PortOpenTicks >= 20) {
-        SeqState = IsMainUpload ? 10 : 9;
+        exchangeState.RxText.clear();
+        jobState.SeqState = jobState.IsMainUpload ? 10 : 541;
+    } else if (portState.PortOpenTicks >= 20) {
+        jobState.SeqState = jobState.IsMainUpload ? 10 : 9;
     }
 }
 
@@ -75,7 +75,7 @@ void TForm1::Step10()
 
 void TForm1::LoadPortSettings()
 {
-    std::string name = ProgramDir + "commsUP.txt";
+    std::string name = jobState.ProgramDir + "commsUP.txt";
     std::error_code ec;
     bool selected = false;
     if (std::filesystem::exists(name, ec)) {
@@ -98,14 +98,14 @@ void TForm1::LoadPortSettings()
         View.CommPortBox.selectItem(View.CommPortBox.items().front());
         View.BaudRateBox.selectItem(View.BaudRateBox.items().front());
     }
-    SavedPortText = View.CommPortBox.text();
+    portState.SavedPortText = View.CommPortBox.text();
 }
 
 void TForm1::SavePortSettings()
 {
-    if (View.CommPortBox.text() == SavedPortText)
+    if (View.CommPortBox.text() == portState.SavedPortText)
         return;
-    std::string name = ProgramDir + "commsUP.txt";
+    std::string name = jobState.ProgramDir + "commsUP.txt";
     std::ofstream file(name, std::ios::binary | std::ios::trunc);
     if (file)
         file << View.CommPortBox.text() << ',' << View.BaudRateBox.text() << "\r\n";

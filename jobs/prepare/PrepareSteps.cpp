@@ -25,13 +25,13 @@ std::string upper(std::string text)
 void TForm1::BtnChooseFileClick()
 {
     View.BtnChooseFile.hide();
-    std::optional<std::string> chosen = ui.chooseFile(FileDialogFilter);
+    std::optional<std::string> chosen = ui.chooseFile(jobState.FileDialogFilter);
     if (!chosen)
         return;
-    InputFileName = *chosen;
+    prepState.InputFileName = *chosen;
     try {
         // A directory, FIFO or device is named as such before any work.
-        firmware::CheckInputFile(InputFileName);
+        firmware::CheckInputFile(prepState.InputFileName);
     } catch (const std::exception& e) {
         prepareFailed(e.what());
         return;
@@ -39,52 +39,62 @@ void TForm1::BtnChooseFileClick()
     PrepareInputFile();
 }
 
+void TForm1::StartConversion(const std::string& fileName)
+{
+    // The estimate is for the rate an upload would use.
+    jobState.JobBaudRate = 38400;
+    Serial1.setBaudrate(jobState.JobBaudRate);
+    jobState.IsMainUpload = true;
+    prepState.InputFileName = fileName;
+    PrepareInputFile();
+}
+
 void TForm1::PrepareInputFile()
 {
     View.Gauge.hide();
     // The first-dot rule applies to the file's own name, not to its folders.
-    auto slash = InputFileName.rfind('/');
+    auto slash = prepState.InputFileName.rfind('/');
     std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    auto dot = InputFileName.find('.', nameStart);
+    auto dot = prepState.InputFileName.find('.', nameStart);
     if (dot == std::string::npos) {
-        InputExtension = upper(InputFileName.substr(nameStart, 3));
-        BaseName = InputFileName.substr(0, nameStart);
+        prepState.InputExtension = upper(prepState.InputFileName.substr(nameStart, 3));
+        prepState.BaseName = prepState.InputFileName.substr(0, nameStart);
     } else {
-        InputExtension = upper(InputFileName.substr(dot + 1, 3));
-        BaseName = InputFileName.substr(0, dot);
+        prepState.InputExtension = upper(prepState.InputFileName.substr(dot + 1, 3));
+        prepState.BaseName = prepState.InputFileName.substr(0, dot);
     }
-    if (InputExtension == "MCS" || InputExtension == "H86") {
+    if (prepState.InputExtension == "MCS" || prepState.InputExtension == "H86") {
         View.RunBox.hide();
-        HelpContextNo = 4;
-        RecordFileName = BaseName + ".TUF";
-        ImageFileName = BaseName + ".BIN";
+        jobState.HelpContextNo = 4;
+        prepState.RecordFileName = prepState.BaseName + ".TUF";
+        prepState.ImageFileName = prepState.BaseName + ".BIN";
         View.Label12.setCaption("Preparing input file, please wait ...");
         View.Label12.setColour(Colour::Blue);
-        View.Label8.setCaption("Emptying binary file:  " + ImageFileName + " ...");
-        SeqState = 104;
+        View.Label8.setCaption("Emptying binary file:  " + prepState.ImageFileName + " ...");
+        jobState.SeqState = 104;
         return;
-    } else if (InputExtension == "BIN") {
+    } else if (prepState.InputExtension == "BIN") {
         View.RunBox.hide();
-        HelpContextNo = 4;
-        ImageFileName = InputFileName;
-        RecordFileName = BaseName + ".TUF";
+        jobState.HelpContextNo = 4;
+        prepState.ImageFileName = prepState.InputFileName;
+        prepState.RecordFileName = prepState.BaseName + ".TUF";
         View.Label12.setCaption("Preparing input file, please wait ...");
         View.Label12.setColour(Colour::Blue);
         View.Label8.setCaption("Converting .BIN file to .TUF format ...");
         try {
-            ImageFile = firmware::OpenImageFile(ImageFileName);
+            ImageFile = firmware::OpenImageFile(prepState.ImageFileName);
         } catch (const std::exception& e) {
             prepareFailed(e.what());
             return;
         }
-        SeqState = 123;
+        jobState.SeqState = 123;
         return;
-    } else if (InputExtension == "TUF") {
-        RecordFileName = InputFileName;
+    } else if (prepState.InputExtension == "TUF") {
+        prepState.RecordFileName = prepState.InputFileName;
         OpenPreparedUpload();
         return;
     }
-    SeqState = 102;
+    jobState.SeqState = 102;
 }
 
 void TForm1::prepareFailed(const std::string& message)
@@ -103,7 +113,7 @@ void TForm1::prepareFailed(const std::string& message)
 
 void TForm1::Step102()
 {
-    const std::string text = "Unexpected file extension (" + InputExtension + "), choose another file";
+    const std::string text = "Unexpected file extension (" + prepState.InputExtension + "), choose another file";
     View.Label12.setCaption(text);
     View.BtnChooseFile.show();
     endJob(JobEnd::FileError, text);
@@ -112,26 +122,26 @@ void TForm1::Step102()
 void TForm1::Step104()
 {
     try {
-        ImageFile = firmware::CreateImageFile(ImageFileName, IsMainUpload ? firmware::SoftwareBlockCount
+        ImageFile = firmware::CreateImageFile(prepState.ImageFileName, jobState.IsMainUpload ? firmware::SoftwareBlockCount
                                                                           : firmware::FactoryBlockCount);
     } catch (const std::exception& e) {
         prepareFailed(e.what());
         return;
     }
     View.Label8.setCaption("Processing .H86 input file to .BIN binary file ...");
-    SeqState = 112;
+    jobState.SeqState = 112;
 }
 
 void TForm1::Step112()
 {
     try {
-        firmware::ReadIntelHex(firmware::HexTextFile{InputFileName}, HexState, ImageFile);
+        firmware::ReadIntelHex(firmware::HexTextFile{prepState.InputFileName}, prepState.HexState, ImageFile);
     } catch (const std::exception& e) {
         prepareFailed(e.what());
         return;
     }
     View.Label8.setCaption("Processing .BIN file to .TUF format ...");
-    SeqState = 123;
+    jobState.SeqState = 123;
 }
 
 void TForm1::Step123()
@@ -140,29 +150,29 @@ void TForm1::Step123()
     // the name, so an earlier file of that name stays until the new one is
     // complete.
     RecordFile.reset();
-    SeqState = 124;
+    jobState.SeqState = 124;
 }
 
 void TForm1::Step124()
 {
     const auto bytes = ImageFile.bytes();
     if (std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; })) {
-        prepareFailed(firmware::FileError("use", InputFileName, "it holds no data for the unit (every byte is 0xFF)")
+        prepareFailed(firmware::FileError("use", prepState.InputFileName, "it holds no data for the unit (every byte is 0xFF)")
                           .what());
         return;
     }
     try {
-        firmware::UploadRecordResult result = firmware::MakeUploadRecordFile(ImageFile, RecordFileName);
-        BlockTotal = result.BlockTotal;
-        FileChecksumText = result.FileChecksumText;
+        firmware::UploadRecordResult result = firmware::MakeUploadRecordFile(ImageFile, prepState.RecordFileName);
+        uploadState.BlockTotal = result.BlockTotal;
+        prepState.FileChecksumText = result.FileChecksumText;
     } catch (const std::exception& e) {
         prepareFailed(e.what());
         return;
     }
     if (!openRecordFile())
-        return prepareFailed(firmware::FileError::fromErrno("open", RecordFileName, errno).what());
-    View.Label12.setCaption("Data file conversion complete, chksum=" + FileChecksumText);
+        return prepareFailed(firmware::FileError::fromErrno("open", prepState.RecordFileName, errno).what());
+    View.Label12.setCaption("Data file conversion complete, chksum=" + prepState.FileChecksumText);
     View.Label12.setColour(Colour::Black);
     View.RunBox.show();
-    SeqState = 42;
+    jobState.SeqState = 42;
 }

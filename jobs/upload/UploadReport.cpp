@@ -58,23 +58,23 @@ std::string ElapsedText(double startSeconds, double nowSeconds)
     return text;
 }
 
-std::string TForm1::UploadTimeEstimate() { return EstimateText(Serial1.Baudrate(), BlockTotal); }
+std::string TForm1::UploadTimeEstimate() { return EstimateText(Serial1.Baudrate(), uploadState.BlockTotal); }
 
 void TForm1::showProgress()
 {
-    View.Gauge.setProgress(BlocksSent);
-    std::string text = "Sending block " + std::to_string(BlocksSent) + " of " + std::to_string(BlockTotal) + "...";
+    View.Gauge.setProgress(uploadState.BlocksSent);
+    std::string text = "Sending block " + std::to_string(uploadState.BlocksSent) + " of " + std::to_string(uploadState.BlockTotal) + "...";
     View.FUpHist.replaceLastLine(text);
     View.Label2.setCaption(text);
-    reportProgress(JobProgress::Phase::Records, BlocksSent, BlockTotal);
+    reportProgress(JobProgress::Phase::Records, uploadState.BlocksSent, uploadState.BlockTotal);
 }
 
 void TForm1::showChecksumVerdict()
 {
-    View.Label12.setCaption("Unit memory checksum: " + UnitChecksum);
-    View.Label8.setCaption("Upload file checksum: " + UploadFileChecksum);
+    View.Label12.setCaption("Unit memory checksum: " + uploadState.UnitChecksum);
+    View.Label8.setCaption("Upload file checksum: " + uploadState.UploadFileChecksum);
     View.Label8.setColour(Colour::Black);
-    if (UnitChecksum == UploadFileChecksum) {
+    if (uploadState.UnitChecksum == uploadState.UploadFileChecksum) {
         View.Label15.setCaption("Checksums match, Upload successful");
         View.Label15.setColour(Colour::Green);
     } else {
@@ -90,11 +90,11 @@ void TForm1::Step82()
     View.Label10.setFontSize(12);
     View.Label10.setColour(Colour::Blue);
     View.Label10.setCaption("Program complete. <Go back to Start> or <Close>");
-    View.Label4.setCaption("Upload time was " + ElapsedText(StartTime, clock.timeOfDay()) + " minutes");
+    View.Label4.setCaption("Upload time was " + ElapsedText(jobState.StartTime, clock.timeOfDay()) + " minutes");
     View.Label4.setColour(Colour::Black);
-    if (BlockTotal < 2000) // small uploads are not verified
+    if (uploadState.BlockTotal < 2000) // small uploads are not verified
         endJob(JobEnd::Done, View.Label15.caption());
-    else if (UnitChecksum == UploadFileChecksum)
+    else if (uploadState.UnitChecksum == uploadState.UploadFileChecksum)
         endJob(JobEnd::Verified, View.Label15.caption());
     else
         endJob(JobEnd::UnitFailure, View.Label15.caption());

@@ -16,60 +16,60 @@ void TForm1::OpenPreparedUpload()
     // Every record is checked before the unit is touched: a damaged one
     // would otherwise be asked for again and again after the erase.
     try {
-        BlockTotal = firmware::CheckRecordFile(RecordFileName);
-        if (BlockTotal == 0)
-            throw firmware::FileError("use", RecordFileName, "it holds no data for the unit (no upload record)");
+        uploadState.BlockTotal = firmware::CheckRecordFile(prepState.RecordFileName);
+        if (uploadState.BlockTotal == 0)
+            throw firmware::FileError("use", prepState.RecordFileName, "it holds no data for the unit (no upload record)");
     } catch (const std::exception& e) {
         prepareFailed(e.what());
         return;
     }
     if (!openRecordFile())
-        return prepareFailed(firmware::FileError::fromErrno("open", RecordFileName, errno).what());
+        return prepareFailed(firmware::FileError::fromErrno("open", prepState.RecordFileName, errno).what());
     View.BtnRepeatUpload.hide();
     // Going back is offered again once this run has ended.
     View.BtnBackToStart.hide();
     View.RunBox.show();
     View.BtnStartRun.show();
-    HelpContextNo = 4;
-    Serial1.setBaudrate(JobBaudRate);
-    SeqState = 42;
+    jobState.HelpContextNo = 4;
+    Serial1.setBaudrate(jobState.JobBaudRate);
+    jobState.SeqState = 42;
 }
 
 bool TForm1::openRecordFile()
 {
-    RecordFile.reset(std::fopen(RecordFileName.c_str(), "rb"));
+    RecordFile.reset(std::fopen(prepState.RecordFileName.c_str(), "rb"));
     return RecordFile != nullptr;
 }
 
 void TForm1::SendRecord()
 {
-    RxText.clear();
+    exchangeState.RxText.clear();
     if (CaptureEnabled())
         CaptureRecord();
-    for (uint8_t byte : BlockRecord)
+    for (uint8_t byte : uploadState.BlockRecord)
         SendByte(byte);
 }
 
 void TForm1::SendNextRecord()
 {
-    std::size_t got = RecordFile ? std::fread(BlockRecord.data(), 1, BlockRecord.size(), RecordFile.get()) : 0;
-    if (got < BlockRecord.size()) {
+    std::size_t got = RecordFile ? std::fread(uploadState.BlockRecord.data(), 1, uploadState.BlockRecord.size(), RecordFile.get()) : 0;
+    if (got < uploadState.BlockRecord.size()) {
         // A stale record must never go out as the next one.
         const int error = RecordFile && std::ferror(RecordFile.get()) ? errno : 0;
-        jobFileFailed(error ? firmware::FileError::fromErrno("read", RecordFileName, error).what()
-                            : firmware::FileError("read", RecordFileName,
-                                                  "the file ends before record " + std::to_string(BlocksSent + 1))
+        jobFileFailed(error ? firmware::FileError::fromErrno("read", prepState.RecordFileName, error).what()
+                            : firmware::FileError("read", prepState.RecordFileName,
+                                                  "the file ends before record " + std::to_string(uploadState.BlocksSent + 1))
                                   .what());
         return;
     }
     SendRecord();
-    ++BlocksSent;
+    ++uploadState.BlocksSent;
     showProgress();
 }
 
 void TForm1::BtnStartRunClick()
 {
-    StartTime = clock.timeOfDay();
+    jobState.StartTime = clock.timeOfDay();
     View.Label4.setCaption("");
     View.Label12.setCaption("");
     View.Label15.setCaption("");
@@ -78,12 +78,12 @@ void TForm1::BtnStartRunClick()
     View.Label10.setColour(Colour::Red);
     View.BtnStartRun.hide();
     View.BtnBackToStart.hide();
-    TryCount = 0;
+    exchangeState.TryCount = 0;
     View.Label8.setColour(Colour::Black);
     View.Label15.setColour(Colour::Black);
     View.Label2.setFontSize(13);
     View.Label2.setCaption("POWER UP THE UNIT, NOW");
-    SeqState = 44;
+    jobState.SeqState = 44;
 }
 
 void TForm1::Step42()
@@ -96,7 +96,7 @@ void TForm1::Step42()
     View.BtnStartRun.show();
     View.Label4.setColour(Colour::Blue);
     View.Label4.setFontSize(12);
-    View.Label8.setCaption("Upload will be " + std::to_string(BlockTotal) + " blocks," + UploadTimeEstimate());
+    View.Label8.setCaption("Upload will be " + std::to_string(uploadState.BlockTotal) + " blocks," + UploadTimeEstimate());
     View.Label8.setColour(Colour::Blue);
     promptUser(JobPrompt::StartUpload);
 }
@@ -111,137 +111,137 @@ void TForm1::writeU()
 void TForm1::Step44()
 {
     writeU();
-    ++TryCount;
-    SeqState = 45;
+    ++exchangeState.TryCount;
+    jobState.SeqState = 45;
 }
 
 void TForm1::Step45()
 {
-    WaitText = "waiting for response";
-    if (RxText.find("READY") != std::string::npos) {
+    exchangeState.WaitText = "waiting for response";
+    if (exchangeState.RxText.find("READY") != std::string::npos) {
         View.Label10.show();
-        SeqState = 54;
+        jobState.SeqState = 54;
         return;
     }
     writeU();
-    ++TryCount;
-    if (TryCount > 250)
-        SeqState = 99;
+    ++exchangeState.TryCount;
+    if (exchangeState.TryCount > 250)
+        jobState.SeqState = 99;
 }
 
 void TForm1::Step54()
 {
-    BlocksSent = 0;
+    uploadState.BlocksSent = 0;
     View.FUpHist.appendLine("Got U,READY handshake");
     View.FUpHist.appendLine("Sending GO");
     View.Label2.setCaption("Got READY, sending GO...");
     SendCommand("", "GO", false);
-    WaitLimit = 1000;
+    exchangeState.WaitLimit = 1000;
 }
 
 void TForm1::Step55()
 {
-    WaitText = "waiting for Erasing message";
-    ReplyText = WaitReplyCR("ERASING", 99, 56);
+    exchangeState.WaitText = "waiting for Erasing message";
+    exchangeState.ReplyText = WaitReplyCR("ERASING", 99, 56);
 }
 
 void TForm1::Step56()
 {
     View.FUpHist.appendLine("Erasing...");
     View.Label2.setCaption("Erasing...");
-    WaitTicks = 0;
-    SeqState = 57;
+    exchangeState.WaitTicks = 0;
+    jobState.SeqState = 57;
 }
 
 void TForm1::Step57()
 {
-    WaitText = "waiting for Erase Complete/Timeout";
-    ReplyText = WaitReplyCR("ERASE", 99, 58);
+    exchangeState.WaitText = "waiting for Erase Complete/Timeout";
+    exchangeState.ReplyText = WaitReplyCR("ERASE", 99, 58);
 }
 
 void TForm1::Step58()
 {
-    if (ReplyText.find("ERASE ERROR") != std::string::npos) {
-        View.FUpHist.appendLine(ReplyText);
-        View.Label2.setCaption(ReplyText);
-        WaitTicks = 0;
-        SeqState = 59;
-    } else if (ReplyText.find("COMPLETE") != std::string::npos) {
+    if (exchangeState.ReplyText.find("ERASE ERROR") != std::string::npos) {
+        View.FUpHist.appendLine(exchangeState.ReplyText);
+        View.Label2.setCaption(exchangeState.ReplyText);
+        exchangeState.WaitTicks = 0;
+        jobState.SeqState = 59;
+    } else if (exchangeState.ReplyText.find("COMPLETE") != std::string::npos) {
         View.FUpHist.appendLine("Erase complete");
         View.Label2.setCaption("Erase complete...");
-        SeqState = 66;
+        jobState.SeqState = 66;
     } else {
-        View.Label2.setCaption("unexpected response: " + ReplyText);
-        endJob(JobEnd::UnitFailure, "unexpected response: " + ReplyText);
+        View.Label2.setCaption("unexpected response: " + exchangeState.ReplyText);
+        endJob(JobEnd::UnitFailure, "unexpected response: " + exchangeState.ReplyText);
     }
 }
 
 void TForm1::Step59()
 {
-    WaitText = "waiting for Error Block";
-    ReplyText = WaitReplyCR("BLOCK", 99, 60);
+    exchangeState.WaitText = "waiting for Error Block";
+    exchangeState.ReplyText = WaitReplyCR("BLOCK", 99, 60);
     if (CaptureEnabled())
-        CaptureLine(ReplyText, "[in]");
+        CaptureLine(exchangeState.ReplyText, "[in]");
 }
 
 void TForm1::Step60()
 {
-    View.FUpHist.appendLine(ReplyText);
-    View.Label2.setCaption(ReplyText);
-    WaitTicks = 0;
-    SeqState = 57;
+    View.FUpHist.appendLine(exchangeState.ReplyText);
+    View.Label2.setCaption(exchangeState.ReplyText);
+    exchangeState.WaitTicks = 0;
+    jobState.SeqState = 57;
 }
 
 void TForm1::Step66()
 {
     if (RecordFile)
         std::fseek(RecordFile.get(), 0, SEEK_SET);
-    View.Gauge.setMaxValue(BlockTotal);
+    View.Gauge.setMaxValue(uploadState.BlockTotal);
     View.Gauge.show();
-    WaitTicks = 0;
+    exchangeState.WaitTicks = 0;
     View.FUpHist.appendLine("Sending FlashCode...");
     View.FUpHist.appendLine("Sending Lines...");
-    SeqState = 67;
+    jobState.SeqState = 67;
 }
 
 void TForm1::Step67()
 {
-    WaitText = "waiting for SEND BLOCK message";
-    ReplyText = WaitReplyCR("LO", 999, 68);
-    if (SeqState != 68)
+    exchangeState.WaitText = "waiting for SEND BLOCK message";
+    exchangeState.ReplyText = WaitReplyCR("LO", 999, 68);
+    if (jobState.SeqState != 68)
         return;
-    if (ReplyText.find("RESEND") != std::string::npos) {
+    if (exchangeState.ReplyText.find("RESEND") != std::string::npos) {
         SendRecord();
-        WaitTicks = 0;
-        SeqState = 67;
-    } else if (ReplyText.find("SEND") != std::string::npos) {
-        if (BlocksSent == BlockTotal) {
-            SeqState = 73;
+        exchangeState.WaitTicks = 0;
+        jobState.SeqState = 67;
+    } else if (exchangeState.ReplyText.find("SEND") != std::string::npos) {
+        if (uploadState.BlocksSent == uploadState.BlockTotal) {
+            jobState.SeqState = 73;
         } else {
             SendNextRecord();
-            if (SeqState == 0)
+            if (jobState.SeqState == 0)
                 return;
-            WaitTicks = 0;
-            SeqState = 67;
+            exchangeState.WaitTicks = 0;
+            jobState.SeqState = 67;
         }
-    } else if (ReplyText.find("FAILED") != std::string::npos) {
+    } else if (exchangeState.ReplyText.find("FAILED") != std::string::npos) {
         View.Label2.setCaption("Upload failed");
         View.Label4.setCaption("");
         CloseCapture();
-        SeqState = 83;
+        jobState.SeqState = 83;
     } else {
-        SeqState = 999;
+        jobState.SeqState = 999;
     }
 }
 
 void TForm1::Step999()
 {
-    RxText.clear();
+    exchangeState.RxText.clear();
     if (CaptureEnabled())
         CaptureLine("resend", "[out]");
     SendRecord();
-    WaitTicks = 0;
-    SeqState = 67;
+    exchangeState.WaitTicks = 0;
+    jobState.SeqState = 67;
 }
 
 void TForm1::Step73()
@@ -252,18 +252,18 @@ void TForm1::Step73()
 
 void TForm1::Step74()
 {
-    WaitText = "waiting for Thank You";
-    ReplyText = WaitReplyCR("THANK YOU", 99, 75);
+    exchangeState.WaitText = "waiting for Thank You";
+    exchangeState.ReplyText = WaitReplyCR("THANK YOU", 99, 75);
 }
 
 void TForm1::Step75()
 {
-    if (!IsMainUpload) {
-        SeqState = 599;
+    if (!jobState.IsMainUpload) {
+        jobState.SeqState = 599;
         return;
     }
     try {
-        UploadFileChecksum = firmware::ReadTrailer(RecordFileName, BlockTotal);
+        uploadState.UploadFileChecksum = firmware::ReadTrailer(prepState.RecordFileName, uploadState.BlockTotal);
     } catch (const std::exception& e) {
         jobFileFailed(e.what());
         return;
@@ -271,61 +271,61 @@ void TForm1::Step75()
     View.Label2.setCaption("");
     View.Gauge.hide();
     View.Label15.setCaption("Software Upload complete");
-    HelpContextNo = 5;
-    if (BlockTotal < 2000) {
-        SeqState = 82;
+    jobState.HelpContextNo = 5;
+    if (uploadState.BlockTotal < 2000) {
+        jobState.SeqState = 82;
         return;
     }
     View.Label4.setCaption("Unit re-booting, wait ...");
-    RebootTicks = 0;
+    uploadState.RebootTicks = 0;
     Serial1.setBaudrate(9600);
-    SeqState = 76;
+    jobState.SeqState = 76;
 }
 
 void TForm1::Step76()
 {
-    ++RebootTicks;
-    if (RebootTicks == 90) {
-        WaitLimit = 100;
+    ++uploadState.RebootTicks;
+    if (uploadState.RebootTicks == 90) {
+        exchangeState.WaitLimit = 100;
         View.Label4.setCaption("Querying unit memory checksum ...");
-        TryCount = 0;
-        SeqState = 77;
+        exchangeState.TryCount = 0;
+        jobState.SeqState = 77;
     }
 }
 
 void TForm1::Step77()
 {
     SendCommand("0000", "SWR?", true);
-    ++TryCount;
+    ++exchangeState.TryCount;
 }
 
 void TForm1::Step78()
 {
-    WaitText = "waiting for SWR=";
-    ReplyText = WaitReplyLF("SWR=", 77, 79);
-    if (SeqState == 77 && TryCount == 20)
-        SeqState = 99;
+    exchangeState.WaitText = "waiting for SWR=";
+    exchangeState.ReplyText = WaitReplyLF("SWR=", 77, 79);
+    if (jobState.SeqState == 77 && exchangeState.TryCount == 20)
+        jobState.SeqState = 99;
 }
 
 void TForm1::Step79()
 {
     SendCommand("0000", "FCS?", true);
-    WaitLimit = 200;
+    exchangeState.WaitLimit = 200;
 }
 
 void TForm1::Step80()
 {
-    WaitText = "waiting for FCS";
-    ReplyText = WaitReplyLF("FCS", 99, 81);
+    exchangeState.WaitText = "waiting for FCS";
+    exchangeState.ReplyText = WaitReplyLF("FCS", 99, 81);
 }
 
 void TForm1::Step81()
 {
-    auto main = ReplyText.find("Main");
+    auto main = exchangeState.ReplyText.find("Main");
     std::size_t start = main == std::string::npos ? 4 : main + 5;
-    UnitChecksum = start < ReplyText.size() ? ReplyText.substr(start, 4) : std::string();
+    uploadState.UnitChecksum = start < exchangeState.ReplyText.size() ? exchangeState.ReplyText.substr(start, 4) : std::string();
     showChecksumVerdict();
-    SeqState = 82;
+    jobState.SeqState = 82;
 }
 
 void TForm1::Step83()
@@ -342,10 +342,10 @@ void TForm1::Step83()
 void TForm1::Step99()
 {
     View.BtnBackToStart.show();
-    if (IsMainUpload)
+    if (jobState.IsMainUpload)
         View.BtnRepeatUpload.show();
-    View.FUpHist.appendLine("Timed out " + WaitText);
-    View.Label2.setCaption("Timed out " + WaitText);
+    View.FUpHist.appendLine("Timed out " + exchangeState.WaitText);
+    View.Label2.setCaption("Timed out " + exchangeState.WaitText);
     View.Label10.setCaption("");
-    endJob(JobEnd::TimedOut, "Timed out " + WaitText);
+    endJob(JobEnd::TimedOut, "Timed out " + exchangeState.WaitText);
 }

@@ -249,12 +249,12 @@ TEST_F(CliJobTest, InterruptClosesCaptureAndPort)
     for (int i = 0; i < 100; ++i)
         tick();
     ASSERT_TRUE(form->CaptureEnabled());
-    ASSERT_EQ(form->SeqState, 67);
+    ASSERT_EQ(form->job().SeqState, 67);
     job->interrupt();
     EXPECT_EQ(status, 130);
     EXPECT_FALSE(form->CaptureEnabled());
     EXPECT_FALSE(form->Serial1.Active());
-    EXPECT_EQ(form->SeqState, 0);
+    EXPECT_EQ(form->job().SeqState, 0);
 }
 
 } // namespace

@@ -19,11 +19,11 @@ protected:
         ASSERT_TRUE(form->View.BtnGoOn.showing());
         form->BtnGoOnClick();
         peer = std::make_unique<ScriptedPeer>(line, port, std::move(rules));
-        for (int i = 0; i < 1000 && form->SeqState != 0; ++i) {
+        for (int i = 0; i < 1000 && form->job().SeqState != 0; ++i) {
             tick();
             peer->step();
         }
-        ASSERT_EQ(form->SeqState, 0);
+        ASSERT_EQ(form->job().SeqState, 0);
     }
 
     int zeroBytesSent() const
@@ -85,7 +85,7 @@ TEST_F(FactoryFailureTest, ReplyDuringResendIsNotLost)
     tick(3);
     form->BtnGoOnClick();
     tick(5);
-    ASSERT_EQ(form->SeqState, 544);
+    ASSERT_EQ(form->job().SeqState, 544);
     tick();
     port->deliver("\xB5");
     tick();
@@ -113,20 +113,20 @@ TEST(BootRecords, TranslateIntoLoaderCommands)
     serial::MemoryBackend::Shared line;
     TForm1 form(ui, clock, std::make_unique<serial::MemoryBackend>(line), "/tmp/", nullptr);
     form.View.FUpHist.setText("Sending Lines...");
-    form.MemoLineIndex = -1;
+    TForm1TestAccess::factory(form).MemoLineIndex = -1;
     EXPECT_EQ(form.PrepareBootRecord(), 0xFC);
-    EXPECT_EQ(form.TxHexText, "0400");
+    EXPECT_EQ(form.factory().TxHexText, "0400");
     EXPECT_EQ(form.View.FUpHist.lines().back(), "Sending line 1...");
     const std::string& second = bootstrap::MemoBoot()[1];
     uint8_t expected = static_cast<uint8_t>(std::stoi(second.substr(second.size() - 2), nullptr, 16));
     EXPECT_EQ(form.PrepareBootRecord(), expected);
-    EXPECT_EQ(form.TxHexText, "000C0000" + second.substr(9, 24));
+    EXPECT_EQ(form.factory().TxHexText, "000C0000" + second.substr(9, 24));
     EXPECT_EQ(form.PrepareBootRecord(), 0xF4);
-    EXPECT_EQ(form.TxHexText, "0408");
-    form.MemoLineIndex = static_cast<int16_t>(bootstrap::MemoBoot().size() - 2);
+    EXPECT_EQ(form.factory().TxHexText, "0408");
+    TForm1TestAccess::factory(form).MemoLineIndex = static_cast<int16_t>(bootstrap::MemoBoot().size() - 2);
     EXPECT_EQ(form.PrepareBootRecord(), 0xFF);
-    EXPECT_EQ(form.TxHexText, "01");
-    EXPECT_TRUE(form.EndRecordSeen);
+    EXPECT_EQ(form.factory().TxHexText, "01");
+    EXPECT_TRUE(form.factory().EndRecordSeen);
 }
 
 } // namespace

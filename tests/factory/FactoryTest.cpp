@@ -74,7 +74,7 @@ TEST_F(FactoryTest, WholeJobWritesTheFlashCode)
     ASSERT_TRUE(runUntilIdle(5000));
     std::string seconds = std::to_string(static_cast<long long>(clock.now - started));
     EXPECT_EQ(history(), expectedHistory("4CE9", seconds));
-    EXPECT_EQ(form->BlockTotal, 45);
+    EXPECT_EQ(form->upload().BlockTotal, 45);
     const sim::SimulatedUnit& unit = link->unit();
     std::vector<uint8_t> flash(unit.bootFlash().contents().begin(), unit.bootFlash().contents().end());
     EXPECT_TRUE(flash == expectedFlash(bootstrap::MemoFlshCode()));
@@ -93,7 +93,7 @@ TEST_F(FactoryTest, WholeJobWritesTheFlashCode)
 TEST_F(FactoryTest, ConversionImageWhenSelected)
 {
     makeForm(jumpered());
-    form->ConversionImageSelected = true;
+    TForm1TestAccess::job(*form).ConversionImageSelected = true;
     form->BtnBootClick();
     ASSERT_TRUE(runUntilIdle(100));
     EXPECT_TRUE(form->View.LblConvJP3.showing());
@@ -124,7 +124,7 @@ TEST_F(FactoryTest, ScreenBeforeProceed)
     makeForm(jumpered());
     form->View.CommPortBox.setText("4");
     form->BtnBootClick();
-    EXPECT_EQ(form->HelpContextNo, 9);
+    EXPECT_EQ(form->job().HelpContextNo, 9);
     EXPECT_TRUE(form->View.FactoryBox.showing());
     EXPECT_FALSE(form->View.OpeningBox.visible());
     ASSERT_TRUE(runUntilIdle(100));
@@ -143,9 +143,9 @@ TEST_F(FactoryTest, TimeOutInTheUploadPhaseLeavesTheWorkFiles)
 {
     makeForm(jumpered());
     startFactory();
-    for (int i = 0; i < 2000 && form->SeqState != 44; ++i)
+    for (int i = 0; i < 2000 && form->job().SeqState != 44; ++i)
         tick();
-    ASSERT_EQ(form->SeqState, 44);
+    ASSERT_EQ(form->job().SeqState, 44);
     // The unit restarts in its bootstrap loader and no longer answers "U".
     link->powerCycleUnit();
     ASSERT_TRUE(runUntilIdle(1000));

@@ -28,7 +28,6 @@ protected:
     FakeClock clock;
     std::unique_ptr<TForm1> core;
     std::unique_ptr<MainWindow> window;
-    int uploadStarts = 0;
 
     void SetUp() override
     {
@@ -39,7 +38,6 @@ protected:
                                         [](int port) { return "/dev/test" + std::to_string(port); });
         window = std::make_unique<MainWindow>(
             *core, [](const std::string& port) { return "device of " + QString::fromStdString(port); }, false);
-        QObject::connect(window.get(), &MainWindow::softwareUploadStarted, [this] { ++uploadStarts; });
         window->show();
     }
 
@@ -61,7 +59,7 @@ protected:
     QColor textColour(const char* name) { return widget(name)->palette().color(QPalette::WindowText); }
     void tickUntilIdle()
     {
-        for (int tick = 0; tick < 50 && core->SeqState != 0; ++tick)
+        for (int tick = 0; tick < 50 && core->job().SeqState != 0; ++tick)
             core->Timer1Timer();
     }
 };
@@ -135,8 +133,7 @@ TEST_F(MainWindowTest, StartUpColoursAndSizesShow)
 TEST_F(MainWindowTest, SoftwareUploadClickReachesTheCore)
 {
     widget<QPushButton>("Btn2Upload")->click();
-    EXPECT_EQ(core->SeqState, 5);
-    EXPECT_EQ(uploadStarts, 1);
+    EXPECT_EQ(core->job().SeqState, 5);
     EXPECT_TRUE(showing("MainBox"));
     EXPECT_FALSE(showing("OpeningBox"));
     EXPECT_FALSE(showing("RunBox"));
@@ -153,7 +150,7 @@ TEST_F(MainWindowTest, RefusedBaudRateStartsNoUpload)
 {
     widget<QComboBox>("BaudRateBox")->lineEdit()->setText("fast");
     widget<QPushButton>("Btn2Upload")->click();
-    EXPECT_EQ(uploadStarts, 0);
+    EXPECT_EQ(core->job().SeqState, 0);
     EXPECT_TRUE(showing("OpeningBox"));
     ASSERT_EQ(ui.errors.size(), 1u);
 }
@@ -235,13 +232,13 @@ TEST_F(MainWindowTest, LostPortShowsOnTheUploadScreenWithAWayOut)
     ASSERT_TRUE(showing("BtnStartRun")) << text("Label12").toStdString();
     core->BtnStartRunClick();
     core->Timer1Timer();
-    ASSERT_EQ(core->SeqState, 45);
+    ASSERT_EQ(core->job().SeqState, 45);
 
     shared.opened = false;
     shared.lostReason = "No such device";
     core->Timer1Timer();
     const std::string message = "Port /dev/test1 was lost: No such device";
-    EXPECT_EQ(core->SeqState, 0);
+    EXPECT_EQ(core->job().SeqState, 0);
     EXPECT_EQ(ui.errors, std::vector<std::string>{message});
     EXPECT_EQ(text("Label2").toStdString(), message);
     EXPECT_TRUE(showing("BtnBackToStart"));

@@ -17,11 +17,11 @@ TEST_F(PortStepsTest, OpenPortIsReportedOneTickAfterItIsSeen)
 {
     start("2");
     tick(); // step 5
-    EXPECT_EQ(form->SeqState, 6);
+    EXPECT_EQ(form->job().SeqState, 6);
     tick(); // step 6 sees the port open
-    EXPECT_EQ(form->SeqState, 10);
+    EXPECT_EQ(form->job().SeqState, 10);
     tick();
-    EXPECT_EQ(form->SeqState, 0);
+    EXPECT_EQ(form->job().SeqState, 0);
     EXPECT_EQ(form->View.Label12.caption(), "Port is open on Com 2 at 38400 baud");
     EXPECT_TRUE(form->View.BtnChooseFile.showing());
     EXPECT_EQ(line.device, "/dev/fake2");
@@ -34,9 +34,9 @@ TEST_F(PortStepsTest, PortThatNeverOpensIsGivenUpAtTheTwentiethTick)
     start("1", "57600");
     tick(); // step 5
     tick(19);
-    EXPECT_EQ(form->SeqState, 6);
+    EXPECT_EQ(form->job().SeqState, 6);
     tick();
-    EXPECT_EQ(form->SeqState, 10);
+    EXPECT_EQ(form->job().SeqState, 10);
     tick();
     EXPECT_EQ(form->View.Label12.caption(), "Port did not open on Com 1 at 57600 baud");
     EXPECT_FALSE(form->View.BtnChooseFile.visible());
@@ -77,8 +77,8 @@ TEST_F(PortStepsTest, StepChangeRunsNoFurtherStepInTheSameTick)
 {
     start();
     tick();
-    EXPECT_EQ(form->SeqState, 6);
-    EXPECT_EQ(form->PortOpenTicks, 0);
+    EXPECT_EQ(form->job().SeqState, 6);
+    EXPECT_EQ(form->port().PortOpenTicks, 0);
 }
 
 TEST_F(PortStepsTest, CaptureLogsStepNumbersOncePerStep)
@@ -96,12 +96,12 @@ TEST_F(PortStepsTest, FactoryPortFailureIsInTheHistory)
 {
     line.openResult = serial::IE_HARDWARE;
     form->FormActivate();
-    form->IsMainUpload = false;
-    form->JobBaudRate = 19200;
-    form->SeqState = 5;
+    TForm1TestAccess::job(*form).IsMainUpload = false;
+    TForm1TestAccess::job(*form).JobBaudRate = 19200;
+    TForm1TestAccess::job(*form).SeqState = 5;
     tick(22);
     EXPECT_EQ(form->View.FUpHist.lines().back(), "Com Port failed to open");
-    EXPECT_EQ(form->SeqState, 0);
+    EXPECT_EQ(form->job().SeqState, 0);
 }
 
 TEST_F(PortStepsTest, SavedPortComesBackAsItWasTyped)

@@ -19,12 +19,12 @@ TEST_F(ShellTest, StartUpSetsTheScreenAndState)
     EXPECT_TRUE(v.OpeningBox.showing());
     EXPECT_FALSE(v.MainBox.visible());
     EXPECT_FALSE(v.FactoryBox.visible());
-    EXPECT_EQ(form->ProgramDir, home.path());
-    EXPECT_EQ(form->HelpContextNo, 1);
-    EXPECT_EQ(form->WaitLimit, 8);
-    EXPECT_EQ(form->SeqState, 0);
-    EXPECT_EQ(form->HexState.LinearDigit, "0");
-    EXPECT_TRUE(form->IsMainUpload);
+    EXPECT_EQ(form->job().ProgramDir, home.path());
+    EXPECT_EQ(form->job().HelpContextNo, 1);
+    EXPECT_EQ(form->exchange().WaitLimit, 8);
+    EXPECT_EQ(form->job().SeqState, 0);
+    EXPECT_EQ(form->preparation().HexState.LinearDigit, "0");
+    EXPECT_TRUE(form->job().IsMainUpload);
     EXPECT_TRUE(form->Timer1Enabled());
 }
 
@@ -45,7 +45,7 @@ TEST_P(PortSettingsLoad, SelectsPortAndRate)
     form->FormActivate();
     EXPECT_EQ(form->View.CommPortBox.text(), c.port);
     EXPECT_EQ(form->View.BaudRateBox.text(), c.baud);
-    EXPECT_EQ(form->SavedPortText, c.port);
+    EXPECT_EQ(form->port().SavedPortText, c.port);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PortSettingsLoad,
@@ -95,16 +95,16 @@ TEST_F(ShellTest, SoftwareUploadPreparesTheUploadScreen)
     form->FormActivate();
     form->View.BaudRateBox.setText("57600");
     form->Btn2UploadClick();
-    EXPECT_TRUE(form->IsMainUpload);
-    EXPECT_EQ(form->JobBaudRate, 57600);
+    EXPECT_TRUE(form->job().IsMainUpload);
+    EXPECT_EQ(form->job().JobBaudRate, 57600);
     EXPECT_EQ(form->View.Label12.caption(), "Opening Com Port...");
     EXPECT_TRUE(form->View.MainBox.showing());
     EXPECT_EQ(form->View.MainBox.caption(), "Main Software Upload");
     EXPECT_FALSE(form->View.OpeningBox.visible());
-    EXPECT_EQ(form->HelpContextNo, 3);
-    EXPECT_EQ(form->FileDialogFilter,
+    EXPECT_EQ(form->job().HelpContextNo, 3);
+    EXPECT_EQ(form->job().FileDialogFilter,
               "Tarnell Upload (.tuf)|*.tuf|Binary (.bin)|*.bin|Intel HEX (.h86)|*.h86|Intel HEX (.mcs)|*.mcs|");
-    EXPECT_EQ(form->SeqState, 5);
+    EXPECT_EQ(form->job().SeqState, 5);
 }
 
 TEST_F(ShellTest, BadInputStopsSoftwareUploadWithAMessage)
@@ -122,7 +122,7 @@ TEST_F(ShellTest, BadInputStopsSoftwareUploadWithAMessage)
         form->Btn2UploadClick();
         ASSERT_EQ(ui.errors.size(), 1u) << c.port << " " << c.baud;
         EXPECT_NE(ui.errors[0].find(c.named), std::string::npos) << ui.errors[0];
-        EXPECT_EQ(form->SeqState, 0);
+        EXPECT_EQ(form->job().SeqState, 0);
         EXPECT_TRUE(form->View.OpeningBox.visible());
     }
 }
@@ -144,7 +144,7 @@ TEST_F(ShellTest, BackToStartShowsTheOpeningScreenAndKeepsThePortOpen)
     form->Btn2UploadClick();
     tick(3);
     ASSERT_TRUE(form->Serial1.Active());
-    form->RxText = "junk";
+    TForm1TestAccess::exchange(*form).RxText = "junk";
     form->View.BtnChooseFile.show();
     form->View.BtnBackToStart.show();
     form->BtnBackToStartClick();
@@ -152,8 +152,8 @@ TEST_F(ShellTest, BackToStartShowsTheOpeningScreenAndKeepsThePortOpen)
     EXPECT_FALSE(form->View.MainBox.visible());
     EXPECT_FALSE(form->View.BtnChooseFile.visible());
     EXPECT_FALSE(form->View.BtnBackToStart.visible());
-    EXPECT_EQ(form->RxText, "");
-    EXPECT_EQ(form->SeqState, 0);
+    EXPECT_EQ(form->exchange().RxText, "");
+    EXPECT_EQ(form->job().SeqState, 0);
     EXPECT_TRUE(form->Serial1.Active());
 }
 
@@ -163,7 +163,7 @@ TEST_F(ShellTest, IdleTickSendsNothing)
     form->Serial1.setActive(true);
     tick(10);
     EXPECT_TRUE(line.written.empty());
-    EXPECT_EQ(form->SeqState, 0);
+    EXPECT_EQ(form->job().SeqState, 0);
 }
 
 } // namespace

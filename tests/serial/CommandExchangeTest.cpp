@@ -27,15 +27,15 @@ class WaitReplyTest : public ExchangeTest, public ::testing::WithParamInterface<
 TEST_P(WaitReplyTest, DeliversUpToTheTerminator)
 {
     const WaitCase& c = GetParam();
-    form->RxText = c.rx;
-    form->WaitLimit = 1000;
-    form->WaitTicks = 0;
-    form->SeqState = 55;
+    TForm1TestAccess::exchange(*form).RxText = c.rx;
+    TForm1TestAccess::exchange(*form).WaitLimit = 1000;
+    TForm1TestAccess::exchange(*form).WaitTicks = 0;
+    TForm1TestAccess::job(*form).SeqState = 55;
     std::string reply = c.lineFeed ? form->WaitReplyLF(c.expected, 99, 56) : form->WaitReplyCR(c.expected, 99, 56);
     EXPECT_EQ(reply, c.reply);
-    EXPECT_EQ(form->RxText, c.rest);
-    EXPECT_EQ(form->SeqState, c.reply.empty() ? 55 : 56);
-    EXPECT_EQ(form->WaitTicks, 1);
+    EXPECT_EQ(form->exchange().RxText, c.rest);
+    EXPECT_EQ(form->job().SeqState, c.reply.empty() ? 55 : 56);
+    EXPECT_EQ(form->exchange().WaitTicks, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,29 +58,29 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExchangeTest, PartialReplyIsFoundOnceComplete)
 {
     form->SendCommand("", "GO", false);
-    form->WaitLimit = 1000;
+    TForm1TestAccess::exchange(*form).WaitLimit = 1000;
     port->deliver("SEND BL");
     EXPECT_EQ(form->WaitReplyCR("BLOCK", 99, 68), "");
-    EXPECT_EQ(form->SeqState, 1);
+    EXPECT_EQ(form->job().SeqState, 1);
     port->deliver("OCK\r\n");
     EXPECT_EQ(form->WaitReplyCR("BLOCK", 99, 68), "SEND BLOCK\r");
-    EXPECT_EQ(form->SeqState, 68);
-    EXPECT_EQ(form->RxText, "\n");
+    EXPECT_EQ(form->job().SeqState, 68);
+    EXPECT_EQ(form->exchange().RxText, "\n");
 }
 
 TEST_F(ExchangeTest, LimitedWaitLooksOnlyBeforeTheLastTick)
 {
-    form->SeqState = 54;
+    TForm1TestAccess::job(*form).SeqState = 54;
     form->SendCommand("", "GO", false);
-    ASSERT_EQ(form->WaitLimit, 8);
+    ASSERT_EQ(form->exchange().WaitLimit, 8);
     for (int call = 1; call <= 7; ++call) {
         EXPECT_EQ(form->WaitReplyCR("ERASING", 99, 56), "");
-        EXPECT_EQ(form->SeqState, 55) << call;
+        EXPECT_EQ(form->job().SeqState, 55) << call;
     }
-    form->RxText = "ERASING\r";
+    TForm1TestAccess::exchange(*form).RxText = "ERASING\r";
     EXPECT_EQ(form->WaitReplyCR("ERASING", 99, 56), "");
-    EXPECT_EQ(form->SeqState, 99);
-    EXPECT_EQ(form->RxText, "ERASING\r");
+    EXPECT_EQ(form->job().SeqState, 99);
+    EXPECT_EQ(form->exchange().RxText, "ERASING\r");
 }
 
 TEST_F(ExchangeTest, CommandsAreFramedAndAdvanceTheStep)
@@ -93,14 +93,14 @@ TEST_F(ExchangeTest, CommandsAreFramedAndAdvanceTheStep)
     for (const Case& c : {Case{"0000", "FCS?", true, "<0000/FCS?\r"}, Case{"0000", "GO", false, "GO\r"},
                           Case{"", "", false, "\r"}}) {
         line.written.clear();
-        form->RxText = "old";
-        form->WaitTicks = 5;
-        form->SeqState = 77;
+        TForm1TestAccess::exchange(*form).RxText = "old";
+        TForm1TestAccess::exchange(*form).WaitTicks = 5;
+        TForm1TestAccess::job(*form).SeqState = 77;
         form->SendCommand(c.address, c.command, c.withAddress);
         EXPECT_EQ(written(), c.wire);
-        EXPECT_EQ(form->RxText, "");
-        EXPECT_EQ(form->WaitTicks, 0);
-        EXPECT_EQ(form->SeqState, 78);
+        EXPECT_EQ(form->exchange().RxText, "");
+        EXPECT_EQ(form->exchange().WaitTicks, 0);
+        EXPECT_EQ(form->job().SeqState, 78);
     }
 }
 
@@ -112,13 +112,13 @@ TEST_F(ExchangeTest, OverlongCommandIsCutWithItsCarriageReturn)
 
 TEST_F(ExchangeTest, HexBytesAreSentInPairs)
 {
-    form->RxText = "keep";
+    TForm1TestAccess::exchange(*form).RxText = "keep";
     EXPECT_TRUE(form->SendHexBytes(""));
-    EXPECT_EQ(form->RxText, "keep");
+    EXPECT_EQ(form->exchange().RxText, "keep");
     EXPECT_TRUE(line.written.empty());
     EXPECT_TRUE(form->SendHexBytes("0A1"));
     EXPECT_EQ(line.written, (std::vector<uint8_t>{0x0A}));
-    EXPECT_EQ(form->RxText, "");
+    EXPECT_EQ(form->exchange().RxText, "");
     line.written.clear();
     EXPECT_TRUE(form->SendHexBytes("e6Ff00"));
     EXPECT_EQ(line.written, (std::vector<uint8_t>{0xE6, 0xFF, 0x00}));
@@ -136,12 +136,12 @@ TEST_F(ExchangeTest, ReceivedTextIsCutAt255AndAtZeroBytes)
 {
     port->deliver(std::string(200, 'a'));
     port->deliver(std::string(100, 'b'));
-    EXPECT_EQ(form->RxText, std::string(200, 'a') + std::string(55, 'b'));
-    form->RxText.clear();
+    EXPECT_EQ(form->exchange().RxText, std::string(200, 'a') + std::string(55, 'b'));
+    TForm1TestAccess::exchange(*form).RxText.clear();
     port->deliver(std::string("OK\0lost", 7));
-    EXPECT_EQ(form->RxText, "OK");
+    EXPECT_EQ(form->exchange().RxText, "OK");
     form->ReadMessage(form->Serial1);
-    EXPECT_EQ(form->RxText, "OK");
+    EXPECT_EQ(form->exchange().RxText, "OK");
 }
 
 TEST_F(ExchangeTest, ReceivedTextIsCapturedWhole)

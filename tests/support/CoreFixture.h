@@ -3,6 +3,7 @@
 // interface, in a fresh program directory.
 
 #include "jobs/TForm1.h"
+#include "tests/support/TForm1TestAccess.h"
 #include "serial/MemoryBackend.h"
 #include "tests/support/TempDir.h"
 

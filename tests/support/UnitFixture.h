@@ -44,11 +44,11 @@ protected:
     bool runUntilStep(int16_t step, int maxTicks = 200'000)
     {
         for (int i = 0; i < maxTicks; ++i) {
-            if (form->SeqState == step)
+            if (form->job().SeqState == step)
                 return true;
             tick();
         }
-        return form->SeqState == step;
+        return form->job().SeqState == step;
     }
 
     // Ticks until the job goes idle; false if it is still running after
@@ -57,7 +57,7 @@ protected:
     {
         for (int i = 0; i < maxTicks; ++i) {
             tick();
-            if (form->SeqState == 0)
+            if (form->job().SeqState == 0)
                 return true;
         }
         return false;

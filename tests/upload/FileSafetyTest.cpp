@@ -53,7 +53,7 @@ protected:
         EXPECT_NE(ui.errors.back().find(path), std::string::npos) << ui.errors.back();
         EXPECT_NE(ui.errors.back().find(fault), std::string::npos) << ui.errors.back();
         EXPECT_FALSE(form->View.BtnStartRun.showing());
-        EXPECT_EQ(form->SeqState, 0);
+        EXPECT_EQ(form->job().SeqState, 0);
     }
 
     // Back to the start, then the whole factory job.
@@ -219,8 +219,8 @@ TEST_F(FileSafetyTest, FactoryJobReadsItsImagesAfreshAfterAConversion)
     ASSERT_FALSE(jobs.results.empty());
     EXPECT_EQ(jobs.results.back().kind, JobEnd::Done) << jobs.results.back().message;
     EXPECT_NE(std::find(history().begin(), history().end(), "Checksum is 4CE9"), history().end());
-    EXPECT_EQ(form->BlockTotal, 45);
-    EXPECT_EQ(form->BlocksSent, 45);
+    EXPECT_EQ(form->upload().BlockTotal, 45);
+    EXPECT_EQ(form->upload().BlocksSent, 45);
 }
 
 TEST_F(FileSafetyTest, RecordFileThatCannotBeReadDuringTheUploadEndsTheJob)
@@ -243,7 +243,7 @@ TEST_F(FileSafetyTest, RecordFileThatCannotBeReadDuringTheUploadEndsTheJob)
         ASSERT_EQ(ui.errors.size(), 1u);
         EXPECT_NE(ui.errors[0].find(file), std::string::npos) << ui.errors[0];
         EXPECT_EQ(link->unit().counters().recordsAccepted, c.recordsAccepted);
-        EXPECT_EQ(form->BlocksSent, static_cast<int>(c.recordsAccepted));
+        EXPECT_EQ(form->upload().BlocksSent, static_cast<int>(c.recordsAccepted));
         EXPECT_EQ(form->View.Label15.caption().find("Checksums"), std::string::npos);
     }
 }
@@ -252,7 +252,7 @@ TEST_F(FileSafetyTest, RecordFileThatCannotBeOpenedGivesTheSystemsReasonOnly)
 {
     form->Btn2UploadClick();
     ASSERT_TRUE(runUntilIdle(100));
-    form->InputFileName = home.file("missing.TUF");
+    TForm1TestAccess::preparation(*form).InputFileName = home.file("missing.TUF");
     form->PrepareInputFile();
     runUntilIdle(100);
     ASSERT_EQ(ui.errors.size(), 1u);

@@ -35,16 +35,16 @@ TEST_P(PortLossTest, JobEndsWithThePortAndTheReason)
     } else {
         startUpload(makeRecordFile("fw", c.records));
     }
-    ASSERT_TRUE(runUntilStep(c.atStep)) << "stopped at " << form->SeqState;
+    ASSERT_TRUE(runUntilStep(c.atStep)) << "stopped at " << form->job().SeqState;
     for (int i = 0; i < c.afterTicks; ++i)
         tick();
-    ASSERT_NE(form->SeqState, 0);
+    ASSERT_NE(form->job().SeqState, 0);
     link->unit().vanish();
 
     // Within two seconds.
-    for (int i = 0; i < 40 && form->SeqState != 0; ++i)
+    for (int i = 0; i < 40 && form->job().SeqState != 0; ++i)
         tick();
-    ASSERT_EQ(form->SeqState, 0);
+    ASSERT_EQ(form->job().SeqState, 0);
 
     const std::string message = "Port /dev/sim1 was lost: No such device";
     ASSERT_EQ(jobs.results.size(), 1u);

@@ -32,14 +32,14 @@ TEST_F(UploadTest, SmallUploadEndsWithoutChecksumQuery)
     EXPECT_EQ(v.Gauge.progress(), 5);
     EXPECT_EQ(v.Label4.caption().rfind("Upload time was 00:0", 0), 0u) << v.Label4.caption();
     EXPECT_EQ(form->Serial1.Baudrate(), 38400);
-    EXPECT_EQ(form->HelpContextNo, 5);
+    EXPECT_EQ(form->job().HelpContextNo, 5);
     EXPECT_EQ(history(), (std::vector<std::string>{"Got U,READY handshake", "Sending GO", "Erasing...",
                                                   "Erase complete", "Sending FlashCode...",
                                                   "Sending block 5 of 5..."}));
     EXPECT_EQ(link->unit().counters().recordsAccepted, 5u);
     expectMemoryHoldsRecords(file, link->unit().mainMemory());
     std::vector<uint8_t> bytes = fileBytes(file);
-    EXPECT_EQ(form->UploadFileChecksum, std::string(bytes.end() - 4, bytes.end()));
+    EXPECT_EQ(form->upload().UploadFileChecksum, std::string(bytes.end() - 4, bytes.end()));
 }
 
 TEST_F(UploadTest, ScreenBeforeStartShowsSizeAndEstimate)
@@ -61,7 +61,7 @@ TEST_F(UploadTest, ScreenBeforeStartShowsSizeAndEstimate)
     EXPECT_EQ(v.Label2.caption(), "POWER UP THE UNIT, NOW");
     EXPECT_EQ(v.Label2.fontSize(), 13);
     EXPECT_FALSE(v.BtnStartRun.visible());
-    EXPECT_EQ(form->SeqState, 44);
+    EXPECT_EQ(form->job().SeqState, 44);
 }
 
 TEST_F(UploadTest, SizeDecidesTheChecksumQuery)
@@ -75,18 +75,18 @@ TEST_F(UploadTest, SizeDecidesTheChecksumQuery)
         std::string file = makeRecordFile("size" + std::to_string(c.records), c.records);
         startUpload(file);
         bool sawQueryRate = false;
-        for (int i = 0; i < 20000 && form->SeqState != 0; ++i) {
+        for (int i = 0; i < 20000 && form->job().SeqState != 0; ++i) {
             tick();
             sawQueryRate = sawQueryRate || form->Serial1.Baudrate() == 9600;
         }
-        ASSERT_EQ(form->SeqState, 0);
+        ASSERT_EQ(form->job().SeqState, 0);
         EXPECT_EQ(sawQueryRate, c.queried) << c.records;
         EXPECT_EQ(form->View.Label10.caption(), "Program complete. <Go back to Start> or <Close>");
         if (c.queried) {
             EXPECT_EQ(form->View.Label15.caption(), "Checksums match, Upload successful");
             EXPECT_EQ(form->View.Label15.colour(), Colour::Green);
-            EXPECT_EQ(form->View.Label12.caption(), "Unit memory checksum: " + form->UploadFileChecksum);
-            EXPECT_EQ(form->View.Label8.caption(), "Upload file checksum: " + form->UploadFileChecksum);
+            EXPECT_EQ(form->View.Label12.caption(), "Unit memory checksum: " + form->upload().UploadFileChecksum);
+            EXPECT_EQ(form->View.Label8.caption(), "Upload file checksum: " + form->upload().UploadFileChecksum);
         } else {
             EXPECT_EQ(form->View.Label15.caption(), "Software Upload complete");
         }
@@ -145,7 +145,7 @@ TEST_F(UploadTest, ResendsOnRequestAndOnSilence)
         startUpload(file);
         ASSERT_TRUE(runUntilIdle()) << c.name;
         EXPECT_EQ(form->View.Label15.caption(), "Software Upload complete") << c.name;
-        EXPECT_EQ(form->BlocksSent, 6) << c.name;
+        EXPECT_EQ(form->upload().BlocksSent, 6) << c.name;
         expectMemoryHoldsRecords(file, link->unit().mainMemory());
         EXPECT_GT(link->unit().counters().faultsInjected, 0u) << c.name;
     }
@@ -260,7 +260,7 @@ TEST_F(UploadTest, SilentUnitGetsAtMost251Handshakes)
     EXPECT_EQ(form->View.Label2.caption(), "Timed out waiting for response");
     EXPECT_EQ(history().back(), "Timed out waiting for response");
     EXPECT_TRUE(form->View.BtnRepeatUpload.showing());
-    EXPECT_EQ(form->TryCount, 251);
+    EXPECT_EQ(form->exchange().TryCount, 251);
 }
 
 TEST_F(UploadTest, UploadOverMidnightHasNoTime)
@@ -278,7 +278,7 @@ TEST_F(UploadTest, ProgressLineAndGaugeCountUp)
     makeForm();
     startUpload(makeRecordFile("progress", 4));
     std::vector<std::string> lines;
-    while (form->SeqState != 0) {
+    while (form->job().SeqState != 0) {
         tick();
         const std::string& label = form->View.Label2.caption();
         if (label.rfind("Sending block", 0) == 0 && (lines.empty() || lines.back() != label)) {

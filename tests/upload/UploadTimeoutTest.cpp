@@ -40,7 +40,7 @@ protected:
         for (int i = 0; i < maxTicks; ++i) {
             tick();
             peer->step();
-            if (form->SeqState == 0)
+            if (form->job().SeqState == 0)
                 return true;
         }
         return false;
@@ -120,7 +120,7 @@ TEST_F(ScriptedUploadTest, ChecksumIsTakenAfterMain)
         rules.push_back({"FCS?", c.reply});
         run(2000, rules);
         ASSERT_TRUE(runUntilIdle());
-        EXPECT_EQ(form->UnitChecksum, c.checksum) << c.reply;
+        EXPECT_EQ(form->upload().UnitChecksum, c.checksum) << c.reply;
         EXPECT_EQ(form->View.Label12.caption(), "Unit memory checksum: " + c.checksum);
     }
 }
@@ -138,11 +138,11 @@ TEST_F(ScriptedUploadTest, UnansweredChecksumQueryTimesOut)
 TEST_F(ScriptedUploadTest, ReadyInTwoPiecesIsFound)
 {
     run(1, {{"U", "REA"}, {"", "DY\r\n"}});
-    for (int i = 0; i < 10 && form->SeqState != 55; ++i) {
+    for (int i = 0; i < 10 && form->job().SeqState != 55; ++i) {
         tick();
         peer->step();
     }
-    EXPECT_EQ(form->SeqState, 55);
+    EXPECT_EQ(form->job().SeqState, 55);
     EXPECT_EQ(count("GO\r"), 1);
     EXPECT_EQ(form->View.FUpHist.lines().back(), "Sending GO");
 }
@@ -166,8 +166,8 @@ TEST_F(ScriptedUploadTest, SilenceOrAStrangeLineResendsTheRecord)
             peer->step();
         }
         EXPECT_EQ(count("000000"), 2) << c.name;
-        EXPECT_EQ(form->SeqState, 67) << c.name;
-        EXPECT_EQ(form->BlocksSent, 1) << c.name;
+        EXPECT_EQ(form->job().SeqState, 67) << c.name;
+        EXPECT_EQ(form->upload().BlocksSent, 1) << c.name;
         form->BtnCaptureFileClick();
         EXPECT_NE(home.read("Capture.txt").find("[out]resend"), std::string::npos) << c.name;
     }
@@ -183,7 +183,7 @@ TEST_F(ScriptedUploadTest, ResendRequestIsNeverTakenForSend)
     run(1, rules);
     ASSERT_TRUE(runUntilIdle());
     EXPECT_EQ(count("000000"), 2);
-    EXPECT_EQ(form->BlocksSent, 1);
+    EXPECT_EQ(form->upload().BlocksSent, 1);
     EXPECT_EQ(form->View.Label15.caption(), "Software Upload complete");
 }
 
