@@ -1,5 +1,7 @@
 #include "capture/CaptureFile.h"
 
+#include "common/RecordLayout.h"
+
 #include "common/ShortText.h"
 #include "common/HexDigits.h"
 
@@ -89,11 +91,13 @@ void CaptureFile::CaptureLine(const std::string& text, const std::string& tag)
 
 void CaptureFile::CaptureRecord(const uint8_t* record)
 {
-    CaptureLine("  addr " + std::string(reinterpret_cast<const char*>(record), 6) + "  cksm " +
-                    hexBytes(record + 134, 1),
+    // The data block in two lines of half a block each.
+    constexpr std::size_t half = common::RecordDataSize / 2;
+    CaptureLine("  addr " + std::string(reinterpret_cast<const char*>(record), common::RecordAddressSize) + "  cksm " +
+                    hexBytes(record + common::RecordChecksumAt, 1),
                 "[info  ]");
-    CaptureLine(hexBytes(record + 6, 64), "[B0-128]");
-    CaptureLine(hexBytes(record + 70, 64), "[B128+ ]");
+    CaptureLine(hexBytes(record + common::RecordAddressSize, half), "[B0-128]");
+    CaptureLine(hexBytes(record + common::RecordAddressSize + half, half), "[B128+ ]");
 }
 
 bool CaptureFile::writeLine(const std::string& line)

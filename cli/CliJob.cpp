@@ -5,12 +5,6 @@
 
 namespace {
 
-// History lines that only count; the job reports their progress itself.
-bool isProgressText(const std::string& text)
-{
-    return text.rfind("Sending block ", 0) == 0 || text.rfind("Sending line ", 0) == 0;
-}
-
 // Unit replies may carry carriage returns, line feeds and other control
 // bytes: one line of printable text per message.
 std::string printable(const std::string& text)
@@ -119,10 +113,13 @@ void CliJob::jobProgress(const JobProgress& progress)
 {
     if (ended)
         return;
+    // The screen is about to show this line; the progress display stands
+    // for it.
+    progressText = progress.text;
     if (progress.phase == JobProgress::Phase::Records)
         showRecords(progress.sent, progress.total);
     else
-        showBootstrapLine(progress.sent);
+        showBootstrapLine(progress.sent, progress.text);
 }
 
 void CliJob::jobEnded(const JobResult& result)
@@ -169,7 +166,7 @@ void CliJob::controlChanged(const Control& control)
         if (lines.size() < historyShown)
             historyShown = 0; // the history starts afresh
         for (std::size_t i = historyShown; i < lines.size(); ++i) {
-            if (!isProgressText(lines[i]))
+            if (lines[i] != progressText)
                 printLine(lines[i]);
         }
         historyShown = lines.size();
@@ -191,7 +188,7 @@ void CliJob::controlChanged(const Control& control)
     if (control.caption() == shown)
         return;
     shown = control.caption();
-    if (!shown.empty() && !isProgressText(shown))
+    if (!shown.empty() && shown != progressText)
         printLine(shown);
 }
 
@@ -214,9 +211,8 @@ void CliJob::printLine(const std::string& text)
     printedLines.insert(line);
 }
 
-void CliJob::showBootstrapLine(int line)
+void CliJob::showBootstrapLine(int line, const std::string& text)
 {
-    const std::string text = "Sending line " + std::to_string(line) + "...";
     if (settings.terminal) {
         drawProgress(text);
     } else if (line % 50 == 0) {
@@ -238,8 +234,7 @@ void CliJob::showRecords(int n, int m)
     if (!settings.terminal) {
         if (percent / 5 != lastProgressPercent / 5 || n == m) {
             lastProgressPercent = percent;
-            printLine("Sending block " + std::to_string(n) + " of " + std::to_string(m) + "... " +
-                      std::to_string(percent) + "%");
+            printLine(progressText + " " + std::to_string(percent) + "%");
         }
         return;
     }

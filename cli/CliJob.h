@@ -58,7 +58,7 @@ private:
     void controlChanged(const Control& control);
     void printLine(const std::string& text);
     void showRecords(int sent, int total);
-    void showBootstrapLine(int line);
+    void showBootstrapLine(int line, const std::string& text);
     void drawProgress(const std::string& text);
     void endProgressLine();
 
@@ -74,6 +74,8 @@ private:
     std::set<std::string> printedLines;
     bool progressOnScreen = false;
     std::string progressDrawn;
+    // The line the job last said the screen shows for its progress.
+    std::string progressText;
     // A bootstrap line counted but not printed yet (plain output).
     std::string pendingLine;
     int lastProgressPercent = -1;

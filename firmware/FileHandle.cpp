@@ -120,6 +120,15 @@ std::size_t FileHandle::read(void* buffer, std::size_t size)
     }
 }
 
+std::string FileHandle::readAll()
+{
+    std::string text;
+    char block[4096];
+    while (const std::size_t got = read(block, sizeof block))
+        text.append(block, got);
+    return text;
+}
+
 std::size_t FileHandle::readAt(void* buffer, std::size_t size, std::uint64_t offset)
 {
     auto* next = static_cast<char*>(buffer);

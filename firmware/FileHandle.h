@@ -34,6 +34,8 @@ public:
 
     // Reads up to size bytes; returns 0 at the end of the file.
     std::size_t read(void* buffer, std::size_t size);
+    // Reads from the current position to the end of the file.
+    std::string readAll();
     // Reads up to size bytes at offset, fewer only at the end of the file.
     std::size_t readAt(void* buffer, std::size_t size, std::uint64_t offset);
     void writeAll(const void* data, std::size_t size);

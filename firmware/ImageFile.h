@@ -6,6 +6,7 @@
 // The file is written under a temporary name and takes its own name only
 // when closed, whole.
 
+#include "common/RecordLayout.h"
 #include "firmware/FileHandle.h"
 
 #include <cstddef>
@@ -16,7 +17,7 @@
 
 namespace firmware {
 
-inline constexpr std::size_t ImageBlockSize = 128;
+inline constexpr std::size_t ImageBlockSize = common::RecordDataSize;
 inline constexpr int SoftwareBlockCount = 32768; // 4,194,304 bytes
 inline constexpr int FactoryBlockCount = 512;    // 65,536 bytes
 inline constexpr std::size_t MaxImageSize = SoftwareBlockCount * ImageBlockSize;
@@ -28,7 +29,6 @@ public:
     const std::string& fileName() const { return fileName_; }
     int blockCount() const { return blockCount_; }
     std::span<const std::uint8_t> bytes() const { return bytes_; }
-    bool hasImage() const { return blockCount_ > 0; }
 
     // Bytes that would fall beyond the end of the image are dropped: the
     // image never grows. Returns how many bytes were stored.

@@ -21,7 +21,7 @@ using common::quotedField;
 
 namespace {
 
-constexpr std::size_t RecordTypePosition = 9;
+constexpr std::size_t RecordTypePosition = hexline::DataAt; // the type digit is the last one before it
 constexpr std::uint32_t LinearStep = 0x100000;
 
 bool isTrailingSpace(char c)
@@ -70,16 +70,16 @@ void storeDataRecord(std::string_view line, std::uint32_t base, ImageFile& image
     };
     if (line.size() < RecordTypePosition)
         tooShortForType(fileName, lineNumber, line.size());
-    const int count = hexByteValue(line.data() + 1);
+    const int count = hexByteValue(line.data() + hexline::ByteCountAt);
     if (count < 0)
-        fail("byte count " + quotedField(line.substr(1, 2)) + " is not hexadecimal");
-    const int addressHigh = hexByteValue(line.data() + 3);
-    const int addressLow = hexByteValue(line.data() + 5);
+        fail("byte count " + quotedField(line.substr(hexline::ByteCountAt, 2)) + " is not hexadecimal");
+    const int addressHigh = hexByteValue(line.data() + hexline::AddressAt);
+    const int addressLow = hexByteValue(line.data() + hexline::AddressAt + 2);
     if ((addressHigh | addressLow) < 0)
-        fail("address " + quotedField(line.substr(3, 4)) + " is not hexadecimal");
+        fail("address " + quotedField(line.substr(hexline::AddressAt, 4)) + " is not hexadecimal");
     const std::size_t needed = RecordTypePosition + 2 * static_cast<std::size_t>(count);
     if (line.size() < needed)
-        fail("line is too short for its byte count " + quotedField(line.substr(1, 2)) + ": " + characters(line.size())
+        fail("line is too short for its byte count " + quotedField(line.substr(hexline::ByteCountAt, 2)) + ": " + characters(line.size())
              + ", " + std::to_string(needed) + " needed");
 
     std::array<std::uint8_t, 255> data;

@@ -15,6 +15,15 @@
 
 namespace firmware {
 
+// Character positions in an Intel HEX line, from 0 (the colon).
+namespace hexline {
+inline constexpr std::size_t ByteCountAt = 1;  // two digits
+inline constexpr std::size_t AddressAt = 3;    // four digits
+inline constexpr std::size_t TypeDigitAt = 8;  // the record type's second digit
+inline constexpr std::size_t DataAt = 9;       // then the data digits, then two checksum digits
+inline constexpr std::size_t ChecksumDigits = 2;
+} // namespace hexline
+
 struct HexAddressState {
     std::string SegmentDigit;       // first digit of the latest type 02 value; empty at start, never cleared
     std::string LinearDigit = "0";  // third digit of the latest type 04 value; "1" adds 0x100000

@@ -14,8 +14,8 @@ namespace firmware {
 
 // Record layout: 6 upper-case hex digits of block number * 128, the block's
 // 128 bytes, and the sum of those 134 bytes modulo 256.
-inline constexpr std::size_t RecordAddressSize = 6;
-inline constexpr std::size_t RecordSize = RecordAddressSize + ImageBlockSize + 1; // 135
+inline constexpr std::size_t RecordAddressSize = common::RecordAddressSize;
+inline constexpr std::size_t RecordSize = common::RecordSize;
 inline constexpr std::size_t TrailerSize = 4;
 
 struct UploadRecordResult {

@@ -36,6 +36,8 @@ struct JobProgress {
     Phase phase = Phase::Records;
     int sent = 0;
     int total = 0; // 0 where the total is not known
+    // The line the screen shows for it, told before the screen shows it.
+    std::string text;
 };
 
 class JobObserver {

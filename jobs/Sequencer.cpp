@@ -52,10 +52,10 @@ void TForm1::promptUser(JobPrompt prompt)
         jobObserver->jobWaiting(prompt);
 }
 
-void TForm1::reportProgress(JobProgress::Phase phase, int sent, int total)
+void TForm1::reportProgress(JobProgress::Phase phase, int sent, int total, const std::string& text)
 {
     if (jobObserver)
-        jobObserver->jobProgress(JobProgress{phase, sent, total});
+        jobObserver->jobProgress(JobProgress{phase, sent, total, text});
 }
 
 void TForm1::InterruptJob()
@@ -65,7 +65,7 @@ void TForm1::InterruptJob()
     CloseCapture();
     // Only what this job made and has not finished goes.
     ImageFile.discard();
-    RecordFile.reset();
+    RecordFile = {};
     jobState.SeqState = 0;
     Serial1.setActive(false);
     endJob(JobEnd::Interrupted, "Interrupted");

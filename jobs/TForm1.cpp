@@ -1,13 +1,10 @@
 #include "jobs/TForm1.h"
+#include "jobs/ports/PortLimits.h"
 
 #include "common/ShortText.h"
 
 #include "serial/PortMap.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 
 TForm1::TForm1(UserInterface& ui, Clock& clock, std::unique_ptr<serial::SerialBackend> backend,
                std::string programDir, TSerial::DeviceResolver ports)
@@ -50,7 +47,7 @@ void TForm1::FormActivate()
     jobState.IsMainUpload = true;
     jobState.ConversionImageSelected = false;
     LoadPortSettings();
-    exchangeState.WaitLimit = 8;
+    exchangeState.WaitLimit = ports::StartUpWaitLimit;
     jobState.SeqState = 0;
     prepState.HexState.LinearDigit = "0";
     timerEnabled = true;

@@ -7,6 +7,7 @@
 #include "jobs/Platform.h"
 #include "jobs/ViewModel.h"
 #include "capture/CaptureFile.h"
+#include "firmware/FileHandle.h"
 #include "firmware/ImageFile.h"
 #include "firmware/IntelHexReader.h"
 #include "firmware/UploadRecordFile.h"
@@ -160,7 +161,7 @@ private:
     void runStep(int16_t step);
     void endJob(JobEnd kind, const std::string& message, bool shownAsError = false);
     void promptUser(JobPrompt prompt);
-    void reportProgress(JobProgress::Phase phase, int sent, int total);
+    void reportProgress(JobProgress::Phase phase, int sent, int total, const std::string& text);
     void portLost();
     // A file error of a running job: shown, in the history of the factory
     // job, and the end of the job.
@@ -215,8 +216,6 @@ private:
     void writeU();
     void showProgress();
     void showChecksumVerdict();
-    // False with errno set when the file cannot be opened.
-    bool openRecordFile();
 
     // Factory steps.
     void Step541();
@@ -255,9 +254,8 @@ private:
     bool timerEnabled = false;
     JobObserver* jobObserver = nullptr;
 
-    struct FileCloser {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, FileCloser> RecordFile;
+    // The upload record file of the job, open from its preparation to the
+    // end of the upload; Repeat Upload opens it again.
+    firmware::FileHandle RecordFile;
     firmware::ImageFile ImageFile;
 };

@@ -63,6 +63,7 @@ public:
     bool CheckParity() const { return checkParity; }
     void setCheckParity(bool value);
     int16_t RxWaiting();
+    // The program never asks, but the component's contract offers it.
     int16_t TxWaiting();
     eOpModes RxEventMode = rxNormal;
     char MessageStartChar = 2;
@@ -92,10 +93,9 @@ public:
 
     // The line settings in force (or to be applied at the next opening).
     serial::LineSettings lineSettings() const;
-    // The flag word of the settings record.
+    // The flag word of the settings record. Kept because the component's
+    // contract states it; no backend here needs the word itself.
     uint16_t settingsFlags() const;
-
-    serial::SerialBackend& backend() { return *device; }
 
 private:
     void OpenPort(bool open);

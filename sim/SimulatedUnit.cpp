@@ -173,13 +173,6 @@ std::optional<BootBlock::Phase> SimulatedUnit::bootBlockPhase() const
     return bootBlock->phase();
 }
 
-std::optional<BootstrapLoader::Phase> SimulatedUnit::loaderPhase() const
-{
-    if (!loader)
-        return std::nullopt;
-    return loader->phase();
-}
-
 const char* stageName(SimulatedUnit::Stage stage)
 {
     switch (stage) {

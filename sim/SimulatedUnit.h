@@ -62,7 +62,6 @@ public:
 
     Stage stage() const { return current; }
     std::optional<BootBlock::Phase> bootBlockPhase() const;
-    std::optional<BootstrapLoader::Phase> loaderPhase() const;
     bool vanished() const { return current == Stage::Vanished; }
     int64_t nowUs() const { return clockUs; }
 

@@ -2,6 +2,7 @@
 // with a zero byte, identified, and given the two loaders.
 
 #include "jobs/TForm1.h"
+#include "jobs/factory/FactoryLimits.h"
 #include "jobs/factory/ReplyBytes.h"
 #include "jobs/factory/TargetImages.h"
 #include "common/HexDigits.h"
@@ -11,7 +12,7 @@ void TForm1::BtnBootClick()
     if (!startJobChecks())
         return;
     jobState.IsMainUpload = false;
-    jobState.JobBaudRate = 19200;
+    jobState.JobBaudRate = factory::LoaderBaud;
     View.FUpHist.setText("Opening Com Port " + View.CommPortBox.text() + "...");
     View.FactoryBox.show();
     View.OpeningBox.hide();
@@ -37,7 +38,7 @@ void TForm1::Step541()
     View.Label16.setColour(Colour::Blue);
     View.Label16.setFontSize(11);
     View.Label16.show();
-    Serial1.setBaudrate(19200);
+    Serial1.setBaudrate(factory::LoaderBaud);
     View.Label19.setCaption("Factory Upload will take about 19 seconds");
     View.Label19.setColour(Colour::Blue);
     View.FUpHist.appendLine(std::string("Port is") + " open on Com " + portText() + " at " +
@@ -73,11 +74,11 @@ void TForm1::Step545()
     std::string reply = exchangeState.RxText;
     if (reply.empty()) {
         ++exchangeState.TryCount;
-        if (exchangeState.TryCount > 45) {
+        if (exchangeState.TryCount > factory::ZeroByteTickLimit) {
             View.FUpHist.appendLine("Timed out waiting for response to initial character");
             View.Label16.hide();
             endJob(JobEnd::TimedOut, "Timed out waiting for response to initial character");
-        } else if (exchangeState.TryCount % 5 == 0) {
+        } else if (exchangeState.TryCount % factory::ZeroByteResendTicks == 0) {
             jobState.SeqState = 544;
         }
     } else if (holdsByte(reply, 0xB5) || holdsByte(reply, 0xD5)) {
@@ -107,7 +108,7 @@ void TForm1::Step548()
 {
     std::string reply = exchangeState.RxText;
     if (reply.empty()) {
-        if (++exchangeState.TryCount > 10) {
+        if (++exchangeState.TryCount > factory::Loader1TickLimit) {
             View.FUpHist.appendLine("Timed out waiting for response to Loader 1");
             endJob(JobEnd::TimedOut, "Timed out waiting for response to Loader 1");
         }
@@ -136,7 +137,7 @@ void TForm1::Step552()
 {
     std::string reply = exchangeState.RxText;
     if (reply.empty()) {
-        if (++exchangeState.TryCount > 100) {
+        if (++exchangeState.TryCount > factory::Loader2TickLimit) {
             View.FUpHist.appendLine("Timed out waiting for response to Loader 2");
             endJob(JobEnd::TimedOut, "Timed out waiting for response to Loader 2");
         }

@@ -2,6 +2,7 @@
 // the built-in flash code through the software upload protocol.
 
 #include "jobs/TForm1.h"
+#include "jobs/factory/FactoryLimits.h"
 #include "jobs/factory/ReplyBytes.h"
 #include "jobs/factory/TargetImages.h"
 #include "firmware/FileError.h"
@@ -26,9 +27,10 @@ uint8_t TForm1::PrepareBootRecord()
 {
     ++factoryState.BootLineNo;
     ++factoryState.MemoLineIndex;
-    View.FUpHist.replaceLastLine("Sending line " + std::to_string(factoryState.BootLineNo) + "...");
+    const std::string text = "Sending line " + std::to_string(factoryState.BootLineNo) + "...";
+    reportProgress(JobProgress::Phase::BootstrapLines, factoryState.BootLineNo, 0, text);
+    View.FUpHist.replaceLastLine(text);
     const auto& memo = bootstrap::MemoBoot();
-    reportProgress(JobProgress::Phase::BootstrapLines, factoryState.BootLineNo, 0);
     if (factoryState.MemoLineIndex < 0 || static_cast<std::size_t>(factoryState.MemoLineIndex) >= memo.size()) {
         // An image without an end record stops here instead of running off.
         factoryState.EndRecordSeen = true;
@@ -38,17 +40,23 @@ uint8_t TForm1::PrepareBootRecord()
     if (CaptureEnabled())
         CaptureLine(line, "[mem]");
     int checksum = checksumOf(line);
-    char type = line.size() >= 9 ? line[8] : ' ';
+    using namespace firmware::hexline;
+    char type = line.size() > TypeDigitAt ? line[TypeDigitAt] : ' ';
     switch (type) {
     case '0':
-        factoryState.TxHexText = "00" + line.substr(1, 6) + (line.size() > 11 ? line.substr(9, line.size() - 11) : "");
+        // Byte count, address and data, without the type and the checksum.
+        factoryState.TxHexText = "00" + line.substr(ByteCountAt, TypeDigitAt - 1 - ByteCountAt) +
+                                 (line.size() > DataAt + ChecksumDigits
+                                      ? line.substr(DataAt, line.size() - DataAt - ChecksumDigits)
+                                      : "");
         return static_cast<uint8_t>(checksum);
     case '1':
         factoryState.TxHexText = "01";
         factoryState.EndRecordSeen = true;
         return static_cast<uint8_t>(checksum);
     case '4':
-        factoryState.TxHexText = "04" + (line.size() >= 13 ? line.substr(11, 2) : std::string());
+        // The low byte of the extended linear address.
+        factoryState.TxHexText = "04" + (line.size() >= DataAt + 4 ? line.substr(DataAt + 2, 2) : std::string());
         return static_cast<uint8_t>((checksum + 2) % 256);
     default:
         return static_cast<uint8_t>(checksum);
@@ -63,7 +71,7 @@ void TForm1::Step568()
     }
     std::string reply = exchangeState.RxText;
     if (reply.empty()) {
-        if (++exchangeState.TryCount > 100) {
+        if (++exchangeState.TryCount > factory::BootLineTickLimit) {
             View.FUpHist.appendLine("Timed out waiting for response to Bootstrap line");
             endJob(JobEnd::TimedOut, "Timed out waiting for response to Bootstrap line");
         }
@@ -72,7 +80,7 @@ void TForm1::Step568()
         SendHexBytes(factoryState.TxHexText);
         exchangeState.TryCount = 0;
         factoryState.BadChecksumCount = 0;
-    } else if (++factoryState.BadChecksumCount >= 5) {
+    } else if (++factoryState.BadChecksumCount >= factory::BadChecksumLimit) {
         View.FUpHist.appendLine("Problem - got bad checksum 5 times, bad cable?");
         endJob(JobEnd::UnitFailure, "Problem - got bad checksum 5 times, bad cable?");
     } else {
@@ -82,7 +90,7 @@ void TForm1::Step568()
 
 void TForm1::Step571()
 {
-    Serial1.setBaudrate(38400);
+    Serial1.setBaudrate(factory::ImageBaud);
     View.FUpHist.appendLine("Bootstrap Upload complete");
     View.FUpHist.appendLine("Changing baudrate to 38400...");
     jobState.SeqState = 572;
@@ -160,12 +168,11 @@ void TForm1::Step576()
         firmware::UploadRecordResult result = firmware::MakeUploadRecordFile(ImageFile, prepState.RecordFileName);
         uploadState.BlockTotal = result.BlockTotal;
         prepState.FileChecksumText = result.FileChecksumText;
+        RecordFile = firmware::FileHandle::openForReading(prepState.RecordFileName);
     } catch (const std::exception& e) {
         factoryFileFailed(e.what());
         return;
     }
-    if (!openRecordFile())
-        return factoryFileFailed(firmware::FileError::fromErrno("open", prepState.RecordFileName, errno).what());
     View.FUpHist.appendLine(".tuf complete");
     View.FUpHist.appendLine("Checksum is " + prepState.FileChecksumText);
     jobState.SeqState = 44;
@@ -184,7 +191,7 @@ void TForm1::Step599()
     View.Label16.setFontSize(10);
     View.Label16.setCaption("Click on <Go Back to Start> to upload main Application Software");
     // The work files go under the names they were made with.
-    RecordFile.reset();
+    RecordFile = {};
     std::error_code ec;
     std::filesystem::remove(prepState.RecordFileName, ec);
     std::filesystem::remove(prepState.ImageFileName, ec);

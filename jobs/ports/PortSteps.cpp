@@ -1,13 +1,11 @@
 // Opening the port for either job, and the saved port selection.
 
 #include "jobs/TForm1.h"
+#include "jobs/ports/PortLimits.h"
 
+#include "firmware/FileHandle.h"
 #include "serial/PortMap.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 
 std::string TForm1::portText() const
 {
@@ -44,7 +42,7 @@ void TForm1::Step6()
         Serial1.FlushRx();
         exchangeState.RxText.clear();
         jobState.SeqState = jobState.IsMainUpload ? 10 : 541;
-    } else if (portState.PortOpenTicks >= 20) {
+    } else if (portState.PortOpenTicks >= ports::PortOpenTickLimit) {
         jobState.SeqState = jobState.IsMainUpload ? 10 : 9;
     }
 }
@@ -75,25 +73,32 @@ void TForm1::Step10()
 
 void TForm1::LoadPortSettings()
 {
-    std::string name = jobState.ProgramDir + "commsUP.txt";
-    std::error_code ec;
-    bool selected = false;
-    if (std::filesystem::exists(name, ec)) {
-        std::ifstream file(name, std::ios::binary);
-        std::string line;
-        while (file && std::getline(file, line)) {
-            // A typed device path comes back whole; a port number is its
-            // first character.
-            std::string port = line.substr(0, line.find_first_of(",\r"));
-            if (serial::isDevicePathText(port))
-                View.CommPortBox.setText(port);
-            else
-                View.CommPortBox.selectItem(line.substr(0, 1));
-            View.BaudRateBox.selectItem("38400");
-            selected = true;
-        }
+    const std::string name = jobState.ProgramDir + "commsUP.txt";
+    std::string text;
+    try {
+        firmware::FileHandle file = firmware::FileHandle::openForReading(name);
+        text = file.readAll();
+    } catch (const std::exception&) {
+        // A missing or unreadable file counts as no file.
     }
-    // An empty or unreadable file counts as no file.
+    bool selected = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        // A typed device path comes back whole; a port number is its first
+        // character.
+        const std::string port = line.substr(0, line.find_first_of(",\r"));
+        if (serial::isDevicePathText(port))
+            View.CommPortBox.setText(port);
+        else
+            View.CommPortBox.selectItem(line.substr(0, 1));
+        View.BaudRateBox.selectItem("38400");
+        selected = true;
+    }
     if (!selected) {
         View.CommPortBox.selectItem(View.CommPortBox.items().front());
         View.BaudRateBox.selectItem(View.BaudRateBox.items().front());
@@ -105,12 +110,12 @@ void TForm1::SavePortSettings()
 {
     if (View.CommPortBox.text() == portState.SavedPortText)
         return;
-    std::string name = jobState.ProgramDir + "commsUP.txt";
-    std::ofstream file(name, std::ios::binary | std::ios::trunc);
-    if (file)
-        file << View.CommPortBox.text() << ',' << View.BaudRateBox.text() << "\r\n";
-    if (file)
-        file.close();
-    if (!file)
-        showError("Cannot write port settings file " + name + ": " + std::strerror(errno));
+    const std::string line = View.CommPortBox.text() + ',' + View.BaudRateBox.text() + "\r\n";
+    try {
+        firmware::OutputFile file(jobState.ProgramDir + "commsUP.txt");
+        file.writeAll(line.data(), line.size());
+        file.commit();
+    } catch (const std::exception& e) {
+        showError(e.what());
+    }
 }

@@ -1,6 +1,7 @@
 // Choosing a firmware file and turning it into an upload record file.
 
 #include "jobs/TForm1.h"
+#include "jobs/upload/UploadLimits.h"
 #include "firmware/FileError.h"
 #include "firmware/HexError.h"
 #include "firmware/UploadRecordFile.h"
@@ -42,7 +43,7 @@ void TForm1::BtnChooseFileClick()
 void TForm1::StartConversion(const std::string& fileName)
 {
     // The estimate is for the rate an upload would use.
-    jobState.JobBaudRate = 38400;
+    jobState.JobBaudRate = upload::DefaultBaud;
     Serial1.setBaudrate(jobState.JobBaudRate);
     jobState.IsMainUpload = true;
     prepState.InputFileName = fileName;
@@ -102,7 +103,7 @@ void TForm1::prepareFailed(const std::string& message)
     // Only this preparation's unfinished output goes; finished files of an
     // earlier one stay.
     ImageFile.discard();
-    RecordFile.reset();
+    RecordFile = {};
     View.Label12.setCaption(message);
     View.Label12.setColour(Colour::Red);
     View.Label8.setCaption("");
@@ -149,7 +150,7 @@ void TForm1::Step123()
     // The record file is written whole in the next step and only then takes
     // the name, so an earlier file of that name stays until the new one is
     // complete.
-    RecordFile.reset();
+    RecordFile = {};
     jobState.SeqState = 124;
 }
 
@@ -165,12 +166,11 @@ void TForm1::Step124()
         firmware::UploadRecordResult result = firmware::MakeUploadRecordFile(ImageFile, prepState.RecordFileName);
         uploadState.BlockTotal = result.BlockTotal;
         prepState.FileChecksumText = result.FileChecksumText;
+        RecordFile = firmware::FileHandle::openForReading(prepState.RecordFileName);
     } catch (const std::exception& e) {
         prepareFailed(e.what());
         return;
     }
-    if (!openRecordFile())
-        return prepareFailed(firmware::FileError::fromErrno("open", prepState.RecordFileName, errno).what());
     View.Label12.setCaption("Data file conversion complete, chksum=" + prepState.FileChecksumText);
     View.Label12.setColour(Colour::Black);
     View.RunBox.show();

@@ -1,6 +1,7 @@
 // What the user sees of an upload's size, progress, outcome and duration.
 
 #include "jobs/TForm1.h"
+#include "jobs/upload/UploadLimits.h"
 #include "jobs/upload/UploadReport.h"
 
 #include <cmath>
@@ -62,11 +63,12 @@ std::string TForm1::UploadTimeEstimate() { return EstimateText(Serial1.Baudrate(
 
 void TForm1::showProgress()
 {
+    std::string text = "Sending block " + std::to_string(uploadState.BlocksSent) + " of " +
+                       std::to_string(uploadState.BlockTotal) + "...";
+    reportProgress(JobProgress::Phase::Records, uploadState.BlocksSent, uploadState.BlockTotal, text);
     View.Gauge.setProgress(uploadState.BlocksSent);
-    std::string text = "Sending block " + std::to_string(uploadState.BlocksSent) + " of " + std::to_string(uploadState.BlockTotal) + "...";
     View.FUpHist.replaceLastLine(text);
     View.Label2.setCaption(text);
-    reportProgress(JobProgress::Phase::Records, uploadState.BlocksSent, uploadState.BlockTotal);
 }
 
 void TForm1::showChecksumVerdict()
@@ -92,7 +94,7 @@ void TForm1::Step82()
     View.Label10.setCaption("Program complete. <Go back to Start> or <Close>");
     View.Label4.setCaption("Upload time was " + ElapsedText(jobState.StartTime, clock.timeOfDay()) + " minutes");
     View.Label4.setColour(Colour::Black);
-    if (uploadState.BlockTotal < 2000) // small uploads are not verified
+    if (uploadState.BlockTotal < upload::VerifiedFromBlocks)
         endJob(JobEnd::Done, View.Label15.caption());
     else if (uploadState.UnitChecksum == uploadState.UploadFileChecksum)
         endJob(JobEnd::Verified, View.Label15.caption());

@@ -1,6 +1,7 @@
 // Uploading a prepared upload record file through the unit's boot block.
 
 #include "jobs/TForm1.h"
+#include "jobs/upload/UploadLimits.h"
 #include "firmware/FileError.h"
 #include "firmware/UploadRecordFile.h"
 
@@ -19,12 +20,11 @@ void TForm1::OpenPreparedUpload()
         uploadState.BlockTotal = firmware::CheckRecordFile(prepState.RecordFileName);
         if (uploadState.BlockTotal == 0)
             throw firmware::FileError("use", prepState.RecordFileName, "it holds no data for the unit (no upload record)");
+        RecordFile = firmware::FileHandle::openForReading(prepState.RecordFileName);
     } catch (const std::exception& e) {
         prepareFailed(e.what());
         return;
     }
-    if (!openRecordFile())
-        return prepareFailed(firmware::FileError::fromErrno("open", prepState.RecordFileName, errno).what());
     View.BtnRepeatUpload.hide();
     // Going back is offered again once this run has ended.
     View.BtnBackToStart.hide();
@@ -33,12 +33,6 @@ void TForm1::OpenPreparedUpload()
     jobState.HelpContextNo = 4;
     Serial1.setBaudrate(jobState.JobBaudRate);
     jobState.SeqState = 42;
-}
-
-bool TForm1::openRecordFile()
-{
-    RecordFile.reset(std::fopen(prepState.RecordFileName.c_str(), "rb"));
-    return RecordFile != nullptr;
 }
 
 void TForm1::SendRecord()
@@ -52,14 +46,16 @@ void TForm1::SendRecord()
 
 void TForm1::SendNextRecord()
 {
-    std::size_t got = RecordFile ? std::fread(uploadState.BlockRecord.data(), 1, uploadState.BlockRecord.size(), RecordFile.get()) : 0;
-    if (got < uploadState.BlockRecord.size()) {
-        // A stale record must never go out as the next one.
-        const int error = RecordFile && std::ferror(RecordFile.get()) ? errno : 0;
-        jobFileFailed(error ? firmware::FileError::fromErrno("read", prepState.RecordFileName, error).what()
-                            : firmware::FileError("read", prepState.RecordFileName,
-                                                  "the file ends before record " + std::to_string(uploadState.BlocksSent + 1))
-                                  .what());
+    // Record N is read from its own place, so a stale record can never go
+    // out as the next one.
+    try {
+        const std::uint64_t offset = static_cast<std::uint64_t>(uploadState.BlocksSent) * firmware::RecordSize;
+        if (RecordFile.readAt(uploadState.BlockRecord.data(), uploadState.BlockRecord.size(), offset) <
+            uploadState.BlockRecord.size())
+            throw firmware::FileError("read", prepState.RecordFileName,
+                                      "the file ends before record " + std::to_string(uploadState.BlocksSent + 1));
+    } catch (const std::exception& e) {
+        jobFileFailed(e.what());
         return;
     }
     SendRecord();
@@ -125,7 +121,7 @@ void TForm1::Step45()
     }
     writeU();
     ++exchangeState.TryCount;
-    if (exchangeState.TryCount > 250)
+    if (exchangeState.TryCount > upload::HandshakeTryLimit)
         jobState.SeqState = 99;
 }
 
@@ -136,7 +132,7 @@ void TForm1::Step54()
     View.FUpHist.appendLine("Sending GO");
     View.Label2.setCaption("Got READY, sending GO...");
     SendCommand("", "GO", false);
-    exchangeState.WaitLimit = 1000;
+    exchangeState.WaitLimit = upload::UnitReplyTickLimit;
 }
 
 void TForm1::Step55()
@@ -194,8 +190,6 @@ void TForm1::Step60()
 
 void TForm1::Step66()
 {
-    if (RecordFile)
-        std::fseek(RecordFile.get(), 0, SEEK_SET);
     View.Gauge.setMaxValue(uploadState.BlockTotal);
     View.Gauge.show();
     exchangeState.WaitTicks = 0;
@@ -272,21 +266,21 @@ void TForm1::Step75()
     View.Gauge.hide();
     View.Label15.setCaption("Software Upload complete");
     jobState.HelpContextNo = 5;
-    if (uploadState.BlockTotal < 2000) {
+    if (uploadState.BlockTotal < upload::VerifiedFromBlocks) {
         jobState.SeqState = 82;
         return;
     }
     View.Label4.setCaption("Unit re-booting, wait ...");
     uploadState.RebootTicks = 0;
-    Serial1.setBaudrate(9600);
+    Serial1.setBaudrate(upload::ApplicationBaud);
     jobState.SeqState = 76;
 }
 
 void TForm1::Step76()
 {
     ++uploadState.RebootTicks;
-    if (uploadState.RebootTicks == 90) {
-        exchangeState.WaitLimit = 100;
+    if (uploadState.RebootTicks == upload::RebootTicks) {
+        exchangeState.WaitLimit = upload::QueryReplyTickLimit;
         View.Label4.setCaption("Querying unit memory checksum ...");
         exchangeState.TryCount = 0;
         jobState.SeqState = 77;
@@ -303,14 +297,14 @@ void TForm1::Step78()
 {
     exchangeState.WaitText = "waiting for SWR=";
     exchangeState.ReplyText = WaitReplyLF("SWR=", 77, 79);
-    if (jobState.SeqState == 77 && exchangeState.TryCount == 20)
+    if (jobState.SeqState == 77 && exchangeState.TryCount == upload::QueryTryLimit)
         jobState.SeqState = 99;
 }
 
 void TForm1::Step79()
 {
     SendCommand("0000", "FCS?", true);
-    exchangeState.WaitLimit = 200;
+    exchangeState.WaitLimit = upload::ChecksumReplyTickLimit;
 }
 
 void TForm1::Step80()
