@@ -14,6 +14,11 @@ struct EscapeCase {
     std::string escaped;
 };
 
+void PrintTo(const EscapeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class EscapeTest : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(EscapeTest, Escapes) { EXPECT_EQ(EscapeCaptureText(GetParam().text), GetParam().escaped); }
@@ -150,7 +155,7 @@ TEST_F(CaptureButtonTest, CloseButtonClosesCapture)
     form->BtnCaptureFileClick();
     form->BtnCloseClick();
     EXPECT_FALSE(form->CaptureEnabled());
-    EXPECT_TRUE(ui.closed);
+    EXPECT_GE(ui.closeRequests, 1);
 }
 
 } // namespace

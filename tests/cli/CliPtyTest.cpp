@@ -108,22 +108,14 @@ TEST_F(CliPtyTest, VanishingUnitEndsTheUploadWithOne)
     EXPECT_NE(job->text().find("Port " + dir.file("unit") + " was lost: "), std::string::npos) << job->text();
 }
 
-// The command line through a shell, for pipes and the working folder.
-int shell(const std::string& script, std::string& output)
-{
-    ChildProcess sh({"/bin/bash", "-c", script});
-    int status = sh.wait(60'000);
-    output = sh.text();
-    return status;
-}
-
 TEST_F(CliPtyTest, ConvertSurvivesAReaderThatGoesAway)
 {
     writeFirmware("fw.h86", 20);
-    std::string output;
-    EXPECT_EQ(shell("cd '" + dir.path() + "' && '" CLI_PATH "' convert fw.h86 | head -1; echo \"status=${PIPESTATUS[0]}\"",
-                    output),
-              0);
+    // Through a shell for the pipe, in the firmware's folder.
+    ChildProcess sh({"/bin/bash", "-c", "'" CLI_PATH "' convert fw.h86 | head -1; echo \"status=${PIPESTATUS[0]}\""},
+                    {.workingDirectory = dir.path()});
+    EXPECT_EQ(sh.wait(60'000), 0);
+    const std::string& output = sh.text();
     EXPECT_NE(output.find("status=0"), std::string::npos) << output;
     EXPECT_EQ(std::filesystem::file_size(dir.file("fw.BIN")), 4u * 1024 * 1024);
     EXPECT_EQ(std::filesystem::file_size(dir.file("fw.TUF")), 20u * 135 + 4);
@@ -134,9 +126,10 @@ TEST_F(CliPtyTest, ConvertSurvivesAReaderThatGoesAway)
 TEST_F(CliPtyTest, ScreensNameTheFileAsTyped)
 {
     writeFirmware("fw.h86", 1);
-    std::string output;
-    EXPECT_EQ(shell("cd '" + dir.path() + "' && '" CLI_PATH "' convert fw.h86", output), 0) << output;
-    EXPECT_NE(output.find("Emptying binary file:  fw.BIN ..."), std::string::npos) << output;
+    // Named relative to the working folder.
+    ChildProcess job({CLI_PATH, "convert", "fw.h86"}, {.workingDirectory = dir.path()});
+    EXPECT_EQ(job.wait(60'000), 0) << job.text();
+    EXPECT_NE(job.text().find("Emptying binary file:  fw.BIN ..."), std::string::npos) << job.text();
 }
 
 TEST_F(CliPtyTest, TextFileAsFirmwareIsRefused)

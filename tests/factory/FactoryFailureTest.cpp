@@ -44,6 +44,7 @@ TEST_F(FactoryFailureTest, EachFailureEndsWithItsReasonAndNoButton)
     struct Case {
         Rules rules;
         std::string last;
+        std::string beforeLast{}; // empty: not looked at
     };
     std::string id(1, '\xD5');
     std::vector<Case> cases = {
@@ -58,12 +59,28 @@ TEST_F(FactoryFailureTest, EachFailureEndsWithItsReasonAndNoButton)
          "Timed out waiting for response to Bootstrap line"},
         {{{std::string(1, '\0'), id}, {loader1, "\x22"}, {"", "U", 1, true}, {"", "\x01", 5, true}},
          "Problem - got bad checksum 5 times, bad cable?"},
+        // Four wrong replies, then the right one (the first bootstrap record
+        // is an extended address record for 0x0000) sends the next line.
+        {{{std::string(1, '\0'), id},
+          {loader1, "\x22"},
+          {"", "U", 1, true},
+          {"", "\x01", 4, true},
+          {"", "\xFC", 1, true},
+          {"", "\x01", 5, true}},
+         "Problem - got bad checksum 5 times, bad cable?",
+         "Sending line 2..."},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.beforeLast.empty() ? c.last : c.beforeLast + ", then " + c.last);
         makeForm();
         line = {};
         run(c.rules);
-        EXPECT_EQ(form->View.FUpHist.lines().back(), c.last);
+        const auto& history = form->View.FUpHist.lines();
+        EXPECT_EQ(history.back(), c.last);
+        if (!c.beforeLast.empty()) {
+            ASSERT_GE(history.size(), 2u);
+            EXPECT_EQ(history[history.size() - 2], c.beforeLast);
+        }
         EXPECT_FALSE(form->View.BtnGoOn.visible()) << c.last;
         EXPECT_FALSE(form->View.BtnBackToStart.visible()) << c.last;
         EXPECT_TRUE(form->View.FactoryBox.showing()) << c.last;
@@ -90,20 +107,6 @@ TEST_F(FactoryFailureTest, ReplyDuringResendIsNotLost)
     port->deliver("\xB5");
     tick();
     EXPECT_EQ(form->View.FUpHist.lines().back(), "Got correct response from C161 chip");
-}
-
-TEST_F(FactoryFailureTest, FourWrongRepliesThenTheRightOneGoesOn)
-{
-    std::string id(1, '\xD5');
-    // The first bootstrap record is an extended address record for 0x0000.
-    run({{std::string(1, '\0'), id},
-         {loader1, "\x22"},
-         {"", "U", 1, true},
-         {"", "\x01", 4, true},
-         {"", "\xFC", 1, true},
-         {"", "\x01", 5, true}});
-    EXPECT_EQ(form->View.FUpHist.lines().back(), "Problem - got bad checksum 5 times, bad cable?");
-    EXPECT_EQ(form->View.FUpHist.lines()[form->View.FUpHist.lines().size() - 2], "Sending line 2...");
 }
 
 TEST(BootRecords, TranslateIntoLoaderCommands)

@@ -2,11 +2,11 @@
 // program must carry exactly the checked-in data.
 
 #include "jobs/factory/TargetImages.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -42,11 +42,8 @@ TEST(TargetDataGenerator, ReproducesTheCheckedInFiles)
 {
     QTemporaryDir outDir;
     ASSERT_TRUE(outDir.isValid());
-    QProcess generator;
-    generator.start(QStringLiteral(GEN_TARGET_IMAGES_EXE), {outDir.path()});
-    ASSERT_TRUE(generator.waitForFinished(-1));
-    ASSERT_EQ(generator.exitStatus(), QProcess::NormalExit);
-    ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
+    ChildProcess generator({GEN_TARGET_IMAGES_EXE, outDir.path().toStdString()});
+    ASSERT_EQ(generator.wait(120'000), 0) << generator.text();
 
     std::vector<std::string> expectedNames = dataFiles;
     std::sort(expectedNames.begin(), expectedNames.end());

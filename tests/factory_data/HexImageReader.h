@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,12 @@ struct Range {
     std::uint32_t last; // inclusive
     bool operator==(const Range&) const = default;
 };
+
+// A failed comparison of ranges shows addresses, not raw bytes.
+inline void PrintTo(const Range& range, std::ostream* os)
+{
+    *os << std::hex << std::uppercase << "0x" << range.first << "-0x" << range.last << std::dec << std::nouppercase;
+}
 
 std::vector<Range> rangesOf(const ByteMap& bytes);
 

@@ -31,6 +31,11 @@ struct ImageShape {
     std::vector<Range> ranges;
 };
 
+void PrintTo(const ImageShape& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const std::vector<ImageShape> imageShapes{
     {"MemoBoot", bootstrap::MemoBoot, 163, 2544,
      {{0, ":020000040000FA"}, {2, ":020000040008F2"}},
@@ -219,6 +224,11 @@ struct FactoryCase {
     Lines lines;
     const char* trailer;
 };
+
+void PrintTo(const FactoryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FactoryUploadTest : public testing::TestWithParam<FactoryCase> {};
 

@@ -157,6 +157,7 @@ TEST_F(IntelHexReaderTest, RecordsOfUpTo255BytesAreWhole)
     const Bytes data = randomBytes(255, 9);
     HexAddressState state;
     for (std::size_t block : {std::size_t{1 << 20}, std::size_t{100}}) {
+        SCOPED_TRACE(block);
         ImageFile image = convertFile(joined({dataLine(0x0080, data), EndLine}, "\n"), state, block);
         EXPECT_TRUE(std::equal(data.begin(), data.end(), image.bytes().begin() + 0x80));
     }

@@ -1,6 +1,6 @@
 #pragma once
-// Files and programs for the firmware tests: a scratch directory removed
-// afterwards, whole-file reads and writes, and running outside tools.
+// Files for the firmware tests: a scratch directory removed afterwards,
+// whole-file reads and writes, and finding outside tools.
 
 #include "tests/support/TempDir.h"
 #include "tools/FindProgram.h"
@@ -59,7 +59,5 @@ inline const std::string EndLine = ":00000001FF";
 
 // The full path of a program on PATH, or empty.
 using ::findProgram;
-// Runs the program with its output going to logPath; returns its exit status.
-int runProgram(const std::vector<std::string>& arguments, const std::string& logPath);
 
 } // namespace firmware::test

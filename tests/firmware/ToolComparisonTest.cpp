@@ -6,6 +6,7 @@
 #include "TestFiles.h"
 
 #include "firmware/IntelHexReader.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +32,10 @@ protected:
 
     void run(const std::vector<std::string>& arguments)
     {
-        const std::string log = dir.path("tool.log");
-        const int status = runProgram(arguments, log);
-        if (status != 0) {
-            const Bytes output = readFile(log);
-            FAIL() << arguments[0] << " exited with " << status << ": " << std::string(output.begin(), output.end());
-        }
+        ChildProcess tool(arguments);
+        const int status = tool.wait(60'000);
+        if (status != 0)
+            FAIL() << arguments[0] << " exited with " << status << ": " << tool.text();
     }
 
     // The reader's 4 MiB image of the file.

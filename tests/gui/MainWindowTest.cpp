@@ -2,6 +2,8 @@
 
 #include "app/gui/ControlStyle.h"
 #include "serial/MemoryBackend.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/RecordingUi.h"
 
 #include "GuiTestSupport.h"
 
@@ -226,7 +228,7 @@ TEST_F(MainWindowTest, LostPortShowsOnTheUploadScreenWithAWayOut)
               std::string("000000") + std::string(128, '\x01') + '\xA0' + "0080");
     core->Btn2UploadClick();
     tickUntilIdle();
-    ui.fileToChoose = home.path().toStdString() + "/fw.TUF";
+    ui.nextFile = home.path().toStdString() + "/fw.TUF";
     core->BtnChooseFileClick();
     tickUntilIdle();
     ASSERT_TRUE(showing("BtnStartRun")) << text("Label12").toStdString();

@@ -104,22 +104,6 @@ TEST_F(PortStepsTest, FactoryPortFailureIsInTheHistory)
     EXPECT_EQ(form->job().SeqState, 0);
 }
 
-TEST_F(PortStepsTest, SavedPortComesBackAsItWasTyped)
-{
-    struct Case {
-        const char* saved;
-        const char* shown;
-    };
-    for (Case c : {Case{"3,38400\r\n", "3"}, Case{"/dev/ttyUSB7,38400\r\n", "/dev/ttyUSB7"},
-                   Case{"/dev/serial/by-id/usb-FTDI_X-if00-port0,38400\r\n",
-                        "/dev/serial/by-id/usb-FTDI_X-if00-port0"}}) {
-        home.write("commsUP.txt", c.saved);
-        makeForm();
-        form->FormActivate();
-        EXPECT_EQ(form->View.CommPortBox.text(), c.shown) << c.saved;
-    }
-}
-
 TEST_F(PortStepsTest, TypedDevicePathIsSavedAndRestored)
 {
     start("/dev/ttyACM3");

@@ -1,6 +1,9 @@
 #include "tests/support/CoreFixture.h"
 #include "tests/support/CaseName.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 class ShellTest : public CoreFixture {};
@@ -33,7 +36,13 @@ struct SettingsCase {
     std::optional<std::string> file; // nothing: no file
     std::string port;
     std::string baud;
+    bool directory = false; // a directory stands at the file's name
 };
+
+void PrintTo(const SettingsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PortSettingsLoad : public CoreFixture, public ::testing::WithParamInterface<SettingsCase> {};
 
@@ -42,30 +51,29 @@ TEST_P(PortSettingsLoad, SelectsPortAndRate)
     const SettingsCase& c = GetParam();
     if (c.file)
         home.write("commsUP.txt", *c.file);
+    if (c.directory)
+        std::filesystem::create_directory(home.file("commsUP.txt"));
     form->FormActivate();
     EXPECT_EQ(form->View.CommPortBox.text(), c.port);
     EXPECT_EQ(form->View.BaudRateBox.text(), c.baud);
     EXPECT_EQ(form->port().SavedPortText, c.port);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PortSettingsLoad,
-                         ::testing::Values(SettingsCase{"noFile", std::nullopt, "1", "38400"},
-                                           SettingsCase{"portAndRate", std::string("3,57600\r\n"), "3", "38400"},
-                                           SettingsCase{"lastLineWins", std::string("2,38400\r\n7,38400\r\n"), "7",
-                                                        "38400"},
-                                           SettingsCase{"onlyFirstCharacter", std::string("12,38400\r\n"), "1",
-                                                        "38400"},
-                                           SettingsCase{"notAPort", std::string("x,38400\r\n"), "", "38400"},
-                                           SettingsCase{"emptyFile", std::string(""), "1", "38400"}),
-                         CaseName());
-
-TEST_F(ShellTest, UnreadableSettingsFileGivesDefaults)
-{
-    std::filesystem::create_directory(home.file("commsUP.txt"));
-    form->FormActivate();
-    EXPECT_EQ(form->View.CommPortBox.text(), "1");
-    EXPECT_EQ(form->View.BaudRateBox.text(), "38400");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Files, PortSettingsLoad,
+    ::testing::Values(SettingsCase{"noFile", std::nullopt, "1", "38400"},
+                      SettingsCase{"portAndRate", std::string("3,57600\r\n"), "3", "38400"},
+                      SettingsCase{"lastLineWins", std::string("2,38400\r\n7,38400\r\n"), "7", "38400"},
+                      SettingsCase{"onlyFirstCharacter", std::string("12,38400\r\n"), "1", "38400"},
+                      SettingsCase{"notAPort", std::string("x,38400\r\n"), "", "38400"},
+                      SettingsCase{"emptyFile", std::string(""), "1", "38400"},
+                      SettingsCase{"unreadableFile", std::nullopt, "1", "38400", true},
+                      // A saved port comes back as it was typed.
+                      SettingsCase{"savedNumber", std::string("3,38400\r\n"), "3", "38400"},
+                      SettingsCase{"savedDevicePath", std::string("/dev/ttyUSB7,38400\r\n"), "/dev/ttyUSB7", "38400"},
+                      SettingsCase{"savedPathById", std::string("/dev/serial/by-id/usb-FTDI_X-if00-port0,38400\r\n"),
+                                   "/dev/serial/by-id/usb-FTDI_X-if00-port0", "38400"}),
+    CaseName());
 
 TEST_F(ShellTest, SettingsWrittenOnlyForAnotherPortAndAgainEachTime)
 {
@@ -114,6 +122,7 @@ TEST_F(ShellTest, BadInputStopsSoftwareUploadWithAMessage)
     };
     for (const Case& c : {Case{"1", "fast", "fast"}, Case{"1", "", "''"}, Case{"1", "99999", "99999"},
                           Case{"12", "38400", "12"}, Case{"COM1", "38400", "COM1"}, Case{"", "38400", "\"\""}}) {
+        SCOPED_TRACE("port '" + c.port + "', rate '" + c.baud + "'");
         makeForm();
         ui.errors.clear();
         form->FormActivate();
@@ -164,6 +173,32 @@ TEST_F(ShellTest, IdleTickSendsNothing)
     tick(10);
     EXPECT_TRUE(line.written.empty());
     EXPECT_EQ(form->job().SeqState, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShellTest, StepTheTableDoesNotKnowEndsTheJob)
+{
+    RecordingObserver jobs;
+    form->setJobObserver(&jobs);
+    form->FormActivate();
+    TForm1TestAccess::job(*form).SeqState = 7;
+    tick();
+    EXPECT_EQ(form->job().SeqState, 0);
+    ASSERT_EQ(jobs.results.size(), 1u);
+    EXPECT_EQ(jobs.results[0].kind, JobEnd::ProgramError);
+    EXPECT_EQ(ui.errors, std::vector<std::string>{"Step 7 is not a step of this program"});
+    form->setJobObserver(nullptr);
+}
+
+TEST(StepTable, NumbersAreSortedAndUnique)
+{
+    // The table is searched by halves.
+    std::vector<int16_t> numbers = TForm1TestAccess::stepNumbers();
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_TRUE(std::adjacent_find(numbers.begin(), numbers.end(), std::greater_equal<int16_t>()) == numbers.end());
 }
 
 } // namespace

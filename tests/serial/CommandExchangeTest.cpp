@@ -22,6 +22,11 @@ struct WaitCase {
     std::string rest;
 };
 
+void PrintTo(const WaitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class WaitReplyTest : public ExchangeTest, public ::testing::WithParamInterface<WaitCase> {};
 
 TEST_P(WaitReplyTest, DeliversUpToTheTerminator)
@@ -90,8 +95,11 @@ TEST_F(ExchangeTest, CommandsAreFramedAndAdvanceTheStep)
         bool withAddress;
         std::string wire;
     };
-    for (const Case& c : {Case{"0000", "FCS?", true, "<0000/FCS?\r"}, Case{"0000", "GO", false, "GO\r"},
-                          Case{"", "", false, "\r"}}) {
+    for (const Case& c :
+         {Case{"0000", "FCS?", true, "<0000/FCS?\r"}, Case{"0000", "GO", false, "GO\r"}, Case{"", "", false, "\r"},
+          // Cut to 255 bytes, its carriage return with it.
+          Case{"", std::string(300, 'A'), false, std::string(255, 'A')}}) {
+        SCOPED_TRACE(testing::PrintToString(c.wire));
         line.written.clear();
         TForm1TestAccess::exchange(*form).RxText = "old";
         TForm1TestAccess::exchange(*form).WaitTicks = 5;
@@ -102,12 +110,6 @@ TEST_F(ExchangeTest, CommandsAreFramedAndAdvanceTheStep)
         EXPECT_EQ(form->exchange().WaitTicks, 0);
         EXPECT_EQ(form->job().SeqState, 78);
     }
-}
-
-TEST_F(ExchangeTest, OverlongCommandIsCutWithItsCarriageReturn)
-{
-    form->SendCommand("", std::string(300, 'A'), false);
-    EXPECT_EQ(written(), std::string(255, 'A'));
 }
 
 TEST_F(ExchangeTest, HexBytesAreSentInPairs)

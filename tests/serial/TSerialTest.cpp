@@ -164,6 +164,8 @@ TEST_F(SerialFixture, FailedOpenIsReportedAsConfigured)
     };
     for (Case c : {Case{neDialog, false, 1, 0}, Case{neEvent, false, 0, 0}, Case{neEvent, true, 0, 1},
                    Case{neNone, true, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "NotifyErrors " << c.mode << (c.withHandler ? ", with" : ", without")
+                                        << " a handler");
         SetUp();
         int events = 0;
         line.openResult = serial::IE_OPEN;
@@ -243,6 +245,11 @@ struct FramerCase {
     std::vector<std::string> messages;
 };
 
+void PrintTo(const FramerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FramerTest : public SerialFixture, public ::testing::WithParamInterface<FramerCase> {};
 
 TEST_P(FramerTest, DeliversFramedMessages)
@@ -268,19 +275,10 @@ INSTANTIATE_TEST_SUITE_P(
         FramerCase{"startRestarts", "\2AB\2C\3", 2, 3, 0, {"\2C\3"}},
         FramerCase{"sameStartAndEnd", "\2AB\2C\2", 2, 2, 0, {}},
         FramerCase{"twoInOneRead", "\2A\3\2B\3", 2, 3, 0, {"\2A\3", "\2B\3"}},
-        FramerCase{"startCountsWhileAppending", "\2A\3\2\3", 2, 3, 2, {"\2A\3\2\3"}}),
+        FramerCase{"startCountsWhileAppending", "\2A\3\2\3", 2, 3, 2, {"\2A\3\2\3"}},
+        // A message keeps at most 255 characters, the end character beyond them dropped.
+        FramerCase{"keepsAtMost255", "\2" + std::string(300, 'a') + "\3", 2, 3, 0, {"\2" + std::string(254, 'a')}}),
     CaseName());
-
-TEST_F(SerialFixture, FramerKeepsAtMost255Characters)
-{
-    std::vector<std::string> got;
-    port->RxEventMode = rxMessage;
-    port->OnMessage = [&got](TSerial&, const std::string& m) { got.push_back(m); };
-    port->setActive(true);
-    backend->deliver("\2" + std::string(300, 'a') + "\3");
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].size(), 255u);
-}
 
 TEST_F(SerialFixture, MessageModeWithoutHandlerLeavesBytesQueued)
 {

@@ -3,43 +3,19 @@
 // interface, in a fresh program directory.
 
 #include "jobs/TForm1.h"
-#include "tests/support/TForm1TestAccess.h"
 #include "serial/MemoryBackend.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/RecordingUi.h"
+#include "tests/support/TForm1TestAccess.h"
 #include "tests/support/TempDir.h"
 
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
-
-class FakeClock : public Clock {
-public:
-    double now = 10 * 3600;
-    std::string stamp = "10:00:00";
-    double timeOfDay() override { return now; }
-    std::string longTimeText() override { return stamp; }
-};
-
-class RecordingUi : public UserInterface {
-public:
-    std::vector<std::string> errors;
-    std::vector<int> helpTopics;
-    std::optional<std::string> nextFile;
-    std::string lastFilter;
-    bool closed = false;
-    void showError(const std::string& message) override { errors.push_back(message); }
-    void showHelp(int topic) override { helpTopics.push_back(topic); }
-    std::optional<std::string> chooseFile(const std::string& filterText) override
-    {
-        lastFilter = filterText;
-        return nextFile;
-    }
-    void closeMainWindow() override { closed = true; }
-};
 
 // What the job told of itself.
 class RecordingObserver : public JobObserver {

@@ -4,9 +4,19 @@
 
 #include "jobs/TForm1.h"
 
+#include <cstdint>
+#include <vector>
+
 struct TForm1TestAccess {
     static TForm1::JobState& job(TForm1& form) { return form.jobState; }
     static TForm1::ExchangeState& exchange(TForm1& form) { return form.exchangeState; }
     static TForm1::PreparationState& preparation(TForm1& form) { return form.prepState; }
     static TForm1::FactoryState& factory(TForm1& form) { return form.factoryState; }
+    static std::vector<int16_t> stepNumbers()
+    {
+        std::vector<int16_t> numbers;
+        for (const auto& entry : TForm1::stepTable())
+            numbers.push_back(entry.number);
+        return numbers;
+    }
 };

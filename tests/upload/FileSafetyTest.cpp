@@ -80,12 +80,14 @@ TEST_F(FileSafetyTest, FilesWithNothingForTheUnitAreRefused)
         {"text.h86", "hello world\n", "line 1"},
         {"endonly.h86", ":00000001FF\n", "holds no data for the unit"},
         {"erased.bin", std::string(4096, '\xFF'), "holds no data for the unit"},
-        {"empty.TUF", "0000", "holds no data for the unit"},
+        {"empty.TUF", "0000", "holds no data for the unit"}, // the record file of an erased image
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         home.write(c.name, c.content);
+        ui.errors.clear();
         EXPECT_FALSE(choose(home.file(c.name)));
+        EXPECT_EQ(ui.errors.size(), 1u);
         expectRefused(home.file(c.name), c.fault);
         const std::string base = fs::path(c.name).stem().string();
         if (fs::path(c.name).extension() == ".h86") {

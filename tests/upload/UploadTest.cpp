@@ -71,6 +71,7 @@ TEST_F(UploadTest, SizeDecidesTheChecksumQuery)
         bool queried;
     };
     for (Case c : {Case{1999, false}, Case{2000, true}}) {
+        SCOPED_TRACE(testing::Message() << c.records << " records");
         makeForm();
         std::string file = makeRecordFile("size" + std::to_string(c.records), c.records);
         startUpload(file);
@@ -137,6 +138,7 @@ TEST_F(UploadTest, ResendsOnRequestAndOnSilence)
         int drop;
     };
     for (Case c : {Case{"resendBlock", 3, 0}, Case{"silence", 0, 4}}) {
+        SCOPED_TRACE(c.name);
         sim::UnitConfig config;
         config.corruptEveryRecord = c.corrupt;
         config.dropEveryRecord = c.drop;
@@ -231,23 +233,6 @@ TEST_F(UploadTest, UnexpectedEraseReplyStopsWithoutButtons)
     EXPECT_NE(form->View.Label2.caption().find("ERASE BLOCK TIMEOUT: "), std::string::npos);
     EXPECT_FALSE(form->View.BtnBackToStart.visible());
     EXPECT_FALSE(form->View.BtnRepeatUpload.visible());
-}
-
-TEST_F(UploadTest, RecordFileWithoutRecordsIsRefusedBeforeTheUnitIsTouched)
-{
-    makeForm();
-    std::string file = makeRecordFile("empty", 0);
-    ASSERT_EQ(fileBytes(file).size(), 4u);
-    form->Btn2UploadClick();
-    ASSERT_TRUE(runUntilIdle(100));
-    ui.nextFile = file;
-    form->BtnChooseFileClick();
-    ASSERT_TRUE(runUntilIdle(100));
-    EXPECT_FALSE(form->View.BtnStartRun.showing());
-    ASSERT_EQ(ui.errors.size(), 1u);
-    EXPECT_NE(ui.errors[0].find(file), std::string::npos) << ui.errors[0];
-    EXPECT_NE(ui.errors[0].find("holds no data for the unit"), std::string::npos) << ui.errors[0];
-    EXPECT_EQ(link->unit().counters().recordsAccepted, 0u);
 }
 
 TEST_F(UploadTest, SilentUnitGetsAtMost251Handshakes)

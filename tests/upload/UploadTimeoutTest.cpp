@@ -70,21 +70,28 @@ TEST_F(ScriptedUploadTest, EachWaitEndsWithItsOwnText)
     using Rules = std::vector<ScriptedPeer::Rule>;
     Rules all = throughRecords(1);
     all.push_back({"UPLOAD DONE\r", "THANK YOU\r\n"});
+    // Large enough for the checksum query after the upload.
+    Rules queried = throughRecords(2000);
+    queried.push_back({"UPLOAD DONE\r", "THANK YOU\r\n"});
+    queried.push_back({"SWR?", ">0000/SWR=1.01\r\n"});
     struct Case {
+        int records;
         Rules rules;
         const char* text;
     };
     std::vector<Case> cases = {
-        {Rules(all.begin(), all.begin() + 1), "Timed out waiting for Erasing message"},
-        {Rules(all.begin(), all.begin() + 2), "Timed out waiting for Erase Complete/Timeout"},
-        {Rules{all[0], all[1], {"", "ERASE ERROR: 3\r\n"}}, "Timed out waiting for Error Block"},
-        {Rules(all.begin(), all.end() - 1), "Timed out waiting for Thank You"},
+        {1, Rules(all.begin(), all.begin() + 1), "Timed out waiting for Erasing message"},
+        {1, Rules(all.begin(), all.begin() + 2), "Timed out waiting for Erase Complete/Timeout"},
+        {1, Rules{all[0], all[1], {"", "ERASE ERROR: 3\r\n"}}, "Timed out waiting for Error Block"},
+        {1, Rules(all.begin(), all.end() - 1), "Timed out waiting for Thank You"},
+        {2000, queried, "Timed out waiting for FCS"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         makeForm();
         line = {};
-        run(1, c.rules);
-        ASSERT_TRUE(runUntilIdle()) << c.text;
+        run(c.records, c.rules);
+        ASSERT_TRUE(runUntilIdle());
         EXPECT_EQ(form->View.Label2.caption(), c.text);
         EXPECT_EQ(form->View.FUpHist.lines().back(), c.text);
         EXPECT_EQ(form->View.Label10.caption(), "");
@@ -112,6 +119,7 @@ TEST_F(ScriptedUploadTest, ChecksumIsTakenAfterMain)
     };
     for (const Case& c : {Case{">0000/FCS=Boot:1234 Main:EE72\r\n", "EE72"}, Case{">0000/FCS=Boot\r\n", "0/FC"},
                           Case{"FCS\r\n", "\n"}}) {
+        SCOPED_TRACE(testing::PrintToString(c.reply));
         makeForm();
         line = {};
         auto rules = throughRecords(2000);
@@ -123,16 +131,6 @@ TEST_F(ScriptedUploadTest, ChecksumIsTakenAfterMain)
         EXPECT_EQ(form->upload().UnitChecksum, c.checksum) << c.reply;
         EXPECT_EQ(form->View.Label12.caption(), "Unit memory checksum: " + c.checksum);
     }
-}
-
-TEST_F(ScriptedUploadTest, UnansweredChecksumQueryTimesOut)
-{
-    auto rules = throughRecords(2000);
-    rules.push_back({"UPLOAD DONE\r", "THANK YOU\r\n"});
-    rules.push_back({"SWR?", ">0000/SWR=1.01\r\n"});
-    run(2000, rules);
-    ASSERT_TRUE(runUntilIdle());
-    EXPECT_EQ(form->View.Label2.caption(), "Timed out waiting for FCS");
 }
 
 TEST_F(ScriptedUploadTest, ReadyInTwoPiecesIsFound)
