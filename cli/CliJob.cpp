@@ -32,8 +32,7 @@ std::string printable(const std::string& text)
 
 CliJob::CliJob(TForm1& form, Settings settings, std::ostream& out, std::function<void(int)> done,
                std::function<void(std::function<void()>)> askToProceed)
-    : form(form), settings(std::move(settings)), out(out), done(std::move(done)),
-      askToProceed(std::move(askToProceed))
+    : form(form), settings(std::move(settings)), out(out), done(std::move(done)), askToProceed(std::move(askToProceed))
 {
     observerId = form.View.addObserver([this](const Control& c) { controlChanged(c); });
     form.setJobObserver(this);
@@ -178,8 +177,8 @@ void CliJob::controlChanged(const Control& control)
     else if (settings.kind == Kind::Factory)
         watched = &control == &v.Label1 || &control == &v.Label16 || &control == &v.Label19;
     else
-        watched = &control == &v.Label12 || &control == &v.Label8 || &control == &v.Label15 ||
-                  &control == &v.Label4 || &control == &v.Label2 || &control == &v.Label10;
+        watched = &control == &v.Label12 || &control == &v.Label8 || &control == &v.Label15 || &control == &v.Label4 ||
+                  &control == &v.Label2 || &control == &v.Label10;
     if (!watched || !control.visible())
         return;
     // Only a new caption on a visible label is news; colour and size

@@ -101,7 +101,7 @@ int main(int argc, char** argv)
     form.FormActivate();
 
     CliJob::Settings settings;
-    settings.kind = options.command == "convert" ? CliJob::Kind::Convert
+    settings.kind = options.command == "convert"  ? CliJob::Kind::Convert
                     : options.command == "upload" ? CliJob::Kind::Upload
                                                   : CliJob::Kind::Factory;
     settings.port = options.port.value_or("");
@@ -128,8 +128,7 @@ int main(int argc, char** argv)
                 proceed();
                 return;
             }
-            std::cout << "Fit the jumpers on JP2 and JP3, turn the unit on, then press Enter to proceed"
-                      << std::endl;
+            std::cout << "Fit the jumpers on JP2 and JP3, turn the unit on, then press Enter to proceed" << std::endl;
             input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
             QObject::connect(input.get(), &QSocketNotifier::activated, &app, [&input, proceed] {
                 std::string line;

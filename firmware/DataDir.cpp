@@ -15,7 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isAbsolute(const std::string& dir) { return !dir.empty() && dir.front() == '/'; }
+bool isAbsolute(const std::string& dir)
+{
+    return !dir.empty() && dir.front() == '/';
+}
 
 // "/home/ann/" and "/home/ann" name the same directory.
 std::string withoutTrailingSlash(std::string dir)

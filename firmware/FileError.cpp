@@ -5,9 +5,7 @@
 namespace firmware {
 
 FileError::FileError(const std::string& action, const std::string& fileName, const std::string& reason)
-    : std::runtime_error("Cannot " + action + " " + fileName + ": " + reason),
-      fileName(fileName),
-      reason(reason)
+    : std::runtime_error("Cannot " + action + " " + fileName + ": " + reason), fileName(fileName), reason(reason)
 {
 }
 

@@ -66,9 +66,7 @@ FileHandle::~FileHandle()
     closeQuietly();
 }
 
-FileHandle::FileHandle(FileHandle&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      path_(std::move(other.path_))
+FileHandle::FileHandle(FileHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_))
 {
 }
 
@@ -166,9 +164,8 @@ template <class Write> void FileHandle::writeLoop(const void* data, std::size_t 
 
 void FileHandle::writeAll(const void* data, std::size_t size)
 {
-    writeLoop(data, size, [this](const char* next, std::size_t left, std::uint64_t) {
-        return ::write(fd_, next, left);
-    });
+    writeLoop(data, size,
+              [this](const char* next, std::size_t left, std::uint64_t) { return ::write(fd_, next, left); });
 }
 
 void FileHandle::writeAt(const void* data, std::size_t size, std::uint64_t offset)
@@ -231,9 +228,7 @@ OutputFile::~OutputFile()
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : file_(std::move(other.file_)),
-      temporaryPath_(std::exchange(other.temporaryPath_, {})),
-      device_(other.device_),
+    : file_(std::move(other.file_)), temporaryPath_(std::exchange(other.temporaryPath_, {})), device_(other.device_),
       inode_(other.inode_)
 {
 }
@@ -272,8 +267,8 @@ void OutputFile::discard() noexcept
         return;
     // Only the file made here, not one that took its name since.
     struct stat info {};
-    if (::lstat(temporaryPath_.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == device_
-        && info.st_ino == inode_)
+    if (::lstat(temporaryPath_.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == device_ &&
+        info.st_ino == inode_)
         ::unlink(temporaryPath_.c_str());
     temporaryPath_.clear();
 }

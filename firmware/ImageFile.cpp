@@ -75,8 +75,8 @@ ImageFile OpenImageFile(const std::string& path)
     const std::uint64_t length = input.size();
     if (length > MaxImageSize)
         throw FileError("use", path,
-                        "the file is too large (" + std::to_string(length) + " bytes; an image holds at most "
-                            + std::to_string(MaxImageSize) + ")");
+                        "the file is too large (" + std::to_string(length) + " bytes; an image holds at most " +
+                            std::to_string(MaxImageSize) + ")");
     ImageFile image;
     image.fileName_ = path;
     image.blockCount_ = SoftwareBlockCount;
@@ -93,8 +93,8 @@ ImageFile OpenImageFile(const std::string& path)
             break;
         if (full)
             throw FileError("use", path,
-                            "the file is too large (more than " + std::to_string(MaxImageSize)
-                                + " bytes, the most an image holds)");
+                            "the file is too large (more than " + std::to_string(MaxImageSize) +
+                                " bytes, the most an image holds)");
         filled += got;
     }
     input.close();

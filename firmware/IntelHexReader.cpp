@@ -79,16 +79,16 @@ void storeDataRecord(std::string_view line, std::uint32_t base, ImageFile& image
         fail("address " + quotedField(line.substr(hexline::AddressAt, 4)) + " is not hexadecimal");
     const std::size_t needed = RecordTypePosition + 2 * static_cast<std::size_t>(count);
     if (line.size() < needed)
-        fail("line is too short for its byte count " + quotedField(line.substr(hexline::ByteCountAt, 2)) + ": " + characters(line.size())
-             + ", " + std::to_string(needed) + " needed");
+        fail("line is too short for its byte count " + quotedField(line.substr(hexline::ByteCountAt, 2)) + ": " +
+             characters(line.size()) + ", " + std::to_string(needed) + " needed");
 
     std::array<std::uint8_t, 255> data;
     const char* digits = line.data() + RecordTypePosition;
     for (int i = 0; i < count; ++i) {
         const int value = hexByteValue(digits + 2 * i);
         if (value < 0)
-            fail("data byte " + std::to_string(i + 1) + " " + quotedField(std::string_view(digits + 2 * i, 2))
-                 + " is not hexadecimal");
+            fail("data byte " + std::to_string(i + 1) + " " + quotedField(std::string_view(digits + 2 * i, 2)) +
+                 " is not hexadecimal");
         data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value);
     }
     const auto address = static_cast<std::uint32_t>((addressHigh << 8) | addressLow);
@@ -121,11 +121,9 @@ public:
         switch (text[RecordTypePosition - 1]) {
         case '0':
             sawDataRecord_ = true;
-            storeDataRecord(std::string_view(text, length), segmentBase_ + linearBase_, image_, fileName_,
-                            lineNumber);
+            storeDataRecord(std::string_view(text, length), segmentBase_ + linearBase_, image_, fileName_, lineNumber);
             return false;
-        case '1':
-            return true;
+        case '1': return true;
         case '2':
             segmentBase_ = static_cast<std::uint32_t>(digitAt(text, length, 10, lineNumber, "segment")) << 16;
             state_.SegmentDigit.assign(1, text[9]);
@@ -135,8 +133,7 @@ public:
             linearBase_ = text[11] == '1' ? LinearStep : 0;
             state_.LinearDigit.assign(1, text[11]);
             return false;
-        default:
-            return false;
+        default: return false;
         }
     }
 
@@ -154,13 +151,13 @@ private:
     {
         if (length < position)
             throw HexError(std::string(fileName_), lineNumber,
-                           "line is too short (" + characters(length) + "): the " + kind + " digit is at position "
-                               + std::to_string(position));
+                           "line is too short (" + characters(length) + "): the " + kind + " digit is at position " +
+                               std::to_string(position));
         const int value = hexDigitValue(text[position - 1]);
         if (value < 0)
             throw HexError(std::string(fileName_), lineNumber,
-                           std::string(kind) + " digit " + quotedField(std::string_view(text + position - 1, 1))
-                               + " is not hexadecimal");
+                           std::string(kind) + " digit " + quotedField(std::string_view(text + position - 1, 1)) +
+                               " is not hexadecimal");
         return value;
     }
 
@@ -315,8 +312,8 @@ void ReadIntelHex(const HexMemo& source, HexAddressState& state, ImageFile& imag
     }
 }
 
-void WriteDataRecord(std::string_view line, const HexAddressState& state, ImageFile& image,
-                     const std::string& fileName, int lineNumber)
+void WriteDataRecord(std::string_view line, const HexAddressState& state, ImageFile& image, const std::string& fileName,
+                     int lineNumber)
 {
     requireColon(line, fileName, lineNumber);
     storeDataRecord(line, segmentBase(state) + linearBase(state), image, fileName, lineNumber);

@@ -17,16 +17,16 @@ namespace firmware {
 
 // Character positions in an Intel HEX line, from 0 (the colon).
 namespace hexline {
-inline constexpr std::size_t ByteCountAt = 1;  // two digits
-inline constexpr std::size_t AddressAt = 3;    // four digits
-inline constexpr std::size_t TypeDigitAt = 8;  // the record type's second digit
-inline constexpr std::size_t DataAt = 9;       // then the data digits, then two checksum digits
+inline constexpr std::size_t ByteCountAt = 1; // two digits
+inline constexpr std::size_t AddressAt = 3;   // four digits
+inline constexpr std::size_t TypeDigitAt = 8; // the record type's second digit
+inline constexpr std::size_t DataAt = 9;      // then the data digits, then two checksum digits
 inline constexpr std::size_t ChecksumDigits = 2;
 } // namespace hexline
 
 struct HexAddressState {
-    std::string SegmentDigit;       // first digit of the latest type 02 value; empty at start, never cleared
-    std::string LinearDigit = "0";  // third digit of the latest type 04 value; "1" adds 0x100000
+    std::string SegmentDigit;      // first digit of the latest type 02 value; empty at start, never cleared
+    std::string LinearDigit = "0"; // third digit of the latest type 04 value; "1" adds 0x100000
 };
 
 // An Intel HEX text file, read in large blocks.
@@ -37,9 +37,9 @@ struct HexTextFile {
 
 // Intel HEX lines held in memory, such as a built-in image.
 struct HexMemo {
-    std::string name;                                    // names the lines in error messages
+    std::string name; // names the lines in error messages
     std::span<const std::string> lines;
-    std::function<void(const std::string&)> onLineRead;  // sees each line as it is read
+    std::function<void(const std::string&)> onLineRead; // sees each line as it is read
 };
 
 // Writes every data record up to the end record (type 01) into the image and

@@ -14,9 +14,9 @@
 
 namespace firmware {
 
-using common::UpperHexDigits;
 using common::hexDigitValue;
 using common::quotedField;
+using common::UpperHexDigits;
 
 namespace {
 
@@ -107,14 +107,14 @@ int recordCount(const FileHandle& recordFile)
     const std::uint64_t length = recordFile.size();
     if (length < TrailerSize || (length - TrailerSize) % RecordSize != 0)
         throw FileError("use", path,
-                        "its length of " + std::to_string(length)
-                            + " bytes is not 135 * N + 4 (N upload records of 135 bytes and a 4-byte trailer)");
+                        "its length of " + std::to_string(length) +
+                            " bytes is not 135 * N + 4 (N upload records of 135 bytes and a 4-byte trailer)");
     const std::uint64_t records = length / RecordSize;
     if (records > static_cast<std::uint64_t>(SoftwareBlockCount))
         throw FileError("use", path,
-                        "its length of " + std::to_string(length) + " bytes gives " + std::to_string(records)
-                            + " upload records, more than the " + std::to_string(SoftwareBlockCount)
-                            + " blocks of an image");
+                        "its length of " + std::to_string(length) + " bytes gives " + std::to_string(records) +
+                            " upload records, more than the " + std::to_string(SoftwareBlockCount) +
+                            " blocks of an image");
     return static_cast<int>(records);
 }
 
@@ -131,8 +131,8 @@ std::string recordFault(const std::uint8_t* record)
         const char c = static_cast<char>(record[i]);
         const bool upperDigit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
         if (!upperDigit)
-            return "has an address that is not six upper-case hexadecimal digits ("
-                   + quotedField(std::string_view(reinterpret_cast<const char*>(record), RecordAddressSize)) + ")";
+            return "has an address that is not six upper-case hexadecimal digits (" +
+                   quotedField(std::string_view(reinterpret_cast<const char*>(record), RecordAddressSize)) + ")";
         address = (address << 4) | static_cast<std::uint32_t>(hexDigitValue(c));
     }
     const std::string addressText(reinterpret_cast<const char*>(record), RecordAddressSize);
@@ -142,8 +142,8 @@ std::string recordFault(const std::uint8_t* record)
         return "has an address beyond the 4 MiB image (0x" + addressText + ")";
     const std::uint8_t expected = RecordChecksum(record);
     if (record[RecordSize - 1] != expected)
-        return "has a bad checksum byte (" + twoDigits(record[RecordSize - 1]) + ", expected " + twoDigits(expected)
-               + ")";
+        return "has a bad checksum byte (" + twoDigits(record[RecordSize - 1]) + ", expected " + twoDigits(expected) +
+               ")";
     return {};
 }
 

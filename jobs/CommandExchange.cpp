@@ -59,10 +59,12 @@ bool TForm1::SendHexBytes(const std::string& HexText)
     return true;
 }
 
-void TForm1::SendByte(uint8_t Value) { Serial1.WriteByte(Value); }
+void TForm1::SendByte(uint8_t Value)
+{
+    Serial1.WriteByte(Value);
+}
 
-std::string TForm1::waitReply(const std::string& expected, char terminator, int16_t timeoutStep,
-                              int16_t successStep)
+std::string TForm1::waitReply(const std::string& expected, char terminator, int16_t timeoutStep, int16_t successStep)
 {
     ++exchangeState.WaitTicks;
     if (exchangeState.WaitTicks >= exchangeState.WaitLimit) {

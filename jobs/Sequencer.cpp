@@ -2,7 +2,6 @@
 
 #include "jobs/TForm1.h"
 
-
 void TForm1::Timer1Timer()
 {
     if (!timerEnabled)

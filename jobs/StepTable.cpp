@@ -8,6 +8,7 @@
 const std::vector<TForm1::StepEntry>& TForm1::stepTable()
 {
     using S = Subsystem;
+    // clang-format off
     static const std::vector<StepEntry> table = {
         {5, &TForm1::Step5, S::Ports, false},
         {6, &TForm1::Step6, S::Ports, false},
@@ -59,6 +60,7 @@ const std::vector<TForm1::StepEntry>& TForm1::stepTable()
         {599, &TForm1::Step599, S::Factory, false},
         {999, &TForm1::Step999, S::Upload, true},
     };
+    // clang-format on
     return table;
 }
 

@@ -15,9 +15,8 @@ std::string SystemClock::longTimeText()
 {
     QLocale locale = QLocale::system();
     QTime now = QTime::currentTime();
-    return formatLongTime(now.hour(), now.minute(), now.second(),
-                          locale.timeFormat(QLocale::LongFormat).toStdString(), locale.amText().toStdString(),
-                          locale.pmText().toStdString());
+    return formatLongTime(now.hour(), now.minute(), now.second(), locale.timeFormat(QLocale::LongFormat).toStdString(),
+                          locale.amText().toStdString(), locale.pmText().toStdString());
 }
 
 std::string formatLongTime(int hour, int minute, int second, const std::string& format, const std::string& amText,

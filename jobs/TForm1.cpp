@@ -5,12 +5,11 @@
 
 #include "serial/PortMap.h"
 
-
-TForm1::TForm1(UserInterface& ui, Clock& clock, std::unique_ptr<serial::SerialBackend> backend,
-               std::string programDir, TSerial::DeviceResolver ports)
-    : Serial1(std::move(backend), std::move(ports), [&ui](const std::string& text) { ui.showError(text); }),
-      ui(ui), clock(clock), capture([&clock] { return clock.longTimeText(); },
-                                    [this](const std::string& message) { captureFailed(message); }),
+TForm1::TForm1(UserInterface& ui, Clock& clock, std::unique_ptr<serial::SerialBackend> backend, std::string programDir,
+               TSerial::DeviceResolver ports)
+    : Serial1(std::move(backend), std::move(ports), [&ui](const std::string& text) { ui.showError(text); }), ui(ui),
+      clock(clock), capture([&clock] { return clock.longTimeText(); },
+                            [this](const std::string& message) { captureFailed(message); }),
       startDir(std::move(programDir))
 {
     Serial1.setDataBits(d8bit);
@@ -70,8 +69,8 @@ void TForm1::Btn2UploadClick()
 {
     jobState.IsMainUpload = true;
     const std::string& rateText = View.BaudRateBox.text();
-    bool digits = !rateText.empty() && rateText.size() <= 5 &&
-                  rateText.find_first_not_of("0123456789") == std::string::npos;
+    bool digits =
+        !rateText.empty() && rateText.size() <= 5 && rateText.find_first_not_of("0123456789") == std::string::npos;
     unsigned long rate = digits ? std::stoul(rateText) : 0;
     if (!digits || rate > 65535) {
         const std::string message = "'" + rateText + "' is not a valid baud rate";
@@ -94,7 +93,10 @@ void TForm1::Btn2UploadClick()
     jobState.SeqState = 5;
 }
 
-void TForm1::BtnRepeatUploadClick() { OpenPreparedUpload(); }
+void TForm1::BtnRepeatUploadClick()
+{
+    OpenPreparedUpload();
+}
 
 void TForm1::BtnBackToStartClick()
 {
@@ -102,14 +104,17 @@ void TForm1::BtnBackToStartClick()
     Serial1.FlushRx();
     Serial1.FlushTx();
     exchangeState.RxText.clear();
-    for (Control* c : {&View.BtnChooseFile, &View.BtnRepeatUpload, &View.BtnBackToStart, &View.FactoryBox,
-                       &View.MainBox})
+    for (Control* c :
+         {&View.BtnChooseFile, &View.BtnRepeatUpload, &View.BtnBackToStart, &View.FactoryBox, &View.MainBox})
         c->hide();
     View.OpeningBox.show();
     jobState.SeqState = 0;
 }
 
-void TForm1::BtnHelpClick() { ui.showHelp(jobState.HelpContextNo); }
+void TForm1::BtnHelpClick()
+{
+    ui.showHelp(jobState.HelpContextNo);
+}
 
 void TForm1::BtnCloseClick()
 {
@@ -120,7 +125,10 @@ void TForm1::BtnCloseClick()
 
 // Capture.
 
-void TForm1::ToggleCapture() { capture.ToggleCapture(jobState.ProgramDir + "Capture.txt"); }
+void TForm1::ToggleCapture()
+{
+    capture.ToggleCapture(jobState.ProgramDir + "Capture.txt");
+}
 
 void TForm1::CloseCapture()
 {
@@ -128,9 +136,15 @@ void TForm1::CloseCapture()
     showCaptureState();
 }
 
-void TForm1::CaptureLine(const std::string& Text, const std::string& Tag) { capture.CaptureLine(Text, Tag); }
+void TForm1::CaptureLine(const std::string& Text, const std::string& Tag)
+{
+    capture.CaptureLine(Text, Tag);
+}
 
-void TForm1::CaptureRecord() { capture.CaptureRecord(uploadState.BlockRecord.data()); }
+void TForm1::CaptureRecord()
+{
+    capture.CaptureRecord(uploadState.BlockRecord.data());
+}
 
 void TForm1::BtnCaptureFileClick()
 {

@@ -24,8 +24,8 @@
 class TForm1 {
 public:
     // programDir ends with '/'; ports resolves port numbers to devices.
-    TForm1(UserInterface& ui, Clock& clock, std::unique_ptr<serial::SerialBackend> backend,
-           std::string programDir, TSerial::DeviceResolver ports);
+    TForm1(UserInterface& ui, Clock& clock, std::unique_ptr<serial::SerialBackend> backend, std::string programDir,
+           TSerial::DeviceResolver ports);
     ~TForm1();
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;

@@ -2,15 +2,17 @@
 
 #include "common/ShortText.h"
 
-Control::Control(ViewModel& owner, Kind kind, std::string name, std::string caption, bool visible,
-                 Control* parent)
-    : owner(owner), controlKind(kind), controlName(std::move(name)), text(std::move(caption)),
-      shown(visible), parentControl(parent)
+Control::Control(ViewModel& owner, Kind kind, std::string name, std::string caption, bool visible, Control* parent)
+    : owner(owner), controlKind(kind), controlName(std::move(name)), text(std::move(caption)), shown(visible),
+      parentControl(parent)
 {
     owner.all.push_back(this);
 }
 
-void Control::changed() { owner.notify(*this); }
+void Control::changed()
+{
+    owner.notify(*this);
+}
 
 void Control::setCaption(const std::string& caption)
 {
@@ -108,8 +110,7 @@ int GaugeControl::percent() const
     return maximum > 0 ? static_cast<int>(static_cast<long long>(value) * 100 / maximum) : 0;
 }
 
-ComboBoxControl::ComboBoxControl(ViewModel& owner, std::string name, std::vector<std::string> items,
-                                 Control* parent)
+ComboBoxControl::ComboBoxControl(ViewModel& owner, std::string name, std::vector<std::string> items, Control* parent)
     : Control(owner, Kind::ComboBox, std::move(name), "", true, parent), entries(std::move(items))
 {
 }
@@ -127,8 +128,7 @@ void ComboBoxControl::selectItem(const std::string& value)
 using K = Control::Kind;
 
 ViewModel::ViewModel()
-    : Window(*this, K::Window, "Form1", "FIRMWARE UPLOAD UTILITY FOR TARNELL FLASH-UPLOAD DEVICES", true,
-             nullptr),
+    : Window(*this, K::Window, "Form1", "FIRMWARE UPLOAD UTILITY FOR TARNELL FLASH-UPLOAD DEVICES", true, nullptr),
       Label5(*this, K::Label, "Label5", "Flash Upload", true, nullptr),
       BtnCaptureFile(*this, K::Button, "BtnCaptureFile", "&Enable Capture File", true, nullptr),
       Label11(*this, K::Label, "Label11", "Disabled", true, nullptr),
@@ -140,17 +140,14 @@ ViewModel::ViewModel()
       Title1(*this, K::Label, "Title1",
              "Tarnell, Unit 4, Riverside Works, Harbridge HB3 7QT, Tel +44 1632 960418, Fax +44 1632 960419", true,
              &GroupBox2),
-      Title2(*this, K::Label, "Title2",
-             "Flash Upload Utility TFU-161   Version 1.0", true,
-             &GroupBox2),
+      Title2(*this, K::Label, "Title2", "Flash Upload Utility TFU-161   Version 1.0", true, &GroupBox2),
 
       OpeningBox(*this, K::Box, "OpeningBox", "", true, nullptr),
-      Label6(*this, K::Label, "Label6", "Utility to Upload unit Firmware into Flash memory, via a serial port",
-             true, &OpeningBox),
+      Label6(*this, K::Label, "Label6", "Utility to Upload unit Firmware into Flash memory, via a serial port", true,
+             &OpeningBox),
       Label13(*this, K::Label, "Label13", "Attach the Unit Remote Control Port to the Computer Serial Port", true,
               &OpeningBox),
-      Label20(*this, K::Label, "Label20", "See RANA / RANX instruction manual for cable details", true,
-              &OpeningBox),
+      Label20(*this, K::Label, "Label20", "See RANA / RANX instruction manual for cable details", true, &OpeningBox),
       Label17(*this, K::Label, "Label17", "No other data cables should be attached", true, &OpeningBox),
       Label3(*this, K::Label, "Label3", "Select Com Port:", true, &OpeningBox),
       CommPortBox(*this, "CommPortBox", {"1", "2", "3", "4", "5", "6", "7", "8", "9"}, &OpeningBox),
@@ -161,20 +158,16 @@ ViewModel::ViewModel()
       Label22(*this, K::Label, "Label22", "Leave at 38400 baud, unless instructed by Tarnell", true, &GroupBox1),
       Btn2Upload(*this, K::Button, "Btn2Upload", "&Software Upload", true, &GroupBox1),
       GroupBox3(*this, K::Box, "GroupBox3", "", true, &OpeningBox),
-      Label21(*this, K::Label, "Label21",
-              "DO NOT CARRY OUT THIS PROCEDURE UNLESS SPECIFICALLY INSTRUCTED BY TARNELL", true, &GroupBox3),
+      Label21(*this, K::Label, "Label21", "DO NOT CARRY OUT THIS PROCEDURE UNLESS SPECIFICALLY INSTRUCTED BY TARNELL",
+              true, &GroupBox3),
       BtnBoot(*this, K::Button, "BtnBoot", "Factory Bootstrap Upload", true, &GroupBox3),
 
-      MainBox(*this, K::Box, "MainBox", "", false, nullptr),
-      Label12(*this, K::Label, "Label12", "", true, &MainBox),
+      MainBox(*this, K::Box, "MainBox", "", false, nullptr), Label12(*this, K::Label, "Label12", "", true, &MainBox),
       Label8(*this, K::Label, "Label8", "", true, &MainBox),
       BtnChooseFile(*this, K::Button, "BtnChooseFile", "Choose File", false, &MainBox),
-      Label14(*this, K::Label, "Label14", "", true, &MainBox),
-      RunBox(*this, K::Box, "RunBox", "", false, &MainBox),
-      Label15(*this, K::Label, "Label15", "", true, &RunBox),
-      Label4(*this, K::Label, "Label4", "", true, &RunBox),
-      Label2(*this, K::Label, "Label2", "", true, &RunBox),
-      Gauge(*this, K::Gauge, "Gauge", "", false, &RunBox),
+      Label14(*this, K::Label, "Label14", "", true, &MainBox), RunBox(*this, K::Box, "RunBox", "", false, &MainBox),
+      Label15(*this, K::Label, "Label15", "", true, &RunBox), Label4(*this, K::Label, "Label4", "", true, &RunBox),
+      Label2(*this, K::Label, "Label2", "", true, &RunBox), Gauge(*this, K::Gauge, "Gauge", "", false, &RunBox),
       BtnStartRun(*this, K::Button, "BtnStartRun", "Start &Upload", true, &RunBox),
       Label10(*this, K::Label, "Label10", "DO NOT INTERRUPT UPLOAD", false, &RunBox),
 

@@ -15,8 +15,7 @@ class Control {
 public:
     enum class Kind { Label, Button, Box, Memo, Gauge, ComboBox, Window };
 
-    Control(ViewModel& owner, Kind kind, std::string name, std::string caption, bool visible,
-            Control* parent);
+    Control(ViewModel& owner, Kind kind, std::string name, std::string caption, bool visible, Control* parent);
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
     virtual ~Control() = default;
@@ -169,5 +168,4 @@ public:
     Control Label19;
     Control LblConvJP3;
     Control BtnGoOn;
-
 };

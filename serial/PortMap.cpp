@@ -144,6 +144,9 @@ bool isPortNumberText(const std::string& text)
     return text.size() == 1 && text[0] >= '1' && text[0] <= '9';
 }
 
-bool isDevicePathText(const std::string& text) { return !text.empty() && text[0] == '/'; }
+bool isDevicePathText(const std::string& text)
+{
+    return !text.empty() && text[0] == '/';
+}
 
 } // namespace serial

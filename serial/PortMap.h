@@ -9,8 +9,8 @@ namespace serial {
 
 struct PortMapping {
     int number = 0;
-    std::string device;     // empty when nothing stands for the number
-    std::string source;     // "environment", "comports.txt" or "system"
+    std::string device;      // empty when nothing stands for the number
+    std::string source;      // "environment", "comports.txt" or "system"
     std::string description; // what the system knows of the device
 };
 

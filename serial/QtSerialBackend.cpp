@@ -31,8 +31,8 @@ void QtSerialBackend::onError(QSerialPort::SerialPortError error)
 {
     // A vanished device makes Qt raise these errors endlessly while the port
     // stays open: take it as the end of the port and close once, later.
-    bool fatal = error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
-                 error == QSerialPort::ResourceError;
+    bool fatal =
+        error == QSerialPort::ReadError || error == QSerialPort::WriteError || error == QSerialPort::ResourceError;
     if (!fatal || !port->isOpen() || closing)
         return;
     closing = true;
@@ -75,7 +75,10 @@ void QtSerialBackend::close()
     pending = 0;
 }
 
-bool QtSerialBackend::isOpen() const { return port->isOpen() && !closing; }
+bool QtSerialBackend::isOpen() const
+{
+    return port->isOpen() && !closing;
+}
 
 int QtSerialBackend::applySettings(const LineSettings& s)
 {

@@ -33,9 +33,15 @@ TSerial::~TSerial()
     device->setNotifyHandler(nullptr);
 }
 
-bool TSerial::Active() const { return open && device->isOpen(); }
+bool TSerial::Active() const
+{
+    return open && device->isOpen();
+}
 
-void TSerial::setActive(bool value) { OpenPort(value); }
+void TSerial::setActive(bool value)
+{
+    OpenPort(value);
+}
 
 std::string TSerial::deviceName() const
 {
@@ -123,7 +129,10 @@ void TSerial::reportError(int code)
     }
 }
 
-void TSerial::reopenIfOpen() { OpenPort(open); }
+void TSerial::reopenIfOpen()
+{
+    OpenPort(open);
+}
 
 void TSerial::setPort(int value)
 {
@@ -206,9 +215,15 @@ void TSerial::setCheckParity(bool value)
     reopenIfOpen();
 }
 
-int16_t TSerial::RxWaiting() { return Active() ? static_cast<int16_t>(device->bytesWaiting(Queue::Receive)) : 0; }
+int16_t TSerial::RxWaiting()
+{
+    return Active() ? static_cast<int16_t>(device->bytesWaiting(Queue::Receive)) : 0;
+}
 
-int16_t TSerial::TxWaiting() { return Active() ? static_cast<int16_t>(device->bytesWaiting(Queue::Transmit)) : 0; }
+int16_t TSerial::TxWaiting()
+{
+    return Active() ? static_cast<int16_t>(device->bytesWaiting(Queue::Transmit)) : 0;
+}
 
 void TSerial::WriteByte(uint8_t value)
 {

@@ -186,8 +186,7 @@ void BootBlock::onRecordByte(uint8_t byte, int64_t nowUs)
     lastFrameByteUs = nowUs;
     frame.push_back(byte);
 
-    if (frame.size() == kUploadDone.size()
-        && std::equal(frame.begin(), frame.end(), kUploadDone.begin())) {
+    if (frame.size() == kUploadDone.size() && std::equal(frame.begin(), frame.end(), kUploadDone.begin())) {
         say("THANK YOU");
         frame.clear();
         current = Phase::Done;
@@ -201,8 +200,8 @@ void BootBlock::checkRecord(int64_t nowUs)
 {
     ++framesReceived;
     const std::optional<std::size_t> address = recordAddress(frame, flash.size());
-    const bool corrupted = config.corruptEveryRecord > 0
-        && framesReceived % static_cast<uint64_t>(config.corruptEveryRecord) == 0;
+    const bool corrupted =
+        config.corruptEveryRecord > 0 && framesReceived % static_cast<uint64_t>(config.corruptEveryRecord) == 0;
     if (corrupted)
         ++io.counters.faultsInjected;
     if (corrupted || !address) {

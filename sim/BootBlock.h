@@ -21,13 +21,13 @@ inline constexpr std::size_t kBlockSize = 128;
 class BootBlock {
 public:
     enum class Phase {
-        AwaitAutobaud,  // "U" sets the rate
+        AwaitAutobaud, // "U" sets the rate
         AwaitGo,
         Erasing,
         AwaitRecord,
-        Writing,        // a good record goes into flash before the next request
-        Done,           // "THANK YOU" sent
-        Halted,         // failed; nothing more until power-up
+        Writing, // a good record goes into flash before the next request
+        Done,    // "THANK YOU" sent
+        Halted,  // failed; nothing more until power-up
     };
 
     // fixedBaud 0 detects the rate from the first "U"; otherwise only that

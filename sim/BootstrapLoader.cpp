@@ -16,7 +16,7 @@ constexpr uint8_t kLoader2Ack = 0x55;
 constexpr uint8_t kDataCommand = 0x00;
 constexpr uint8_t kEndCommand = 0x01;
 constexpr uint8_t kUpperAddressCommand = 0x04;
-constexpr std::size_t kDataHeaderSize = 4;  // command, count, address high, address low
+constexpr std::size_t kDataHeaderSize = 4; // command, count, address high, address low
 
 } // namespace
 
@@ -66,19 +66,16 @@ void BootstrapLoader::receive(uint8_t byte, uint32_t senderBaud)
             received.clear();
         }
         break;
-    case Phase::Commands:
-        onCommandByte(byte);
-        break;
+    case Phase::Commands: onCommandByte(byte); break;
     case Phase::Crashed:
-    case Phase::Done:
-        break;
+    case Phase::Done: break;
     }
 }
 
 void BootstrapLoader::onCommandByte(uint8_t byte)
 {
     if (received.empty() && byte != kDataCommand && byte != kEndCommand && byte != kUpperAddressCommand)
-        return;  // no command starts with it; Loader 2 waits for one that does
+        return; // no command starts with it; Loader 2 waits for one that does
     received.push_back(byte);
     const uint8_t command = received.front();
     bool complete = false;

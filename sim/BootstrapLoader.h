@@ -29,8 +29,8 @@ public:
         Loader1,
         Loader2,
         Commands,
-        Crashed,   // a wrong loader was started: nothing more until power-up
-        Done,      // the end command started the bootstrap image
+        Crashed, // a wrong loader was started: nothing more until power-up
+        Done,    // the end command started the bootstrap image
     };
 
     BootstrapLoader(const UnitConfig& config, UnitIo& io, std::map<uint32_t, uint8_t>& memory);

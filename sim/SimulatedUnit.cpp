@@ -98,9 +98,7 @@ void SimulatedUnit::runEventAt(int64_t atUs)
         return;
     }
     switch (current) {
-    case Stage::PoweringUp:
-        startProgram();
-        break;
+    case Stage::PoweringUp: startProgram(); break;
     case Stage::Rebooting:
         application.emplace(settings, mainFlash, io);
         current = Stage::Application;
@@ -110,8 +108,7 @@ void SimulatedUnit::runEventAt(int64_t atUs)
         bootBlock->advanceTo(atUs);
         afterBootBlock(atUs);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -124,9 +121,7 @@ void SimulatedUnit::receive(uint8_t byte, uint32_t senderBaud, int64_t nowUs)
         bootBlock->receive(byte, senderBaud, clockUs);
         afterBootBlock(clockUs);
         break;
-    case Stage::Application:
-        application->receive(byte, senderBaud);
-        break;
+    case Stage::Application: application->receive(byte, senderBaud); break;
     case Stage::BootstrapLoader:
         loader->receive(byte, senderBaud);
         if (loader->phase() == BootstrapLoader::Phase::Done) {
@@ -137,8 +132,7 @@ void SimulatedUnit::receive(uint8_t byte, uint32_t senderBaud, int64_t nowUs)
         break;
     case Stage::PoweringUp:
     case Stage::Rebooting:
-    case Stage::Vanished:
-        break;
+    case Stage::Vanished: break;
     }
 }
 
@@ -153,8 +147,8 @@ void SimulatedUnit::vanish()
 
 void SimulatedUnit::afterBootBlock(int64_t nowUs)
 {
-    if (settings.vanishAfterRecords > 0
-        && bootBlock->recordsAccepted() >= static_cast<uint64_t>(settings.vanishAfterRecords)) {
+    if (settings.vanishAfterRecords > 0 &&
+        bootBlock->recordsAccepted() >= static_cast<uint64_t>(settings.vanishAfterRecords)) {
         ++io.counters.faultsInjected;
         vanish();
         return;

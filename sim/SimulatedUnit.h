@@ -28,13 +28,13 @@ inline constexpr uint32_t kBootstrapImageBaud = 38400;
 class SimulatedUnit {
 public:
     enum class Stage {
-        PoweringUp,       // deaf and mute for the power-on delay
-        BootBlock,        // resident boot block on the main memory
-        Rebooting,        // deaf after "THANK YOU"
-        Application,      // answers queries at 9600 baud
-        BootstrapLoader,  // jumpers fitted: the C161's loader and Loader 2
-        BootstrapImage,   // the loaded image's upload protocol on the small flash
-        Vanished,         // the device has gone for good
+        PoweringUp,      // deaf and mute for the power-on delay
+        BootBlock,       // resident boot block on the main memory
+        Rebooting,       // deaf after "THANK YOU"
+        Application,     // answers queries at 9600 baud
+        BootstrapLoader, // jumpers fitted: the C161's loader and Loader 2
+        BootstrapImage,  // the loaded image's upload protocol on the small flash
+        Vanished,        // the device has gone for good
     };
 
     explicit SimulatedUnit(UnitConfig config, int64_t powerOnUs = 0);

@@ -15,21 +15,21 @@ struct UnitConfig {
     bool jumpersFitted = false;
 
     // Timings, in microseconds.
-    int64_t powerOnDelayUs = 0;        // deaf and mute after power-up
-    int64_t eraseTimeUs = 1'500'000;   // "ERASING..." to "ERASE COMPLETE"
+    int64_t powerOnDelayUs = 0;      // deaf and mute after power-up
+    int64_t eraseTimeUs = 1'500'000; // "ERASING..." to "ERASE COMPLETE"
     int64_t eraseErrorIntervalUs = 300'000;
-    int64_t recordWriteTimeUs = 0;     // a good record to the next request
-    int64_t rebootTimeUs = 2'000'000;  // "THANK YOU" to the application
-    int64_t frameGapUs = 500'000;      // a pause this long drops a half record
+    int64_t recordWriteTimeUs = 0;    // a good record to the next request
+    int64_t rebootTimeUs = 2'000'000; // "THANK YOU" to the application
+    int64_t frameGapUs = 500'000;     // a pause this long drops a half record
 
     // Boot block faults.
-    int eraseErrorPairs = 0;           // "ERASE ERROR"/"BLOCK BASE INDEX" pairs
+    int eraseErrorPairs = 0; // "ERASE ERROR"/"BLOCK BASE INDEX" pairs
     uint8_t eraseErrorCode = 0xA0;
-    bool eraseBlockTimeout = false;    // "ERASE BLOCK TIMEOUT" instead of completing
-    int corruptEveryRecord = 0;        // every N-th record arrives damaged
-    int dropEveryRecord = 0;           // no request after every N-th good record
-    int failAtRequest = 0;             // "UPLOAD FAILED" in place of the N-th request
-    int vanishAfterRecords = 0;        // the device disappears after N good records
+    bool eraseBlockTimeout = false; // "ERASE BLOCK TIMEOUT" instead of completing
+    int corruptEveryRecord = 0;     // every N-th record arrives damaged
+    int dropEveryRecord = 0;        // no request after every N-th good record
+    int failAtRequest = 0;          // "UPLOAD FAILED" in place of the N-th request
+    int vanishAfterRecords = 0;     // the device disappears after N good records
 
     // Bootstrap loader.
     uint8_t identificationByte = 0xD5;
@@ -40,7 +40,7 @@ struct UnitConfig {
     // Line and unit as a whole.
     double noiseBytesPerSecond = 0.0;
     uint64_t noiseSeed = 1;
-    bool silent = false;               // the unit never sends anything
+    bool silent = false; // the unit never sends anything
 
     // Application answers.
     std::string softwareVersion = "1.01";

@@ -21,7 +21,7 @@ struct UnitCounters {
     uint64_t bootstrapCommands = 0;
     uint64_t faultsInjected = 0;
     uint64_t noiseBytes = 0;
-    uint64_t garbageBytes = 0;   // received at a rate the unit was not listening at
+    uint64_t garbageBytes = 0; // received at a rate the unit was not listening at
 };
 
 class UnitIo {

@@ -30,8 +30,8 @@ void writeReadyFile(const std::string& path, const std::string& device)
 } // namespace
 
 UnitServer::UnitServer(const UnitsimOptions& options, std::ostream& log)
-    : options(options), log(log), signals({SIGINT, SIGTERM, SIGUSR1, SIGUSR2}),
-      start(std::chrono::steady_clock::now()), simulated(options.unit, 0), line(simulated), pty(options.linkPath)
+    : options(options), log(log), signals({SIGINT, SIGTERM, SIGUSR1, SIGUSR2}), start(std::chrono::steady_clock::now()),
+      simulated(options.unit, 0), line(simulated), pty(options.linkPath)
 {
 }
 
@@ -90,8 +90,8 @@ void UnitServer::run()
 {
     if (!options.readyFile.empty())
         writeReadyFile(options.readyFile, pty.devicePath());
-    note("ready on " + pty.linkPath() + " (" + pty.devicePath() + "), "
-         + (simulated.jumpersFitted() ? "jumpers fitted" : "no jumpers"));
+    note("ready on " + pty.linkPath() + " (" + pty.devicePath() + "), " +
+         (simulated.jumpersFitted() ? "jumpers fitted" : "no jumpers"));
 
     while (true) {
         serviceLine();

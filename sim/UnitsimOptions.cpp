@@ -10,11 +10,11 @@ namespace sim {
 
 namespace {
 
-constexpr int64_t kMaxMs = 86'400'000;  // a day is more than any unit takes
+constexpr int64_t kMaxMs = 86'400'000; // a day is more than any unit takes
 
 struct Option {
     const char* name;
-    const char* argument;   // nullptr for a switch
+    const char* argument; // nullptr for a switch
     const char* help;
     std::function<void(UnitsimOptions&, const std::string& name, const std::string& value)> apply;
 };
@@ -101,63 +101,88 @@ double rate(const std::string& option, const std::string& value)
 const std::vector<Option>& options()
 {
     static const std::vector<Option> table = {
-        {"--link", "PATH", "make PATH a symbolic link to the unit's pseudo-terminal (required); "
-                           "an existing symbolic link is replaced, any other file is left alone",
+        {"--link", "PATH",
+         "make PATH a symbolic link to the unit's pseudo-terminal (required); "
+         "an existing symbolic link is replaced, any other file is left alone",
          [](UnitsimOptions& o, const std::string&, const std::string& v) { o.linkPath = v; }},
         {"--ready-file", "PATH", "write the pseudo-terminal's device path into PATH once the link exists",
          [](UnitsimOptions& o, const std::string&, const std::string& v) { o.readyFile = v; }},
         {"--quiet", nullptr, "no event lines on standard error",
          [](UnitsimOptions& o, const std::string&, const std::string&) { o.quiet = true; }},
-        {"--jumpers", nullptr, "start with jumpers on JP2 and JP3: the C161 bootstrap loader (factory job) "
-                               "instead of the boot block",
+        {"--jumpers", nullptr,
+         "start with jumpers on JP2 and JP3: the C161 bootstrap loader (factory job) "
+         "instead of the boot block",
          [](UnitsimOptions& o, const std::string&, const std::string&) { o.unit.jumpersFitted = true; }},
         {"--power-on-ms", "MS", "deaf and mute for MS after each power-up (default 0)",
-         [](UnitsimOptions& o, const std::string& n, const std::string& v) { o.unit.powerOnDelayUs = milliseconds(n, v); }},
+         [](UnitsimOptions& o, const std::string& n, const std::string& v) {
+             o.unit.powerOnDelayUs = milliseconds(n, v);
+         }},
         {"--erase-ms", "MS", "time from \"ERASING...\" to \"ERASE COMPLETE\" (default 1500)",
-         [](UnitsimOptions& o, const std::string& n, const std::string& v) { o.unit.eraseTimeUs = milliseconds(n, v); }},
-        {"--erase-errors", "N", "report N erase errors (\"ERASE ERROR: \" and \"BLOCK BASE INDEX: \" pairs) "
-                                "during the erase (default 0)",
+         [](UnitsimOptions& o, const std::string& n, const std::string& v) {
+             o.unit.eraseTimeUs = milliseconds(n, v);
+         }},
+        {"--erase-errors", "N",
+         "report N erase errors (\"ERASE ERROR: \" and \"BLOCK BASE INDEX: \" pairs) "
+         "during the erase (default 0)",
          [](UnitsimOptions& o, const std::string& n, const std::string& v) { o.unit.eraseErrorPairs = count(n, v); }},
-        {"--erase-error-interval-ms", "MS", "time between erase error reports (default 300); the erase "
-                                            "lasts at least one interval after the last report",
+        {"--erase-error-interval-ms", "MS",
+         "time between erase error reports (default 300); the erase "
+         "lasts at least one interval after the last report",
          [](UnitsimOptions& o, const std::string& n, const std::string& v) {
              o.unit.eraseErrorIntervalUs = milliseconds(n, v);
          }},
         {"--erase-error-code", "HEX", "value reported after \"ERASE ERROR: \" (default A0)",
          [](UnitsimOptions& o, const std::string& n, const std::string& v) { o.unit.eraseErrorCode = hexByte(n, v); }},
-        {"--erase-timeout", nullptr, "end the erase with \"ERASE BLOCK TIMEOUT: \" instead of completing; "
-                                     "the unit then halts until it is power-cycled",
+        {"--erase-timeout", nullptr,
+         "end the erase with \"ERASE BLOCK TIMEOUT: \" instead of completing; "
+         "the unit then halts until it is power-cycled",
          [](UnitsimOptions& o, const std::string&, const std::string&) { o.unit.eraseBlockTimeout = true; }},
         {"--write-ms", "MS", "time to write a good record before the next request (default 0)",
-         [](UnitsimOptions& o, const std::string& n, const std::string& v) { o.unit.recordWriteTimeUs = milliseconds(n, v); }},
+         [](UnitsimOptions& o, const std::string& n, const std::string& v) {
+             o.unit.recordWriteTimeUs = milliseconds(n, v);
+         }},
         {"--frame-gap-ms", "MS", "a pause this long inside a record drops what came of it (default 500)",
          [](UnitsimOptions& o, const std::string& n, const std::string& v) { o.unit.frameGapUs = milliseconds(n, v); }},
-        {"--reboot-ms", "MS", "deaf time after \"THANK YOU\" before the application answers at 9600 baud "
-                              "(default 2000)",
-         [](UnitsimOptions& o, const std::string& n, const std::string& v) { o.unit.rebootTimeUs = milliseconds(n, v); }},
+        {"--reboot-ms", "MS",
+         "deaf time after \"THANK YOU\" before the application answers at 9600 baud "
+         "(default 2000)",
+         [](UnitsimOptions& o, const std::string& n, const std::string& v) {
+             o.unit.rebootTimeUs = milliseconds(n, v);
+         }},
         {"--corrupt-every", "N", "every N-th record arrives damaged and is answered \"RESEND BLOCK\"",
-         [](UnitsimOptions& o, const std::string& n, const std::string& v) { o.unit.corruptEveryRecord = count(n, v); }},
+         [](UnitsimOptions& o, const std::string& n, const std::string& v) {
+             o.unit.corruptEveryRecord = count(n, v);
+         }},
         {"--drop-every", "N", "stay silent after every N-th good record (it is written all the same)",
          [](UnitsimOptions& o, const std::string& n, const std::string& v) { o.unit.dropEveryRecord = count(n, v); }},
         {"--fail-at", "N", "answer \"UPLOAD FAILED\" instead of the N-th \"SEND BLOCK\" and halt",
          [](UnitsimOptions& o, const std::string& n, const std::string& v) { o.unit.failAtRequest = count(n, v); }},
         {"--vanish-after", "N", "disappear after N good records: the pseudo-terminal closes",
-         [](UnitsimOptions& o, const std::string& n, const std::string& v) { o.unit.vanishAfterRecords = count(n, v); }},
+         [](UnitsimOptions& o, const std::string& n, const std::string& v) {
+             o.unit.vanishAfterRecords = count(n, v);
+         }},
         {"--id-byte", "HEX", "identification byte of the C161 after the zero byte (default D5)",
-         [](UnitsimOptions& o, const std::string& n, const std::string& v) { o.unit.identificationByte = hexByte(n, v); }},
+         [](UnitsimOptions& o, const std::string& n, const std::string& v) {
+             o.unit.identificationByte = hexByte(n, v);
+         }},
         {"--bad-checksum-every", "N", "answer every N-th bootstrap command with a wrong checksum",
          [](UnitsimOptions& o, const std::string& n, const std::string& v) {
              o.unit.badChecksumEveryCommand = count(n, v);
          }},
-        {"--loader2", "HEX", "the 172 bytes of Loader 2 (344 hex digits) the unit insists on "
-                             "(default: the program's built-in Loader 2)",
-         [](UnitsimOptions& o, const std::string& n, const std::string& v) { o.unit.expectedLoader2 = hexBytes(n, v, 172); }},
+        {"--loader2", "HEX",
+         "the 172 bytes of Loader 2 (344 hex digits) the unit insists on "
+         "(default: the program's built-in Loader 2)",
+         [](UnitsimOptions& o, const std::string& n, const std::string& v) {
+             o.unit.expectedLoader2 = hexBytes(n, v, 172);
+         }},
         {"--noise", "RATE", "random noise bytes towards the PC, RATE per second on average (default 0)",
-         [](UnitsimOptions& o, const std::string& n, const std::string& v) { o.unit.noiseBytesPerSecond = rate(n, v); }},
+         [](UnitsimOptions& o, const std::string& n, const std::string& v) {
+             o.unit.noiseBytesPerSecond = rate(n, v);
+         }},
         {"--seed", "N", "seed of the noise, so a run can be repeated (default 1)",
          [](UnitsimOptions& o, const std::string& n, const std::string& v) {
-             o.unit.noiseSeed = static_cast<uint64_t>(
-                 wholeNumber(n, v, std::numeric_limits<int64_t>::max(), "a whole number"));
+             o.unit.noiseSeed =
+                 static_cast<uint64_t>(wholeNumber(n, v, std::numeric_limits<int64_t>::max(), "a whole number"));
          }},
         {"--silent", nullptr, "the unit never sends anything",
          [](UnitsimOptions& o, const std::string&, const std::string&) { o.unit.silent = true; }},
@@ -206,18 +231,17 @@ UnitsimOptions parseUnitsimOptions(const std::vector<std::string>& args)
 
 std::string unitsimHelp()
 {
-    std::string text =
-        "Usage: unitsim --link PATH [options]\n"
-        "\n"
-        "Simulates one unit on a pseudo-terminal, so the upload utility can be tried\n"
-        "without a unit: point its port at PATH. Without jumpers the unit starts in its\n"
-        "boot block (software upload; after \"THANK YOU\" and the re-boot its application\n"
-        "answers queries at 9600 baud); with --jumpers it starts in the C161 bootstrap\n"
-        "loader at 19200 baud, whose loaded image then runs the upload at 38400 baud.\n"
-        "\n"
-        "Faults are off unless asked for; a count N of 0 leaves its fault off.\n"
-        "\n"
-        "Options:\n";
+    std::string text = "Usage: unitsim --link PATH [options]\n"
+                       "\n"
+                       "Simulates one unit on a pseudo-terminal, so the upload utility can be tried\n"
+                       "without a unit: point its port at PATH. Without jumpers the unit starts in its\n"
+                       "boot block (software upload; after \"THANK YOU\" and the re-boot its application\n"
+                       "answers queries at 9600 baud); with --jumpers it starts in the C161 bootstrap\n"
+                       "loader at 19200 baud, whose loaded image then runs the upload at 38400 baud.\n"
+                       "\n"
+                       "Faults are off unless asked for; a count N of 0 leaves its fault off.\n"
+                       "\n"
+                       "Options:\n";
     // Help texts are word-wrapped into a column.
     constexpr std::size_t helpColumn = 30;
     constexpr std::size_t width = 79;
@@ -248,19 +272,18 @@ std::string unitsimHelp()
         }
         text += line + "\n";
     }
-    text +=
-        "\n"
-        "Signals:\n"
-        "  SIGINT, SIGTERM  stop: remove the link and print the summary as JSON on\n"
-        "                   standard output (records accepted, resends asked, memory\n"
-        "                   checksums, bootstrap commands, faults injected)\n"
-        "  SIGUSR1          power-cycle the unit; both flashes keep their contents\n"
-        "  SIGUSR2          move the jumpers (fit or remove both); read at the next\n"
-        "                   power-up\n"
-        "\n"
-        "A unit that has vanished stays gone until unitsim is stopped.\n"
-        "Exit status: 0 after a stop, 1 if the pseudo-terminal or link could not be\n"
-        "made, 2 for a usage error.\n";
+    text += "\n"
+            "Signals:\n"
+            "  SIGINT, SIGTERM  stop: remove the link and print the summary as JSON on\n"
+            "                   standard output (records accepted, resends asked, memory\n"
+            "                   checksums, bootstrap commands, faults injected)\n"
+            "  SIGUSR1          power-cycle the unit; both flashes keep their contents\n"
+            "  SIGUSR2          move the jumpers (fit or remove both); read at the next\n"
+            "                   power-up\n"
+            "\n"
+            "A unit that has vanished stays gone until unitsim is stopped.\n"
+            "Exit status: 0 after a stop, 1 if the pseudo-terminal or link could not be\n"
+            "made, 2 for a usage error.\n";
     return text;
 }
 

@@ -11,8 +11,8 @@ namespace sim {
 
 struct UnitsimOptions {
     std::string linkPath;
-    std::string readyFile;   // gets the device path once the link exists
-    bool quiet = false;      // no event lines on stderr
+    std::string readyFile; // gets the device path once the link exists
+    bool quiet = false;    // no event lines on stderr
     bool help = false;
     UnitConfig unit;
 };

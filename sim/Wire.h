@@ -21,8 +21,8 @@ constexpr int64_t runDurationUs(uint64_t count, uint32_t baud)
 
 struct WireByte {
     uint8_t value = 0;
-    uint32_t baud = 0;     // the rate it is sent at, which times it
-    bool anyRate = false;  // line noise: garbage at whatever rate the receiver uses
+    uint32_t baud = 0;    // the rate it is sent at, which times it
+    bool anyRate = false; // line noise: garbage at whatever rate the receiver uses
 };
 
 class Wire {

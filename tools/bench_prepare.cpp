@@ -35,7 +35,6 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-
 bool run(std::vector<std::string> arguments)
 {
     std::vector<char*> argv;
@@ -109,8 +108,8 @@ int main(int argc, char** argv)
         for (int round = 0; round < rounds; ++round) {
             firmware::HexAddressState state;
             auto start = Clock::now();
-            firmware::ImageFile image = firmware::CreateImageFile(scratch.path + "/random.BIN",
-                                                                  firmware::SoftwareBlockCount);
+            firmware::ImageFile image =
+                firmware::CreateImageFile(scratch.path + "/random.BIN", firmware::SoftwareBlockCount);
             create.push_back(millisecondsSince(start));
 
             start = Clock::now();
@@ -138,7 +137,8 @@ int main(int argc, char** argv)
     const double createMs = median(create), readMs = median(read), recordsMs = median(records);
     const double toolMs = median(tool);
     const double sum = createMs + readMs + recordsMs;
-    struct rusage self {}, children {};
+    struct rusage self {
+    }, children{};
     ::getrusage(RUSAGE_SELF, &self);
     ::getrusage(RUSAGE_CHILDREN, &children);
     const double peakMiB = static_cast<double>(self.ru_maxrss) / 1024.0;

@@ -120,12 +120,11 @@ public:
     {
         if (end < address_ + 2 || (end - address_) % 2 != 0)
             throw std::logic_error("code area must be a positive even length");
-        static constexpr std::array<std::uint8_t, 22> shortOps{
-            0xF0, 0xE0, 0x00, 0x20, 0x40, 0x60, 0x70, 0x50, 0x08, 0x28, 0x48,
-            0x0D, 0x2D, 0x3D, 0x8D, 0xBB, 0x88, 0x98, 0xA8, 0xB8, 0x0F, 0x0E};
-        static constexpr std::array<std::uint8_t, 14> longOps{
-            0xE6, 0xF2, 0xF6, 0x06, 0x26, 0x46, 0x66,
-            0x76, 0xDA, 0xCA, 0xEA, 0x9A, 0x8A, 0xD7};
+        static constexpr std::array<std::uint8_t, 22> shortOps{0xF0, 0xE0, 0x00, 0x20, 0x40, 0x60, 0x70, 0x50,
+                                                               0x08, 0x28, 0x48, 0x0D, 0x2D, 0x3D, 0x8D, 0xBB,
+                                                               0x88, 0x98, 0xA8, 0xB8, 0x0F, 0x0E};
+        static constexpr std::array<std::uint8_t, 14> longOps{0xE6, 0xF2, 0xF6, 0x06, 0x26, 0x46, 0x66,
+                                                              0x76, 0xDA, 0xCA, 0xEA, 0x9A, 0x8A, 0xD7};
         while (end - address_ > 2) {
             const unsigned pick = rng.below(100);
             if (pick < 4) {
@@ -175,8 +174,7 @@ void vectors(Writer& writer, int count, std::uint8_t segment, std::uint16_t rese
             target = reset;
         else if (rng.below(3) == 0)
             target = static_cast<std::uint16_t>(0x0400 + 2 * rng.below(0x600));
-        writer.bytes({0xFA, segment, static_cast<std::uint8_t>(target & 0xFF),
-                      static_cast<std::uint8_t>(target >> 8)});
+        writer.bytes({0xFA, segment, static_cast<std::uint8_t>(target & 0xFF), static_cast<std::uint8_t>(target >> 8)});
     }
 }
 
@@ -254,8 +252,7 @@ std::string hexText(const std::vector<std::uint8_t>& bytes)
     return out;
 }
 
-std::uint8_t recordChecksum(std::uint8_t type, std::uint16_t address,
-                            const std::vector<std::uint8_t>& data)
+std::uint8_t recordChecksum(std::uint8_t type, std::uint16_t address, const std::vector<std::uint8_t>& data)
 {
     unsigned sum = static_cast<unsigned>(data.size()) + (address >> 8) + (address & 0xFF) + type;
     for (std::uint8_t b : data)
@@ -321,8 +318,7 @@ bool avoidZeroChecksums(const std::vector<DataRecord>& records)
         const auto address = static_cast<std::uint16_t>(rec.address & 0xFFFF);
         if (recordChecksum(0x00, address, valuesOf(rec)) != 0x00)
             continue;
-        auto free = std::find_if(rec.cells.rbegin(), rec.cells.rend(),
-                                 [](const Cell* c) { return c->tunable; });
+        auto free = std::find_if(rec.cells.rbegin(), rec.cells.rend(), [](const Cell* c) { return c->tunable; });
         if (free == rec.cells.rend())
             return false;
         ++(*free)->value;
@@ -336,9 +332,8 @@ std::vector<std::string> makeBootImage()
     for (std::uint32_t textStart = 0x080880; textStart < 0x080900; textStart += 2) {
         Memory memory;
         Writer low(memory, 0x000000);
-        low.bytes({0xFA, 0x08, 0x00, 0x00,   // reset: into the loader
-                   0xFA, 0x08, 0x00, 0x00,
-                   0xFA, 0x08, 0xC0, 0x09}); // NMI: loader's fault handler
+        low.bytes({0xFA, 0x08, 0x00, 0x00,                           // reset: into the loader
+                   0xFA, 0x08, 0x00, 0x00, 0xFA, 0x08, 0xC0, 0x09}); // NMI: loader's fault handler
         Rng rng(0xB007'0001'C161'0001ULL);
         Writer high(memory, 0x080000);
         high.code(textStart, rng, true);
@@ -364,10 +359,10 @@ std::vector<std::string> makeBootImage()
 
 // Constant tables that the flash code and its conversion variant share.
 struct SharedFlashParts {
-    std::vector<std::uint8_t> library;   // common routines at 0x0400
-    std::vector<std::uint8_t> tables;    // 0x8000 to 0x80BF
-    std::vector<std::uint8_t> settings;  // 0x8100 to 0x811F
-    std::vector<std::uint8_t> ports;     // 0x8200 to 0x829D
+    std::vector<std::uint8_t> library;  // common routines at 0x0400
+    std::vector<std::uint8_t> tables;   // 0x8000 to 0x80BF
+    std::vector<std::uint8_t> settings; // 0x8100 to 0x811F
+    std::vector<std::uint8_t> ports;    // 0x8200 to 0x829D
 };
 
 SharedFlashParts makeSharedParts()
@@ -391,8 +386,8 @@ void writeSharedTables(Memory& memory, const SharedFlashParts& parts, bool withS
     tables.bytes(parts.tables);
     const std::size_t settingsFrom = withSettingsHead ? 0 : 0x10;
     Writer settings(memory, 0x8100 + static_cast<std::uint32_t>(settingsFrom));
-    settings.bytes(std::vector<std::uint8_t>(parts.settings.begin() + static_cast<long>(settingsFrom),
-                                             parts.settings.end()));
+    settings.bytes(
+        std::vector<std::uint8_t>(parts.settings.begin() + static_cast<long>(settingsFrom), parts.settings.end()));
     Writer ports(memory, 0x8200);
     ports.bytes(parts.ports);
 }
@@ -486,8 +481,8 @@ std::string joinLines(const std::vector<std::string>& lines)
 std::vector<std::pair<std::string, std::string>> makeFiles()
 {
     std::vector<std::pair<std::string, std::string>> files;
-    files.emplace_back("Loader1.txt", joinLines({"E6582200E6F1AB00E6F260FA7EB79AB7FE70A402B2FE0821A0119DF8",
-                                                 "EA0060FA"}));
+    files.emplace_back("Loader1.txt",
+                       joinLines({"E6582200E6F1AB00E6F260FA7EB79AB7FE70A402B2FE0821A0119DF8", "EA0060FA"}));
     const std::string loader2 = hexText(makeLoader2());
     std::vector<std::string> loader2Texts;
     std::size_t at = 0;

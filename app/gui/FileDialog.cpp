@@ -192,8 +192,7 @@ void TForm2::refreshDirectories()
     if (!currentDir.isRoot())
         DirectoryListBox1->addItem(
             new QListWidgetItem(style()->standardIcon(QStyle::SP_FileDialogToParent), parentEntry));
-    const QStringList dirs =
-        currentDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    const QStringList dirs = currentDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString& name : dirs) {
         // Links to devices (a serial port's link, say) are not directories.
         if (!QFileInfo(currentDir.filePath(name)).isDir())
@@ -206,8 +205,7 @@ void TForm2::refreshFiles()
 {
     QSignalBlocker block(FileListBox1);
     FileListBox1->clear();
-    const QStringList files =
-        currentDir.entryList(maskPatterns(mask()), QDir::Files, QDir::Name | QDir::IgnoreCase);
+    const QStringList files = currentDir.entryList(maskPatterns(mask()), QDir::Files, QDir::Name | QDir::IgnoreCase);
     FileListBox1->addItems(files);
     FileListBox1->setCurrentRow(-1);
 }
@@ -282,6 +280,12 @@ void TForm2::BtnOKClick()
     done(QDialog::Accepted);
 }
 
-void TForm2::FileListBox1DblClick() { BtnOKClick(); }
+void TForm2::FileListBox1DblClick()
+{
+    BtnOKClick();
+}
 
-void TForm2::BtnCancelClick() { done(QDialog::Rejected); }
+void TForm2::BtnCancelClick()
+{
+    done(QDialog::Rejected);
+}

@@ -107,7 +107,10 @@ MainWindow::MainWindow(TForm1& core, PortDescriber describePort, bool tickTimer,
     connect(&timer, &QTimer::timeout, this, [this, form] { runGuarded([form] { form->Timer1Timer(); }); });
 }
 
-MainWindow::~MainWindow() { core.View.removeObserver(observerId); }
+MainWindow::~MainWindow()
+{
+    core.View.removeObserver(observerId);
+}
 
 void MainWindow::buildWidgets()
 {
@@ -176,8 +179,7 @@ QWidget* MainWindow::createWidget(Control& control, QWidget* parent)
         connectButton(button, control.name());
         return button;
     }
-    case Control::Kind::Box:
-        return new QGroupBox(parent);
+    case Control::Kind::Box: return new QGroupBox(parent);
     case Control::Kind::Memo: {
         auto* memo = new QPlainTextEdit(parent);
         memo->setReadOnly(true);
@@ -361,8 +363,8 @@ void MainWindow::renderMemo(const MemoControl& memo, QWidget* widget)
         return;
     QTextCursor cursor(edit->document());
     bool appended = lines.size() > shown.size() && std::equal(shown.begin(), shown.end(), lines.begin());
-    bool lastReplaced = !shown.empty() && lines.size() == shown.size() &&
-                        std::equal(shown.begin(), shown.end() - 1, lines.begin());
+    bool lastReplaced =
+        !shown.empty() && lines.size() == shown.size() && std::equal(shown.begin(), shown.end() - 1, lines.begin());
     if (appended) {
         cursor.movePosition(QTextCursor::End);
         for (std::size_t i = shown.size(); i < lines.size(); ++i) {

@@ -9,15 +9,20 @@
 
 WindowUi::WindowUi() = default;
 
-WindowUi::~WindowUi() { delete help.data(); }
+WindowUi::~WindowUi()
+{
+    delete help.data();
+}
 
 void WindowUi::showError(const std::string& message)
 {
-    QMessageBox::critical(mainWindow, QApplication::applicationDisplayName(), fromCoreText(message),
-                          QMessageBox::Ok);
+    QMessageBox::critical(mainWindow, QApplication::applicationDisplayName(), fromCoreText(message), QMessageBox::Ok);
 }
 
-HelpWindow* WindowUi::helpWindow() const { return help; }
+HelpWindow* WindowUi::helpWindow() const
+{
+    return help;
+}
 
 void WindowUi::showHelp(int topic)
 {

@@ -60,7 +60,10 @@ bool answeredWithoutWindow(int argc, char** argv)
 
 // Read by LeakSanitizer in sanitizer builds: the desktop's system libraries
 // keep their caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
+}
 
 int main(int argc, char** argv)
 {

@@ -5,13 +5,13 @@
 
 namespace factory {
 
-inline constexpr int16_t ZeroByteTickLimit = 45;    // ticks without an identification byte
-inline constexpr int16_t ZeroByteResendTicks = 5;   // a zero byte again every so many ticks
+inline constexpr int16_t ZeroByteTickLimit = 45;  // ticks without an identification byte
+inline constexpr int16_t ZeroByteResendTicks = 5; // a zero byte again every so many ticks
 inline constexpr int16_t Loader1TickLimit = 10;
 inline constexpr int16_t Loader2TickLimit = 100;
-inline constexpr int16_t BootLineTickLimit = 100;   // each bootstrap record's checksum reply
-inline constexpr int16_t BadChecksumLimit = 5;      // wrong replies to one record before giving up
-inline constexpr uint16_t LoaderBaud = 19200;       // the C161's bootstrap loader
-inline constexpr uint16_t ImageBaud = 38400;        // the bootstrap image's upload protocol
+inline constexpr int16_t BootLineTickLimit = 100; // each bootstrap record's checksum reply
+inline constexpr int16_t BadChecksumLimit = 5;    // wrong replies to one record before giving up
+inline constexpr uint16_t LoaderBaud = 19200;     // the C161's bootstrap loader
+inline constexpr uint16_t ImageBaud = 38400;      // the bootstrap image's upload protocol
 
 } // namespace factory

@@ -45,10 +45,9 @@ uint8_t TForm1::PrepareBootRecord()
     switch (type) {
     case '0':
         // Byte count, address and data, without the type and the checksum.
-        factoryState.TxHexText = "00" + line.substr(ByteCountAt, TypeDigitAt - 1 - ByteCountAt) +
-                                 (line.size() > DataAt + ChecksumDigits
-                                      ? line.substr(DataAt, line.size() - DataAt - ChecksumDigits)
-                                      : "");
+        factoryState.TxHexText =
+            "00" + line.substr(ByteCountAt, TypeDigitAt - 1 - ByteCountAt) +
+            (line.size() > DataAt + ChecksumDigits ? line.substr(DataAt, line.size() - DataAt - ChecksumDigits) : "");
         return static_cast<uint8_t>(checksum);
     case '1':
         factoryState.TxHexText = "01";
@@ -58,8 +57,7 @@ uint8_t TForm1::PrepareBootRecord()
         // The low byte of the extended linear address.
         factoryState.TxHexText = "04" + (line.size() >= DataAt + 4 ? line.substr(DataAt + 2, 2) : std::string());
         return static_cast<uint8_t>((checksum + 2) % 256);
-    default:
-        return static_cast<uint8_t>(checksum);
+    default: return static_cast<uint8_t>(checksum);
     }
 }
 
@@ -181,7 +179,8 @@ void TForm1::Step576()
 void TForm1::Step599()
 {
     double now = clock.timeOfDay();
-    std::string seconds = now > jobState.StartTime ? std::to_string(static_cast<long long>(now - jobState.StartTime)) : "unavailable";
+    std::string seconds =
+        now > jobState.StartTime ? std::to_string(static_cast<long long>(now - jobState.StartTime)) : "unavailable";
     View.FUpHist.appendLine("FlashCode Upload complete");
     View.FUpHist.appendLine(" ");
     View.FUpHist.appendLine("Factory Upload completed in " + seconds + " seconds");

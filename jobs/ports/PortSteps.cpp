@@ -6,7 +6,6 @@
 #include "firmware/FileHandle.h"
 #include "serial/PortMap.h"
 
-
 std::string TForm1::portText() const
 {
     return Serial1.DevicePath().empty() ? std::to_string(Serial1.Port()) : Serial1.DevicePath();

@@ -123,8 +123,9 @@ void TForm1::Step102()
 void TForm1::Step104()
 {
     try {
-        ImageFile = firmware::CreateImageFile(prepState.ImageFileName, jobState.IsMainUpload ? firmware::SoftwareBlockCount
-                                                                          : firmware::FactoryBlockCount);
+        ImageFile =
+            firmware::CreateImageFile(prepState.ImageFileName, jobState.IsMainUpload ? firmware::SoftwareBlockCount
+                                                                                     : firmware::FactoryBlockCount);
     } catch (const std::exception& e) {
         prepareFailed(e.what());
         return;
@@ -158,8 +159,9 @@ void TForm1::Step124()
 {
     const auto bytes = ImageFile.bytes();
     if (std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; })) {
-        prepareFailed(firmware::FileError("use", prepState.InputFileName, "it holds no data for the unit (every byte is 0xFF)")
-                          .what());
+        prepareFailed(
+            firmware::FileError("use", prepState.InputFileName, "it holds no data for the unit (every byte is 0xFF)")
+                .what());
         return;
     }
     try {

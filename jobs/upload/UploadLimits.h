@@ -6,16 +6,16 @@
 
 namespace upload {
 
-inline constexpr int16_t HandshakeTryLimit = 250;   // "U" sent until "READY"
-inline constexpr int16_t UnitReplyTickLimit = 1000; // GO, erase, each record, UPLOAD DONE
-inline constexpr int16_t RebootTicks = 90;          // the unit starts its application
-inline constexpr int16_t QueryReplyTickLimit = 100; // "SWR?"
-inline constexpr int16_t QueryTryLimit = 20;        // "SWR?" sent until answered
+inline constexpr int16_t HandshakeTryLimit = 250;      // "U" sent until "READY"
+inline constexpr int16_t UnitReplyTickLimit = 1000;    // GO, erase, each record, UPLOAD DONE
+inline constexpr int16_t RebootTicks = 90;             // the unit starts its application
+inline constexpr int16_t QueryReplyTickLimit = 100;    // "SWR?"
+inline constexpr int16_t QueryTryLimit = 20;           // "SWR?" sent until answered
 inline constexpr int16_t ChecksumReplyTickLimit = 200; // "FCS?"
 // Uploads of this many records or more are verified against the unit's
 // memory checksum after its re-boot.
 inline constexpr int VerifiedFromBlocks = 2000;
-inline constexpr uint16_t ApplicationBaud = 9600;   // the unit's application after the re-boot
-inline constexpr uint16_t DefaultBaud = 38400;      // the rate the baud box offers first
+inline constexpr uint16_t ApplicationBaud = 9600; // the unit's application after the re-boot
+inline constexpr uint16_t DefaultBaud = 38400;    // the rate the baud box offers first
 
 } // namespace upload

@@ -59,7 +59,10 @@ std::string ElapsedText(double startSeconds, double nowSeconds)
     return text;
 }
 
-std::string TForm1::UploadTimeEstimate() { return EstimateText(Serial1.Baudrate(), uploadState.BlockTotal); }
+std::string TForm1::UploadTimeEstimate()
+{
+    return EstimateText(Serial1.Baudrate(), uploadState.BlockTotal);
+}
 
 void TForm1::showProgress()
 {

@@ -19,7 +19,8 @@ void TForm1::OpenPreparedUpload()
     try {
         uploadState.BlockTotal = firmware::CheckRecordFile(prepState.RecordFileName);
         if (uploadState.BlockTotal == 0)
-            throw firmware::FileError("use", prepState.RecordFileName, "it holds no data for the unit (no upload record)");
+            throw firmware::FileError("use", prepState.RecordFileName,
+                                      "it holds no data for the unit (no upload record)");
         RecordFile = firmware::FileHandle::openForReading(prepState.RecordFileName);
     } catch (const std::exception& e) {
         prepareFailed(e.what());
@@ -92,7 +93,8 @@ void TForm1::Step42()
     View.BtnStartRun.show();
     View.Label4.setColour(Colour::Blue);
     View.Label4.setFontSize(12);
-    View.Label8.setCaption("Upload will be " + std::to_string(uploadState.BlockTotal) + " blocks," + UploadTimeEstimate());
+    View.Label8.setCaption("Upload will be " + std::to_string(uploadState.BlockTotal) + " blocks," +
+                           UploadTimeEstimate());
     View.Label8.setColour(Colour::Blue);
     promptUser(JobPrompt::StartUpload);
 }
@@ -317,7 +319,8 @@ void TForm1::Step81()
 {
     auto main = exchangeState.ReplyText.find("Main");
     std::size_t start = main == std::string::npos ? 4 : main + 5;
-    uploadState.UnitChecksum = start < exchangeState.ReplyText.size() ? exchangeState.ReplyText.substr(start, 4) : std::string();
+    uploadState.UnitChecksum =
+        start < exchangeState.ReplyText.size() ? exchangeState.ReplyText.substr(start, 4) : std::string();
     showChecksumVerdict();
     jobState.SeqState = 82;
 }

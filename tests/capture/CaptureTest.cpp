@@ -21,19 +21,22 @@ void PrintTo(const EscapeCase& c, std::ostream* os)
 
 class EscapeTest : public ::testing::TestWithParam<EscapeCase> {};
 
-TEST_P(EscapeTest, Escapes) { EXPECT_EQ(EscapeCaptureText(GetParam().text), GetParam().escaped); }
+TEST_P(EscapeTest, Escapes)
+{
+    EXPECT_EQ(EscapeCaptureText(GetParam().text), GetParam().escaped);
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, EscapeTest,
-    ::testing::Values(EscapeCase{"crlf", "[in]ERASING\r\n", "[in]ERASING[cr][lf]"},
-                      EscapeCase{"fiveLineFeeds", "\n\n\n\n\n", "[lf][lf][lf][lf]\n"},
-                      EscapeCase{"sevenReturns", "\r\r\r\r\r\r\r", "[cr][cr][cr][cr][cr][cr]\r"},
-                      EscapeCase{"factoryEnabled", "[in]>0000/FAC=E OK", " Factory mode enabled"},
-                      EscapeCase{"factoryDisabled", "[out]FAC=D x", " Factory mode disabled"},
-                      EscapeCase{"factoryOther", "[in]FAC=1", " Factory mode message accepted"},
-                      EscapeCase{"factoryCaseCounts", "[in]fac=E ", "[in]fac=E "},
-                      EscapeCase{"cutAt255", std::string(254, 'a') + "\n", std::string(254, 'a') + "["}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Texts, EscapeTest,
+                         ::testing::Values(EscapeCase{"crlf", "[in]ERASING\r\n", "[in]ERASING[cr][lf]"},
+                                           EscapeCase{"fiveLineFeeds", "\n\n\n\n\n", "[lf][lf][lf][lf]\n"},
+                                           EscapeCase{"sevenReturns", "\r\r\r\r\r\r\r", "[cr][cr][cr][cr][cr][cr]\r"},
+                                           EscapeCase{"factoryEnabled", "[in]>0000/FAC=E OK", " Factory mode enabled"},
+                                           EscapeCase{"factoryDisabled", "[out]FAC=D x", " Factory mode disabled"},
+                                           EscapeCase{"factoryOther", "[in]FAC=1", " Factory mode message accepted"},
+                                           EscapeCase{"factoryCaseCounts", "[in]fac=E ", "[in]fac=E "},
+                                           EscapeCase{"cutAt255", std::string(254, 'a') + "\n",
+                                                      std::string(254, 'a') + "["}),
+                         CaseName());
 
 class CaptureFileTest : public ::testing::Test {
 protected:

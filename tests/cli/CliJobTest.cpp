@@ -30,8 +30,8 @@ protected:
         settings.kind = kind;
         settings.file = file;
         ui.nextFile = file;
-        job = std::make_unique<CliJob>(*form, settings, out, [this](int s) { status = s; },
-                                       [](std::function<void()> proceed) { proceed(); });
+        job = std::make_unique<CliJob>(
+            *form, settings, out, [this](int s) { status = s; }, [](std::function<void()> proceed) { proceed(); });
         job->start();
         for (int i = 0; i < maxTicks && !job->finished(); ++i)
             tick();
@@ -111,8 +111,8 @@ TEST_F(CliJobTest, ProgressOnANarrowTerminalIsDrawnOnceAndFits)
     double now = 0;
     settings.seconds = [&now] { return now += 1; };
     ui.nextFile = makeRecordFile("narrow", 40);
-    job = std::make_unique<CliJob>(*form, settings, out, [this](int s) { status = s; },
-                                   [](std::function<void()> proceed) { proceed(); });
+    job = std::make_unique<CliJob>(
+        *form, settings, out, [this](int s) { status = s; }, [](std::function<void()> proceed) { proceed(); });
     job->start();
     for (int i = 0; i < 100'000 && !job->finished(); ++i)
         tick();
@@ -218,8 +218,8 @@ TEST_F(CliJobTest, FactoryJobTellsWhyItEnded)
         {"eraseTimeout", [](sim::UnitConfig& c, const TempDir&) { c.eraseBlockTimeout = true; }, 1,
          "unexpected response: "},
         {"workFileBlocked",
-         [](sim::UnitConfig&, const TempDir& home) { std::filesystem::create_directory(home.file("Reserved.BIN")); },
-         2, "Bootstrap Upload complete"},
+         [](sim::UnitConfig&, const TempDir& home) { std::filesystem::create_directory(home.file("Reserved.BIN")); }, 2,
+         "Bootstrap Upload complete"},
     };
     for (const Case& c : cases) {
         sim::UnitConfig config;
@@ -243,8 +243,8 @@ TEST_F(CliJobTest, InterruptClosesCaptureAndPort)
     settings.kind = CliJob::Kind::Upload;
     settings.capture = true;
     ui.nextFile = makeRecordFile("interrupted", 500);
-    job = std::make_unique<CliJob>(*form, settings, out, [this](int s) { status = s; },
-                                   [](std::function<void()> proceed) { proceed(); });
+    job = std::make_unique<CliJob>(
+        *form, settings, out, [this](int s) { status = s; }, [](std::function<void()> proceed) { proceed(); });
     job->start();
     for (int i = 0; i < 100; ++i)
         tick();

@@ -88,8 +88,7 @@ TEST_F(CliPtyTest, StopSignalsEndCleanly)
         SCOPED_TRACE(strsignal(signal));
         auto unit = startUnit({"--erase-ms", "100"});
         writeFirmware("big.h86", 400);
-        auto job =
-            cli({"upload", "--home", dir.path(), "--port", dir.file("unit"), "--capture", dir.file("big.h86")});
+        auto job = cli({"upload", "--home", dir.path(), "--port", dir.file("unit"), "--capture", dir.file("big.h86")});
         ASSERT_TRUE(job->waitForOutput("Sending block", 30'000)) << job->text();
         job->signal(signal);
         EXPECT_EQ(job->wait(10'000), 130) << job->text();

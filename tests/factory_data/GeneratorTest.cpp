@@ -18,8 +18,8 @@
 
 namespace {
 
-const std::vector<std::string> dataFiles{
-    "Loader1.txt", "Loader2.txt", "MemoBoot.hex", "MemoFlshCode.hex", "MemoConvFlash.hex"};
+const std::vector<std::string> dataFiles{"Loader1.txt", "Loader2.txt", "MemoBoot.hex", "MemoFlshCode.hex",
+                                         "MemoConvFlash.hex"};
 
 std::string readFile(const std::string& path)
 {
@@ -65,8 +65,7 @@ std::vector<std::string> linesOf(const std::string& name)
     return lines;
 }
 
-template <std::size_t N>
-std::vector<std::string> asVector(const std::array<std::string, N>& texts)
+template <std::size_t N> std::vector<std::string> asVector(const std::array<std::string, N>& texts)
 {
     return {texts.begin(), texts.end()};
 }

@@ -26,8 +26,8 @@ struct ImageShape {
     std::size_t lineCount;
     std::size_t dataBytes;
     std::vector<std::pair<std::size_t, std::string>> addressRecords; // line index, line
-    std::map<std::size_t, int> dataRecordSizes;                     // bytes -> records
-    std::vector<std::pair<std::size_t, std::size_t>> shortRecords;  // line index, bytes
+    std::map<std::size_t, int> dataRecordSizes;                      // bytes -> records
+    std::vector<std::pair<std::size_t, std::size_t>> shortRecords;   // line index, bytes
     std::vector<Range> ranges;
 };
 
@@ -37,22 +37,30 @@ void PrintTo(const ImageShape& c, std::ostream* os)
 }
 
 const std::vector<ImageShape> imageShapes{
-    {"MemoBoot", bootstrap::MemoBoot, 163, 2544,
+    {"MemoBoot",
+     bootstrap::MemoBoot,
+     163,
+     2544,
      {{0, ":020000040000FA"}, {2, ":020000040008F2"}},
      {{12, 1}, {16, 158}, {4, 1}},
      {{1, 12}, {161, 4}},
      {{0x000000, 0x00000B}, {0x080000, 0x0809E3}}},
-    {"MemoFlshCode", bootstrap::MemoFlshCode, 352, 5598,
+    {"MemoFlshCode",
+     bootstrap::MemoFlshCode,
+     352,
+     5598,
      {{0, ":020000020000FC"}},
      {{16, 349}, {14, 1}},
      {{350, 14}},
      {{0x0000, 0x145F}, {0x8000, 0x80BF}, {0x8100, 0x811F}, {0x8200, 0x829D}}},
-    {"MemoConvFlash", bootstrap::MemoConvFlash, 334, 5310,
+    {"MemoConvFlash",
+     bootstrap::MemoConvFlash,
+     334,
+     5310,
      {{0, ":020000020000FC"}},
      {{16, 331}, {14, 1}},
      {{332, 14}},
-     {{0x0000, 0x00BF}, {0x0110, 0x034F}, {0x0400, 0x144F}, {0x8000, 0x80BF}, {0x8110, 0x811F},
-      {0x8200, 0x829D}}},
+     {{0x0000, 0x00BF}, {0x0110, 0x034F}, {0x0400, 0x144F}, {0x8000, 0x80BF}, {0x8110, 0x811F}, {0x8200, 0x829D}}},
 };
 
 class ImageShapeTest : public testing::TestWithParam<ImageShape> {};
@@ -113,8 +121,7 @@ TEST_P(ImageShapeTest, LoadAddressRanges)
     EXPECT_EQ(image.bytes.size(), GetParam().dataBytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(BuiltIn, ImageShapeTest, testing::ValuesIn(imageShapes),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(BuiltIn, ImageShapeTest, testing::ValuesIn(imageShapes), CaseName());
 
 // A text the unit sends or compares is held as a whole zero-terminated string.
 bool holdsZeroTerminated(const hextest::ByteMap& bytes, const std::string& text)
@@ -196,14 +203,12 @@ TEST(BootstrapReplies, NoRecordExpectsAZeroByte)
         unsigned reply = c;
         switch (line[8]) {
         case '0':
-        case '1':
-            break;
+        case '1': break;
         case '4':
             reply = (c + 2) % 256;
             addressReplies.push_back(reply);
             break;
-        default:
-            FAIL() << "record type the bootstrap sender cannot translate";
+        default: FAIL() << "record type the bootstrap sender cannot translate";
         }
         EXPECT_NE(reply, 0u);
     }

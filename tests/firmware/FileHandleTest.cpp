@@ -142,7 +142,7 @@ TEST_F(OutputFileTest, UncommittedFileLeavesTheNameAsItWas)
 {
     struct Case {
         const char* name;
-        bool earlier;          // a file at the name beforehand
+        bool earlier;           // a file at the name beforehand
         bool discardExplicitly; // else the object just ends
     };
     const Case cases[] = {

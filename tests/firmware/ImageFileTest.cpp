@@ -83,8 +83,8 @@ TEST_F(ImageFileTest, SaveWritesChangesToDisk)
 // 0xFF up to 4 MiB after them, the file itself untouched.
 TEST_F(ImageFileTest, ChosenBinFileFillsImageFromItsStart)
 {
-    for (std::size_t length : {std::size_t{0}, std::size_t{100}, std::size_t{300}, std::size_t{5 * 128},
-                               MaxImageSize}) {
+    for (std::size_t length :
+         {std::size_t{0}, std::size_t{100}, std::size_t{300}, std::size_t{5 * 128}, MaxImageSize}) {
         SCOPED_TRACE(length);
         const std::string path = dir.path("chosen.BIN");
         const Bytes content = randomBytes(length, static_cast<unsigned>(length));

@@ -115,8 +115,7 @@ TEST_F(IntelHexReaderTest, NothingAfterTheEndRecordIsRead)
     HexAddressState memoState;
     Lines seen;
     ImageFile memo = CreateImageFile(dir.path("memo.BIN"), FactoryBlockCount);
-    ReadIntelHex(HexMemo{"MemoTest", lines, [&](const std::string& line) { seen.push_back(line); }}, memoState,
-                 memo);
+    ReadIntelHex(HexMemo{"MemoTest", lines, [&](const std::string& line) { seen.push_back(line); }}, memoState, memo);
     EXPECT_EQ(seen, (Lines{lines[0], lines[1]}));
 
     HexAddressState fileState;
@@ -168,10 +167,10 @@ TEST_F(IntelHexReaderTest, RecordsOfUpTo255BytesAreWhole)
 TEST_F(IntelHexReaderTest, DataBeyondTheFactoryImageIsDropped)
 {
     HexAddressState state;
-    ImageFile image = convertMemo({dataLine(0xFFF8, Bytes(16, 0x11)), addressLine(2, "1000"),
-                                   dataLine(0x0000, Bytes(16, 0x22)), addressLine(4, "0010"),
-                                   dataLine(0x1000, Bytes(16, 0x33)), EndLine},
-                                  state, FactoryBlockCount);
+    ImageFile image =
+        convertMemo({dataLine(0xFFF8, Bytes(16, 0x11)), addressLine(2, "1000"), dataLine(0x0000, Bytes(16, 0x22)),
+                     addressLine(4, "0010"), dataLine(0x1000, Bytes(16, 0x33)), EndLine},
+                    state, FactoryBlockCount);
     ASSERT_EQ(image.bytes().size(), 65536u);
     EXPECT_EQ(countNotErased(image.bytes()), 8u);
     image.close();
@@ -197,7 +196,10 @@ TEST_F(IntelHexReaderTest, FileLinesAcrossReadBlocksMatchTheMemo)
     const ImageFile expected = convertMemo(lines, memoState);
     for (const char* ending : {"\n", "\r\n", "\r"}) {
         for (std::size_t block : {1, 2, 3, 7, 64, 1000, 1 << 20}) {
-            SCOPED_TRACE(testing::Message() << "ending " << (ending[0] == '\n' ? "LF" : ending[1] ? "CRLF" : "CR")
+            SCOPED_TRACE(testing::Message() << "ending "
+                                            << (ending[0] == '\n' ? "LF"
+                                                : ending[1]       ? "CRLF"
+                                                                  : "CR")
                                             << ", block " << block);
             HexAddressState state;
             const ImageFile image = convertFile(joined(lines, ending), state, block);
@@ -225,9 +227,8 @@ TEST_F(IntelHexReaderTest, CtrlZEndsTheTextFile)
 // Only the start of a line is looked at, however long it is.
 TEST_F(IntelHexReaderTest, VeryLongLinesAreReadByTheirStart)
 {
-    const Lines lines = {dataLine(0x0001, {0x31}) + std::string(5000, ' '),
-                         ":00000003" + std::string(5000, 'x'), std::string(3000, ' '),
-                         dataLine(0x0002, {0x32}), EndLine};
+    const Lines lines = {dataLine(0x0001, {0x31}) + std::string(5000, ' '), ":00000003" + std::string(5000, 'x'),
+                         std::string(3000, ' '), dataLine(0x0002, {0x32}), EndLine};
     for (std::size_t block : {64, 4096, 1 << 20}) {
         SCOPED_TRACE(block);
         HexAddressState state;
@@ -249,7 +250,9 @@ TEST_F(IntelHexReaderTest, MalformedLinesNameFileLineAndFault)
         {"10000000AA", "line does not begin with ':'"},
         {"hello world", "line does not begin with ':'"},
         {"\x1B:00000001FF", "line does not begin with ':'"},
-        {":1\x01" "000000", "byte count '1\\x01' is not hexadecimal"},
+        {":1\x01"
+         "000000",
+         "byte count '1\\x01' is not hexadecimal"},
         {":0212G400AABB00", "address '12G4' is not hexadecimal"},
         {":0300000001ZZ0300", "data byte 2 'ZZ' is not hexadecimal"},
         {":03000000010 0300", "data byte 2 '0 ' is not hexadecimal"},

@@ -81,7 +81,7 @@ void makeFifo(const std::string& path)
 
 void makeSocketFile(const std::string& path)
 {
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path)
         throw std::runtime_error("socket path too long: " + path);

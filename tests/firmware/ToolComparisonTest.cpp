@@ -57,7 +57,7 @@ TEST_F(ToolComparisonTest, ObjcopyFilesGiveObjcopyImages)
     if (IsSkipped())
         return;
     const Chunk cases[] = {
-        {0x000000, 1000},  {0x001234, 5000},  {0x00FFF0, 300},    {0x02FFF8, 70000},
+        {0x000000, 1000},    {0x001234, 5000},    {0x00FFF0, 300},    {0x02FFF8, 70000},
         {0x0FFF00, 0x10000}, {0x100000, 0x10000}, {0x100001, 0xFFFF}, {0x000000, 0x110000},
     };
     unsigned seed = 100;
@@ -110,8 +110,9 @@ TEST_F(ToolComparisonTest, SrecCatFilesGiveSrecCatImages)
             writeFile(input, randomBytes(c.chunks[i].size, ++seed));
             arguments.insert(arguments.end(), {input, "-binary", "-offset", std::to_string(c.chunks[i].address)});
         }
-        arguments.insert(arguments.end(), {"-o", dir.path("out.hex"), "-intel", "-address-length=" + std::string(c.addressLength),
-                                           "-Output_Block_Size", c.blockSize});
+        arguments.insert(arguments.end(),
+                         {"-o", dir.path("out.hex"), "-intel", "-address-length=" + std::string(c.addressLength),
+                          "-Output_Block_Size", c.blockSize});
         run(arguments);
         run({srecCat, dir.path("out.hex"), "-intel", "-fill", "0xFF", "0", "0x400000", "-o", dir.path("ref.bin"),
              "-binary"});

@@ -81,10 +81,8 @@ TEST_F(UploadRecordFileTest, SingleChangedBlockKeepsItsAddress)
         const char* trailer;
     };
     const Case cases[] = {
-        {SoftwareBlockCount, 0, 0, 0x00, "000000", "FF01"},
-        {SoftwareBlockCount, 3, 5, 0x00, "000180", "FF01"},
-        {SoftwareBlockCount, 21, 127, 0x00, "000A80", "FF01"},
-        {SoftwareBlockCount, 32767, 64, 0xFE, "3FFF80", "FFFF"},
+        {SoftwareBlockCount, 0, 0, 0x00, "000000", "FF01"},    {SoftwareBlockCount, 3, 5, 0x00, "000180", "FF01"},
+        {SoftwareBlockCount, 21, 127, 0x00, "000A80", "FF01"}, {SoftwareBlockCount, 32767, 64, 0xFE, "3FFF80", "FFFF"},
         {FactoryBlockCount, 511, 0, 0x00, "00FF80", "FF01"},
     };
     for (const Case& c : cases) {
@@ -133,8 +131,8 @@ TEST_F(UploadRecordFileTest, RecordFileLengthDecidesRecordCount)
         int records; // -1: refused
     };
     const Case cases[] = {
-        {4, 0},       {139, 1},   {274, 2}, {135 * 32768 + 4, 32768},
-        {0, -1},      {3, -1},    {135, -1}, {273, -1}, {275, -1}, {135 * 32769 + 4, -1},
+        {4, 0},    {139, 1},  {274, 2},  {135 * 32768 + 4, 32768}, {0, -1}, {3, -1},
+        {135, -1}, {273, -1}, {275, -1}, {135 * 32769 + 4, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
@@ -247,7 +245,7 @@ TEST_F(RecordFileCheckTest, DamagedRecordIsNamedWithItsFault)
 {
     struct Case {
         const char* name;
-        int record; // from 1
+        int record;          // from 1
         const char* address; // written with a matching checksum byte; null: kept
         int checksumChange;  // added to the checksum byte afterwards
         std::string fault;
@@ -257,8 +255,10 @@ TEST_F(RecordFileCheckTest, DamagedRecordIsNamedWithItsFault)
          "record 2 has an address that is not six upper-case hexadecimal digits ('000a80')"},
         {"address letter past F", 2, "00G080", 0,
          "record 2 has an address that is not six upper-case hexadecimal digits ('00G080')"},
-        {"address control byte", 1, "00\x01" "000", 0,
-         "record 1 has an address that is not six upper-case hexadecimal digits ('00\\x01000')"},
+        {"address control byte", 1,
+         "00\x01"
+         "000",
+         0, "record 1 has an address that is not six upper-case hexadecimal digits ('00\\x01000')"},
         {"address space", 3, " 00100", 0,
          "record 3 has an address that is not six upper-case hexadecimal digits (' 00100')"},
         {"address not on a block", 5, "000081", 0, "record 5 has an address that is not a multiple of 128 (0x000081)"},

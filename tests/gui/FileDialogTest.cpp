@@ -92,10 +92,10 @@ TEST_F(FileDialogTest, ControlsSitWhereTheyWereDesigned)
         QRect geometry;
     };
     const Case cases[] = {
-        {"GroupBox1", {35, 7, 422, 305}},         {"FileNameBox", {32, 48, 145, 24}},
-        {"FileListBox1", {32, 96, 145, 113}},     {"DirectoryListBox1", {224, 96, 145, 113}},
+        {"GroupBox1", {35, 7, 422, 305}},        {"FileNameBox", {32, 48, 145, 24}},
+        {"FileListBox1", {32, 96, 145, 113}},    {"DirectoryListBox1", {224, 96, 145, 113}},
         {"FilterComboBox1", {20, 256, 169, 24}}, {"DriveComboBox1", {211, 256, 198, 22}},
-        {"BtnOK", {123, 322, 89, 33}},            {"BtnCancel", {250, 322, 89, 33}},
+        {"BtnOK", {123, 322, 89, 33}},           {"BtnCancel", {250, 322, 89, 33}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(control<QWidget>(c.name)->geometry(), c.geometry) << c.name;
@@ -138,11 +138,10 @@ TEST_F(FileDialogTest, NameBoxDecidesWhetherOkIsOffered)
         bool okAfter;
     };
     const Case cases[] = {
-        {true, "", false},          // cleared: hidden
-        {false, "a.tuf", true},     // a name: shown
-        {true, "*.h86", true},      // a mask leaves it as it was
-        {false, "*.h86", false},
-        {false, "x*", false},
+        {true, "", false},      // cleared: hidden
+        {false, "a.tuf", true}, // a name: shown
+        {true, "*.h86", true},  // a mask leaves it as it was
+        {false, "*.h86", false}, {false, "x*", false},
     };
     for (const Case& c : cases) {
         nameBox()->setText("placeholder");

@@ -5,7 +5,10 @@
 
 // Read by LeakSanitizer in sanitizer builds: fontconfig keeps its caches
 // for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
 
 QApplication& testApplication()
 {

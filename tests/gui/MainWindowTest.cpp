@@ -118,8 +118,8 @@ TEST_F(MainWindowTest, StartUpColoursAndSizesShow)
         int points;
     };
     const Case cases[] = {
-        {"Label6", Colour::Default, 13}, {"Label7", Colour::Red, 12},  {"Label13", Colour::Blue, 11},
-        {"Label22", Colour::Red, 11},    {"Label3", Colour::Blue, 10}, {"Label11", Colour::Blue, 10},
+        {"Label6", Colour::Default, 13}, {"Label7", Colour::Red, 12},   {"Label13", Colour::Blue, 11},
+        {"Label22", Colour::Red, 11},    {"Label3", Colour::Blue, 10},  {"Label11", Colour::Blue, 10},
         {"Label21", Colour::Red, 10},    {"Label20", Colour::Blue, 10},
     };
     const QColor styleText = QLabel().palette().color(QPalette::WindowText);

@@ -45,19 +45,19 @@ TEST_P(WaitReplyTest, DeliversUpToTheTerminator)
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, WaitReplyTest,
-    ::testing::Values(
-        WaitCase{"echoBeforeReply", "GO\r\nERASING\r\n", "ERASING", false, "GO\r\nERASING\r", "\n"},
-        WaitCase{"lineFeedTakesAll", ">0000/SWR=1.01\r\n", "SWR=", true, ">0000/SWR=1.01\r\n", ""},
-        WaitCase{"partialLine", "SEND BL", "BLOCK", false, "", "SEND BL"},
-        WaitCase{"tokenWithoutTerminator", "SEND BLOCK", "BLOCK", false, "", "SEND BLOCK"},
-        WaitCase{"terminatorBeforeTokenOnly", "\rSEND BLOCK", "BLOCK", false, "", "\rSEND BLOCK"},
-        WaitCase{"emptyExpected", "READY\r\n", "", false, "", "READY\r\n"},
-        WaitCase{"caseCounts", "send block\r", "BLOCK", false, "", "send block\r"},
-        WaitCase{"terminator124After", "LO" + std::string(122, 'x') + "\rtail", "LO", false,
-                 "LO" + std::string(122, 'x') + "\r", "tail"},
-        WaitCase{"terminator125After", "LO" + std::string(123, 'x') + "\r", "LO", false, "",
-                 "LO" + std::string(123, 'x') + "\r"},
-        WaitCase{"restKeepsAtMost125", "A\r" + std::string(200, 'z'), "A", false, "A\r", std::string(125, 'z')}),
+    ::testing::Values(WaitCase{"echoBeforeReply", "GO\r\nERASING\r\n", "ERASING", false, "GO\r\nERASING\r", "\n"},
+                      WaitCase{"lineFeedTakesAll", ">0000/SWR=1.01\r\n", "SWR=", true, ">0000/SWR=1.01\r\n", ""},
+                      WaitCase{"partialLine", "SEND BL", "BLOCK", false, "", "SEND BL"},
+                      WaitCase{"tokenWithoutTerminator", "SEND BLOCK", "BLOCK", false, "", "SEND BLOCK"},
+                      WaitCase{"terminatorBeforeTokenOnly", "\rSEND BLOCK", "BLOCK", false, "", "\rSEND BLOCK"},
+                      WaitCase{"emptyExpected", "READY\r\n", "", false, "", "READY\r\n"},
+                      WaitCase{"caseCounts", "send block\r", "BLOCK", false, "", "send block\r"},
+                      WaitCase{"terminator124After", "LO" + std::string(122, 'x') + "\rtail", "LO", false,
+                               "LO" + std::string(122, 'x') + "\r", "tail"},
+                      WaitCase{"terminator125After", "LO" + std::string(123, 'x') + "\r", "LO", false, "",
+                               "LO" + std::string(123, 'x') + "\r"},
+                      WaitCase{"restKeepsAtMost125", "A\r" + std::string(200, 'z'), "A", false, "A\r",
+                               std::string(125, 'z')}),
     CaseName());
 
 TEST_F(ExchangeTest, PartialReplyIsFoundOnceComplete)

@@ -24,8 +24,9 @@ protected:
         boxes.clear();
         auto b = std::make_unique<serial::MemoryBackend>(line);
         backend = b.get();
-        port = std::make_unique<TSerial>(std::move(b), [](int n) { return "/dev/port" + std::to_string(n); },
-                                         [this](const std::string& text) { boxes.push_back(text); });
+        port = std::make_unique<TSerial>(
+            std::move(b), [](int n) { return "/dev/port" + std::to_string(n); },
+            [this](const std::string& text) { boxes.push_back(text); });
     }
 };
 

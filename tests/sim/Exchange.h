@@ -25,15 +25,39 @@ struct Step {
 
 using Script = std::vector<Step>;
 
-inline Step send(std::string text, uint32_t baud) { return {Step::Kind::Send, std::move(text), baud}; }
-inline Step wait(int64_t us) { return {Step::Kind::Wait, {}, 0, us}; }
-inline Step waitMs(int64_t ms) { return wait(ms * 1000); }
+inline Step send(std::string text, uint32_t baud)
+{
+    return {Step::Kind::Send, std::move(text), baud};
+}
+inline Step wait(int64_t us)
+{
+    return {Step::Kind::Wait, {}, 0, us};
+}
+inline Step waitMs(int64_t ms)
+{
+    return wait(ms * 1000);
+}
 // Everything the unit sent since the previous expectation, all at baud.
-inline Step expect(std::string text, uint32_t baud) { return {Step::Kind::Expect, std::move(text), baud}; }
-inline Step nothing() { return expect("", 0); }
-inline Step noiseBetween(int64_t min, int64_t max) { return {Step::Kind::ExpectNoise, {}, 0, 0, min, max}; }
-inline Step powerCycle() { return {Step::Kind::PowerCycle}; }
-inline Step fitJumpers(bool fitted) { return {Step::Kind::Jumpers, {}, 0, fitted ? 1 : 0}; }
+inline Step expect(std::string text, uint32_t baud)
+{
+    return {Step::Kind::Expect, std::move(text), baud};
+}
+inline Step nothing()
+{
+    return expect("", 0);
+}
+inline Step noiseBetween(int64_t min, int64_t max)
+{
+    return {Step::Kind::ExpectNoise, {}, 0, 0, min, max};
+}
+inline Step powerCycle()
+{
+    return {Step::Kind::PowerCycle};
+}
+inline Step fitJumpers(bool fitted)
+{
+    return {Step::Kind::Jumpers, {}, 0, fitted ? 1 : 0};
+}
 
 inline Script operator+(Script first, const Script& second)
 {
@@ -44,12 +68,21 @@ inline Script operator+(Script first, const Script& second)
 struct MemoryByte {
     enum class Where { Main, BootFlash, Loaded } where;
     uint32_t address;
-    int value;  // -1: not loaded
+    int value; // -1: not loaded
 };
 
-inline MemoryByte mainByte(uint32_t address, int value) { return {MemoryByte::Where::Main, address, value}; }
-inline MemoryByte flashByte(uint32_t address, int value) { return {MemoryByte::Where::BootFlash, address, value}; }
-inline MemoryByte loadedByte(uint32_t address, int value) { return {MemoryByte::Where::Loaded, address, value}; }
+inline MemoryByte mainByte(uint32_t address, int value)
+{
+    return {MemoryByte::Where::Main, address, value};
+}
+inline MemoryByte flashByte(uint32_t address, int value)
+{
+    return {MemoryByte::Where::BootFlash, address, value};
+}
+inline MemoryByte loadedByte(uint32_t address, int value)
+{
+    return {MemoryByte::Where::Loaded, address, value};
+}
 
 struct Counts {
     std::optional<uint64_t> records{};
@@ -68,9 +101,15 @@ struct ExchangeCase {
     std::optional<sim::SimulatedUnit::Stage> stage{};
 };
 
-inline void PrintTo(const ExchangeCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const ExchangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-inline std::string caseName(const testing::TestParamInfo<ExchangeCase>& test) { return test.param.name; }
+inline std::string caseName(const testing::TestParamInfo<ExchangeCase>& test)
+{
+    return test.param.name;
+}
 
 inline void runExchange(const ExchangeCase& c)
 {
@@ -79,12 +118,8 @@ inline void runExchange(const ExchangeCase& c)
         const Step& step = c.script[i];
         SCOPED_TRACE("step " + std::to_string(i + 1) + " at " + std::to_string(harness.now) + " us");
         switch (step.kind) {
-        case Step::Kind::Send:
-            harness.send(step.text, step.baud);
-            break;
-        case Step::Kind::Wait:
-            harness.wait(step.us);
-            break;
+        case Step::Kind::Send: harness.send(step.text, step.baud); break;
+        case Step::Kind::Wait: harness.wait(step.us); break;
         case Step::Kind::Expect: {
             const UnitHarness::Taken taken = harness.take();
             EXPECT_EQ(taken.text, step.text);
@@ -98,12 +133,8 @@ inline void runExchange(const ExchangeCase& c)
             EXPECT_LE(static_cast<int64_t>(taken.noise), step.max);
             break;
         }
-        case Step::Kind::PowerCycle:
-            harness.powerCycle();
-            break;
-        case Step::Kind::Jumpers:
-            harness.unit.setJumpers(step.us != 0);
-            break;
+        case Step::Kind::PowerCycle: harness.powerCycle(); break;
+        case Step::Kind::Jumpers: harness.unit.setJumpers(step.us != 0); break;
         }
     }
     EXPECT_EQ(harness.take().text, "") << "the unit said more than the script expects";

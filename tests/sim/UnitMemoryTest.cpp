@@ -64,11 +64,11 @@ TEST(UnitMemory, SummaryReportsTheJob)
     harness.send(record(0x000080, 0), k38400);
 
     const std::string json = harness.unit.summaryJson();
-    for (const char* field : {"\"jumpers\": false", "\"stage\": \"boot-block\"", "\"phase\": \"await-record\"",
-                              "\"recordsAccepted\": 2", "\"resendsAsked\": 1", "\"bootstrapCommands\": 0",
-                              "\"faultsInjected\": 1",
-                              // Erased memory sums to 0; each block of 0..127 adds 8128 - 128 x 0xFF.
-                              "\"memoryChecksum\": \"4080\""})
+    for (const char* field :
+         {"\"jumpers\": false", "\"stage\": \"boot-block\"", "\"phase\": \"await-record\"", "\"recordsAccepted\": 2",
+          "\"resendsAsked\": 1", "\"bootstrapCommands\": 0", "\"faultsInjected\": 1",
+          // Erased memory sums to 0; each block of 0..127 adds 8128 - 128 x 0xFF.
+          "\"memoryChecksum\": \"4080\""})
         EXPECT_NE(json.find(field), std::string::npos) << field << " missing in\n" << json;
 }
 

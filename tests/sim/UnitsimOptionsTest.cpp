@@ -23,7 +23,8 @@ TEST(UnitsimOptions, OptionsSetTheUnit)
 {
     const std::string loader2(344, 'C');
     const std::vector<GoodCase> cases = {
-        {"defaults", {"--link", "/tmp/unit"},
+        {"defaults",
+         {"--link", "/tmp/unit"},
          [](const sim::UnitsimOptions& o) {
              EXPECT_EQ(o.linkPath, "/tmp/unit");
              EXPECT_FALSE(o.unit.jumpersFitted);
@@ -32,8 +33,9 @@ TEST(UnitsimOptions, OptionsSetTheUnit)
              EXPECT_EQ(o.unit.identificationByte, 0xD5);
              EXPECT_TRUE(o.unit.expectedLoader2.empty());
          }},
-        {"timings", {"--link=/tmp/u", "--erase-ms", "50", "--reboot-ms=100", "--write-ms", "3", "--power-on-ms", "7",
-                     "--erase-error-interval-ms", "20", "--frame-gap-ms", "9"},
+        {"timings",
+         {"--link=/tmp/u", "--erase-ms", "50", "--reboot-ms=100", "--write-ms", "3", "--power-on-ms", "7",
+          "--erase-error-interval-ms", "20", "--frame-gap-ms", "9"},
          [](const sim::UnitsimOptions& o) {
              EXPECT_EQ(o.linkPath, "/tmp/u");
              EXPECT_EQ(o.unit.eraseTimeUs, 50'000);
@@ -43,9 +45,29 @@ TEST(UnitsimOptions, OptionsSetTheUnit)
              EXPECT_EQ(o.unit.eraseErrorIntervalUs, 20'000);
              EXPECT_EQ(o.unit.frameGapUs, 9'000);
          }},
-        {"faults", {"--link", "u", "--erase-errors", "2", "--erase-error-code", "0x3c", "--erase-timeout",
-                    "--corrupt-every", "3", "--drop-every", "4", "--fail-at", "5", "--vanish-after", "6",
-                    "--bad-checksum-every", "7", "--noise", "12.5", "--seed", "99", "--silent"},
+        {"faults",
+         {"--link",
+          "u",
+          "--erase-errors",
+          "2",
+          "--erase-error-code",
+          "0x3c",
+          "--erase-timeout",
+          "--corrupt-every",
+          "3",
+          "--drop-every",
+          "4",
+          "--fail-at",
+          "5",
+          "--vanish-after",
+          "6",
+          "--bad-checksum-every",
+          "7",
+          "--noise",
+          "12.5",
+          "--seed",
+          "99",
+          "--silent"},
          [](const sim::UnitsimOptions& o) {
              EXPECT_EQ(o.unit.eraseErrorPairs, 2);
              EXPECT_EQ(o.unit.eraseErrorCode, 0x3C);
@@ -59,7 +81,8 @@ TEST(UnitsimOptions, OptionsSetTheUnit)
              EXPECT_EQ(o.unit.noiseSeed, 99u);
              EXPECT_TRUE(o.unit.silent);
          }},
-        {"factory", {"--link", "u", "--jumpers", "--id-byte", "b5", "--loader2", loader2, "--quiet", "--ready-file", "r"},
+        {"factory",
+         {"--link", "u", "--jumpers", "--id-byte", "b5", "--loader2", loader2, "--quiet", "--ready-file", "r"},
          [](const sim::UnitsimOptions& o) {
              EXPECT_TRUE(o.unit.jumpersFitted);
              EXPECT_EQ(o.unit.identificationByte, 0xB5);

@@ -45,7 +45,7 @@ protected:
 
 TEST_F(UnitsimPty, SoftwareUploadAndChecksumQuery)
 {
-    fs::create_symlink("/nonexistent/old-unit", link);  // a stale link is replaced
+    fs::create_symlink("/nonexistent/old-unit", link); // a stale link is replaced
     UnitsimProcess unit({"--link", link, "--erase-ms", "50", "--reboot-ms", "100"});
     ASSERT_TRUE(unit.waitForLog("ready on")) << unit.log();
 
@@ -109,10 +109,8 @@ TEST_F(UnitsimPty, FactoryLoaderHandshakeAndImageUpload)
         std::string command;
         std::string reply;
     } commands[] = {
-        {bytes({0x04, 0x00}), bytes({0xFC})},
-        {bytes({0x00, 0x03, 0x00, 0x00, 0xAA, 0xBB, 0xCC}), bytes({0xCC})},
-        {bytes({0x04, 0x08}), bytes({0xF4})},
-        {bytes({0x00, 0x02, 0x00, 0x10, 0x01, 0x02}), bytes({0xEB})},
+        {bytes({0x04, 0x00}), bytes({0xFC})}, {bytes({0x00, 0x03, 0x00, 0x00, 0xAA, 0xBB, 0xCC}), bytes({0xCC})},
+        {bytes({0x04, 0x08}), bytes({0xF4})}, {bytes({0x00, 0x02, 0x00, 0x10, 0x01, 0x02}), bytes({0xEB})},
         {bytes({0x01}), bytes({0xFF})},
     };
     for (const auto& c : commands) {

@@ -17,12 +17,14 @@ inline const std::string kDone = "UPLOAD DONE\r";
 // Handshake, "GO" and a default erase of 1.5 s, up to the first request.
 inline Script startUpload(uint32_t baud)
 {
-    return {send("U", baud), expect(kReady, baud),
-            send("GO\r", baud), expect(kGoEcho, baud),
-            waitMs(1500), expect(kEraseDone, baud)};
+    return {send("U", baud),       expect(kReady, baud), send("GO\r", baud),
+            expect(kGoEcho, baud), waitMs(1500),         expect(kEraseDone, baud)};
 }
 
-inline Script finishUpload(uint32_t baud) { return {send(kDone, baud), expect(kThanks, baud)}; }
+inline Script finishUpload(uint32_t baud)
+{
+    return {send(kDone, baud), expect(kThanks, baud)};
+}
 
 inline Script accepted(const std::string& rec, uint32_t baud = k38400)
 {

@@ -29,10 +29,7 @@ protected:
         ASSERT_EQ(link->applySettings(settings), 0);
     }
 
-    void write(const std::string& text)
-    {
-        link->write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    }
+    void write(const std::string& text) { link->write(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
 
     std::string read()
     {
@@ -104,7 +101,7 @@ TEST_F(VirtualLinkTest, RepliesAtAnotherRateAreGarbage)
 {
     connect({}, 9600);
     write("U");
-    link->advance(1042);  // the "U" has arrived; "READY" is on its way at 9600
+    link->advance(1042); // the "U" has arrived; "READY" is on its way at 9600
     setBaud(19200);
     link->advance(20'000);
     EXPECT_EQ(read(), "");
@@ -132,7 +129,7 @@ TEST_F(VirtualLinkTest, NotifiesOncePerAdvanceWithEvents)
     link->advance(1000);
     EXPECT_EQ(notifications, 0);
     write("U");
-    link->advance(10'000);  // "U" sent, "READY" received within one advance
+    link->advance(10'000); // "U" sent, "READY" received within one advance
     EXPECT_EQ(notifications, 1);
     EXPECT_EQ(link->takeEvents(), unsigned{serial::EV_RXCHAR | serial::EV_TXEMPTY});
     EXPECT_EQ(link->takeEvents(), 0u);

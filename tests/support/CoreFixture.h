@@ -44,7 +44,10 @@ inline const char* jobEndName(JobEnd end)
     return "?";
 }
 
-inline void PrintTo(JobEnd end, std::ostream* os) { *os << jobEndName(end); }
+inline void PrintTo(JobEnd end, std::ostream* os)
+{
+    *os << jobEndName(end);
+}
 
 class CoreFixture : public ::testing::Test {
 protected:

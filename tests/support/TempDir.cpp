@@ -33,4 +33,7 @@ std::string TempDir::read(const std::string& name) const
     return text.str();
 }
 
-bool TempDir::exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
+bool TempDir::exists(const std::string& name) const
+{
+    return std::filesystem::exists(file(name));
+}

@@ -103,9 +103,9 @@ protected:
     {
         std::vector<uint8_t> bytes = fileBytes(tufPath);
         for (std::size_t at = 0; at + 135 <= bytes.size(); at += 135) {
-            std::size_t address = std::stoul(std::string(bytes.begin() + static_cast<long>(at),
-                                                         bytes.begin() + static_cast<long>(at) + 6),
-                                             nullptr, 16);
+            std::size_t address = std::stoul(
+                std::string(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 6), nullptr,
+                16);
             for (std::size_t i = 0; i < 128; ++i)
                 ASSERT_EQ(memory.at(address + i), bytes[at + 6 + i]) << "address " << address + i;
         }

@@ -27,9 +27,9 @@ TEST(Estimate, QuarterMinuteBoundaries)
         int blocks;
         const char* text;
     };
-    for (Case c : {Case{852, " less than 1 minute"}, // Q 3
-                   Case{853, " about 1 minute"},     // Q 4
-                   Case{1339, " about 1 minute"},    // Q 5
+    for (Case c : {Case{852, " less than 1 minute"},    // Q 3
+                   Case{853, " about 1 minute"},        // Q 4
+                   Case{1339, " about 1 minute"},       // Q 5
                    Case{1340, " about 1.5 minutes"}}) { // Q 6
         EXPECT_EQ(EstimateText(57600, c.blocks), c.text) << c.blocks;
     }
@@ -41,9 +41,9 @@ TEST(Estimate, TwoSignificantDigitsWithHalvesUp)
         long long quarters;
         const char* text;
     };
-    for (Case c : {Case{6, "1.5"}, Case{7, "1.8"}, Case{8, "2"}, Case{9, "2.3"}, Case{39, "9.8"}, Case{40, "10"},
-                   Case{41, "10"}, Case{42, "11"}, Case{399, "100"}, Case{493, "120"}, Case{500, "130"},
-                   Case{4001, "1000"}}) {
+    for (Case c :
+         {Case{6, "1.5"}, Case{7, "1.8"}, Case{8, "2"}, Case{9, "2.3"}, Case{39, "9.8"}, Case{40, "10"}, Case{41, "10"},
+          Case{42, "11"}, Case{399, "100"}, Case{493, "120"}, Case{500, "130"}, Case{4001, "1000"}}) {
         EXPECT_EQ(MinutesText(c.quarters), c.text) << c.quarters;
     }
 }
@@ -54,8 +54,8 @@ TEST(Elapsed, MinutesAndSecondsOrUnavailable)
         double start, now;
         const char* text;
     };
-    for (Case c : {Case{100, 109.7, "00:09"}, Case{100, 160, "01:00"}, Case{100, 255, "02:35"},
-                   Case{0, 3900, "65:00"}, Case{86340, 30, "unavailable"}, Case{500, 500, "unavailable"}}) {
+    for (Case c : {Case{100, 109.7, "00:09"}, Case{100, 160, "01:00"}, Case{100, 255, "02:35"}, Case{0, 3900, "65:00"},
+                   Case{86340, 30, "unavailable"}, Case{500, 500, "unavailable"}}) {
         EXPECT_EQ(ElapsedText(c.start, c.now), c.text) << c.start << " " << c.now;
     }
 }

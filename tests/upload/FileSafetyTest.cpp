@@ -180,13 +180,11 @@ TEST_F(FileSafetyTest, OutputNamesThatAreNotPlainFiles)
         const char* fault;
     };
     const std::vector<Case> cases = {
-        {"fifoAtTheImageName", [](const TempDir& t) { mkfifo(t.file("Firmware.BIN").c_str(), 0600); }, false,
-         "FIFO"},
-        {"directoryAtTheRecordName", [](const TempDir& t) { fs::create_directory(t.file("Firmware.TUF")); },
-         false, "directory"},
+        {"fifoAtTheImageName", [](const TempDir& t) { mkfifo(t.file("Firmware.BIN").c_str(), 0600); }, false, "FIFO"},
+        {"directoryAtTheRecordName", [](const TempDir& t) { fs::create_directory(t.file("Firmware.TUF")); }, false,
+         "directory"},
         {"linkToTheInputAtTheImageName",
-         [](const TempDir& t) { fs::create_symlink(t.file("Firmware.h86"), t.file("Firmware.BIN")); },
-         true, ""},
+         [](const TempDir& t) { fs::create_symlink(t.file("Firmware.h86"), t.file("Firmware.BIN")); }, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

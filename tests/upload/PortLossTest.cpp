@@ -10,12 +10,15 @@ namespace {
 struct LossCase {
     const char* name;
     bool factory;
-    int records;      // software upload only
-    int16_t atStep;   // the device is pulled when the job reaches this step
-    int afterTicks;   // ...and has stayed there this long
+    int records;    // software upload only
+    int16_t atStep; // the device is pulled when the job reaches this step
+    int afterTicks; // ...and has stayed there this long
 };
 
-void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LossCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PortLossTest : public UnitFixture, public ::testing::WithParamInterface<LossCase> {};
 
@@ -74,8 +77,7 @@ TEST_P(PortLossTest, JobEndsWithThePortAndTheReason)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPhase, PortLossTest,
-                         ::testing::Values(LossCase{"handshake", false, 3, 45, 0},
-                                           LossCase{"erase", false, 3, 57, 5},
+                         ::testing::Values(LossCase{"handshake", false, 3, 45, 0}, LossCase{"erase", false, 3, 57, 5},
                                            LossCase{"transfer", false, 30, 67, 10},
                                            LossCase{"closingExchange", false, 3, 74, 0},
                                            LossCase{"rebootWait", false, 2000, 76, 10},

@@ -33,9 +33,9 @@ TEST_F(UploadTest, SmallUploadEndsWithoutChecksumQuery)
     EXPECT_EQ(v.Label4.caption().rfind("Upload time was 00:0", 0), 0u) << v.Label4.caption();
     EXPECT_EQ(form->Serial1.Baudrate(), 38400);
     EXPECT_EQ(form->job().HelpContextNo, 5);
-    EXPECT_EQ(history(), (std::vector<std::string>{"Got U,READY handshake", "Sending GO", "Erasing...",
-                                                  "Erase complete", "Sending FlashCode...",
-                                                  "Sending block 5 of 5..."}));
+    EXPECT_EQ(history(),
+              (std::vector<std::string>{"Got U,READY handshake", "Sending GO", "Erasing...", "Erase complete",
+                                        "Sending FlashCode...", "Sending block 5 of 5..."}));
     EXPECT_EQ(link->unit().counters().recordsAccepted, 5u);
     expectMemoryHoldsRecords(file, link->unit().mainMemory());
     std::vector<uint8_t> bytes = fileBytes(file);

@@ -135,16 +135,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream file(scratch.path("input.h86"), std::ios::binary | std::ios::trunc);
         file << text;
     }
-    const Outcome fromFile =
-        convert(firmware::HexTextFile{scratch.path("input.h86"), blockSizes[control & 7]},
-                scratch.path("file.BIN"), blockCount, start);
+    const Outcome fromFile = convert(firmware::HexTextFile{scratch.path("input.h86"), blockSizes[control & 7]},
+                                     scratch.path("file.BIN"), blockCount, start);
     const std::vector<std::string> lines = splitLines(text);
-    const Outcome fromMemo =
-        convert(firmware::HexMemo{"memo", lines, {}}, scratch.path("memo.BIN"), blockCount, start);
+    const Outcome fromMemo = convert(firmware::HexMemo{"memo", lines, {}}, scratch.path("memo.BIN"), blockCount, start);
 
-    if (fromFile.error != fromMemo.error || std::memcmp(fromFile.image.bytes().data(), fromMemo.image.bytes().data(), fromFile.image.bytes().size()) != 0
-        || fromFile.state.SegmentDigit != fromMemo.state.SegmentDigit
-        || fromFile.state.LinearDigit != fromMemo.state.LinearDigit) {
+    if (fromFile.error != fromMemo.error ||
+        std::memcmp(fromFile.image.bytes().data(), fromMemo.image.bytes().data(), fromFile.image.bytes().size()) != 0 ||
+        fromFile.state.SegmentDigit != fromMemo.state.SegmentDigit ||
+        fromFile.state.LinearDigit != fromMemo.state.LinearDigit) {
         std::fprintf(stderr, "file and memo routes disagree\n");
         std::abort();
     }
