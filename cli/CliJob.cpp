@@ -71,6 +71,9 @@ void CliJob::start()
         if (!form.CaptureEnabled())
             return finish(2);
     }
+    // Without a window nothing needs the ticks between preparation steps.
+    form.setPrepareAtOnce(true);
+    form.setFastTransfer(settings.fast);
     switch (settings.kind) {
     case Kind::Convert: form.StartConversion(settings.file); break;
     case Kind::Upload: form.Btn2UploadClick(); break;

@@ -23,6 +23,7 @@ public:
         std::string file;
         bool capture = false;
         bool conversionImage = false;
+        bool fast = false;
         // Progress as a redrawn bar instead of plain lines.
         bool terminal = false;
         // The terminal's width; the progress line stays within it.

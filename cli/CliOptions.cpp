@@ -14,8 +14,8 @@ std::string cliUsage()
     return "Usage:\n"
            "  flashupload-cli ports\n"
            "  flashupload-cli convert FILE\n"
-           "  flashupload-cli upload  [--port N|PATH] [--baud RATE] [--capture] FILE\n"
-           "  flashupload-cli factory [--port N|PATH] [--capture] [--conversion-image] [--yes]\n"
+           "  flashupload-cli upload  [--port N|PATH] [--baud RATE] [--capture] [--fast] FILE\n"
+           "  flashupload-cli factory [--port N|PATH] [--capture] [--conversion-image] [--fast] [--yes]\n"
            "Common options: --home DIR, --help, --version\n"
            "\n"
            "ports    lists which device each port number 1 to 9 stands for\n"
@@ -27,6 +27,7 @@ std::string cliUsage()
            "--baud     38400 (default) or 57600, for upload\n"
            "--capture  logs all serial traffic to Capture.txt in the program directory\n"
            "--home     program directory for settings, capture and work files\n"
+           "--fast     sends each record as soon as the unit asks for it (not the default)\n"
            "--yes      factory: do not wait for Enter after the jumper instructions\n"
            "\n"
            "Exit status: 0 done (and verified where the job verifies), 1 the job failed,\n"
@@ -59,6 +60,8 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
             o.capture = true;
         } else if (arg == "--conversion-image") {
             o.conversionImage = true;
+        } else if (arg == "--fast") {
+            o.fast = true;
         } else if (arg == "--yes" || arg == "-y") {
             o.yes = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -91,6 +94,8 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
     }
     if (o.error.empty() && o.baud && o.command != "upload")
         o.error = "--baud goes with upload";
+    if (o.error.empty() && o.fast && o.command != "upload" && o.command != "factory")
+        o.error = "--fast goes with upload or factory";
     if (o.error.empty() && o.conversionImage && o.command != "factory")
         o.error = "--conversion-image goes with factory";
     return o;

@@ -13,6 +13,7 @@ struct CliOptions {
     bool capture = false;
     bool conversionImage = false;
     bool yes = false;
+    bool fast = false;
     bool help = false;
     bool version = false;
     std::string file;

@@ -19,6 +19,8 @@ void TForm1::ReadMessage(TSerial& Sender)
     appendShort(exchangeState.RxText, received);
     if (CaptureEnabled())
         CaptureLine(exchangeState.RxText, "[in]");
+    if (jobState.FastTransfer && jobState.SeqState == 67)
+        takeBlockRequestNow();
 }
 
 void TForm1::Serial1Message(TSerial&, const std::string& RxMessage)
@@ -71,6 +73,14 @@ std::string TForm1::waitReply(const std::string& expected, char terminator, int1
         jobState.SeqState = timeoutStep;
         return "";
     }
+    std::string reply = takeReply(expected, terminator);
+    if (!reply.empty())
+        jobState.SeqState = successStep;
+    return reply;
+}
+
+std::string TForm1::takeReply(const std::string& expected, char terminator)
+{
     if (expected.empty())
         return "";
     auto at = exchangeState.RxText.find(expected);
@@ -83,7 +93,6 @@ std::string TForm1::waitReply(const std::string& expected, char terminator, int1
     std::size_t terminatorAt = at + end;
     std::string reply = exchangeState.RxText.substr(0, terminatorAt + 1);
     exchangeState.RxText = exchangeState.RxText.substr(terminatorAt + 1, ReplyWindow);
-    jobState.SeqState = successStep;
     return reply;
 }
 

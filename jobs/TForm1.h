@@ -95,6 +95,10 @@ public:
         std::string ProgramDir;
         bool ConversionImageSelected = false;
         std::string FileDialogFilter;
+        // Beyond the step design: records go out as soon as the unit asks.
+        bool FastTransfer = false;
+        // Beyond the step design: preparation steps run back to back.
+        bool PrepareAtOnce = false;
     };
     struct PortState {
         int16_t PortOpenTicks = 0;
@@ -125,6 +129,8 @@ public:
         int BlocksSent = 0;
         std::array<uint8_t, firmware::RecordSize> BlockRecord{};
         int16_t RebootTicks = 0;
+        // Fast transfer: resends in a row that got no answer at all.
+        int16_t SilentResends = 0;
     };
     struct FactoryState {
         std::string TxHexText;
@@ -146,6 +152,12 @@ public:
     void StartConversion(const std::string& fileName);
     // The factory job with the conversion image in place of the flash code.
     void setConversionImageSelected(bool selected) { jobState.ConversionImageSelected = selected; }
+    // Each record goes out as soon as the unit asks for it, a silent unit
+    // is asked again after a short time and given up after a few tries.
+    // Off by default; the other phases keep their steps either way.
+    void setFastTransfer(bool on) { jobState.FastTransfer = on; }
+    // The preparation steps run back to back instead of one per tick.
+    void setPrepareAtOnce(bool on) { jobState.PrepareAtOnce = on; }
 
 private:
     // The step table: every step number with its method and subsystem.
@@ -167,6 +179,15 @@ private:
     // job, and the end of the job.
     void jobFileFailed(const std::string& message);
     std::string waitReply(const std::string& expected, char terminator, int16_t timeoutStep, int16_t successStep);
+    // The reply up to its terminator once expected has arrived, taken out
+    // of RxText; empty while it has not.
+    std::string takeReply(const std::string& expected, char terminator);
+    void answerBlockRequest();
+    void takeBlockRequestNow();
+    int16_t fastResendTicks() const;
+    void unitStoppedAnswering();
+    void runPreparationNow();
+    void routeInputFile();
     bool startJobChecks();
     void portStepsApplyPort();
     std::string portText() const;

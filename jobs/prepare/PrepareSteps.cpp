@@ -52,6 +52,29 @@ void TForm1::StartConversion(const std::string& fileName)
 
 void TForm1::PrepareInputFile()
 {
+    routeInputFile();
+    if (jobState.PrepareAtOnce)
+        runPreparationNow();
+}
+
+void TForm1::runPreparationNow()
+{
+    // Up to the upload-ready step, which hands over to the user.
+    for (;;) {
+        const int16_t step = jobState.SeqState;
+        const StepEntry* entry = findStep(step);
+        const bool preparing = entry && entry->subsystem == Subsystem::Preparation;
+        if (!preparing && step != 42)
+            return;
+        runStep(step);
+        // A step that waits stays where it is; the tick takes it from there.
+        if (step == 42 || jobState.SeqState == step)
+            return;
+    }
+}
+
+void TForm1::routeInputFile()
+{
     View.Gauge.hide();
     // The first-dot rule applies to the file's own name, not to its folders.
     auto slash = prepState.InputFileName.rfind('/');

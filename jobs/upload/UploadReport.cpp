@@ -4,6 +4,7 @@
 #include "jobs/upload/UploadLimits.h"
 #include "jobs/upload/UploadReport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -59,8 +60,22 @@ std::string ElapsedText(double startSeconds, double nowSeconds)
     return text;
 }
 
+std::string FastEstimateText(uint16_t baudRate, int blockTotal)
+{
+    // The line's own pace: a record one way and the unit's request the other.
+    const double seconds = blockTotal * upload::LineBytesPerRecord * 10.0 / std::max<uint16_t>(baudRate, 1);
+    long long q = std::llround(seconds / 15.0);
+    if (q <= 3)
+        return " less than 1 minute";
+    if (q <= 5)
+        return " about 1 minute";
+    return " about " + MinutesText(q) + " minutes";
+}
+
 std::string TForm1::UploadTimeEstimate()
 {
+    if (jobState.FastTransfer)
+        return FastEstimateText(Serial1.Baudrate(), uploadState.BlockTotal);
     return EstimateText(Serial1.Baudrate(), uploadState.BlockTotal);
 }
 

@@ -2,6 +2,9 @@
 
 #include "jobs/TForm1.h"
 #include "jobs/upload/UploadLimits.h"
+
+#include <algorithm>
+#include <cmath>
 #include "firmware/FileError.h"
 #include "firmware/UploadRecordFile.h"
 
@@ -195,6 +198,10 @@ void TForm1::Step66()
     View.Gauge.setMaxValue(uploadState.BlockTotal);
     View.Gauge.show();
     exchangeState.WaitTicks = 0;
+    if (jobState.FastTransfer) {
+        exchangeState.WaitLimit = fastResendTicks();
+        uploadState.SilentResends = 0;
+    }
     View.FUpHist.appendLine("Sending FlashCode...");
     View.FUpHist.appendLine("Sending Lines...");
     jobState.SeqState = 67;
@@ -204,14 +211,32 @@ void TForm1::Step67()
 {
     exchangeState.WaitText = "waiting for SEND BLOCK message";
     exchangeState.ReplyText = WaitReplyCR("LO", 999, 68);
-    if (jobState.SeqState != 68)
+    if (jobState.SeqState == 68)
+        answerBlockRequest();
+}
+
+void TForm1::takeBlockRequestNow()
+{
+    // What the tick's reply wait would find, taken as soon as it is whole.
+    std::string reply = takeReply("LO", '\r');
+    if (reply.empty())
         return;
+    exchangeState.ReplyText = reply;
+    answerBlockRequest();
+}
+
+void TForm1::answerBlockRequest()
+{
+    uploadState.SilentResends = 0;
     if (exchangeState.ReplyText.find("RESEND") != std::string::npos) {
         SendRecord();
         exchangeState.WaitTicks = 0;
         jobState.SeqState = 67;
     } else if (exchangeState.ReplyText.find("SEND") != std::string::npos) {
         if (uploadState.BlocksSent == uploadState.BlockTotal) {
+            // The closing exchange waits as long as in the step design.
+            if (jobState.FastTransfer)
+                exchangeState.WaitLimit = upload::UnitReplyTickLimit;
             jobState.SeqState = 73;
         } else {
             SendNextRecord();
@@ -230,14 +255,43 @@ void TForm1::Step67()
     }
 }
 
+int16_t TForm1::fastResendTicks() const
+{
+    // A few record times on the line, and never less than a second.
+    const double recordSeconds = upload::LineBytesPerRecord * 10.0 / std::max<uint16_t>(Serial1.Baudrate(), 1);
+    const double seconds = std::max(upload::FastResendMinSeconds, upload::FastResendRecordTimes * recordSeconds);
+    return static_cast<int16_t>(std::ceil(seconds / 0.05));
+}
+
 void TForm1::Step999()
 {
+    if (jobState.FastTransfer && uploadState.SilentResends >= upload::FastSilentResendLimit) {
+        unitStoppedAnswering();
+        return;
+    }
+    if (jobState.FastTransfer)
+        ++uploadState.SilentResends;
     exchangeState.RxText.clear();
     if (CaptureEnabled())
         CaptureLine("resend", "[out]");
     SendRecord();
     exchangeState.WaitTicks = 0;
     jobState.SeqState = 67;
+}
+
+void TForm1::unitStoppedAnswering()
+{
+    const std::string message = "The unit stopped answering at block " + std::to_string(uploadState.BlocksSent) +
+                                " of " + std::to_string(uploadState.BlockTotal);
+    View.BtnBackToStart.show();
+    if (jobState.IsMainUpload)
+        View.BtnRepeatUpload.show();
+    View.FUpHist.appendLine(message);
+    View.Label2.setCaption(message);
+    View.Label10.setCaption("");
+    if (CaptureEnabled())
+        CaptureLine(message, "[err]");
+    endJob(JobEnd::TimedOut, message);
 }
 
 void TForm1::Step73()

@@ -161,6 +161,18 @@ TEST_F(CliJobTest, PortAndFileErrorsExitWithTwo)
     EXPECT_EQ(ui.errors.size(), 1u);
 }
 
+TEST_F(CliJobTest, ConvertRunsItsStepsWithoutWaitingForTicks)
+{
+    fresh();
+    home.write("fw.h86", ":100000000102030405060708090A0B0C0D0E0F1068\n:00000001FF\n");
+    const double before = clock.now;
+    EXPECT_EQ(run(CliJob::Kind::Convert, home.file("fw.h86"), 0), 0);
+    EXPECT_TRUE(job->finished());
+    EXPECT_EQ(clock.now, before);
+    EXPECT_TRUE(printed("Records: 1"));
+    EXPECT_TRUE(home.exists("fw.TUF"));
+}
+
 TEST_F(CliJobTest, ConvertPrintsRecordsAndChecksum)
 {
     fresh();

@@ -69,6 +69,23 @@ TEST_F(CliPtyTest, UploadsIntoTheSimulatedUnit)
     EXPECT_NE(dir.read("Capture.txt").find("[in]READY"), std::string::npos);
 }
 
+TEST_F(CliPtyTest, FastUploadIntoTheSimulatedUnit)
+{
+    auto unit = startUnit({"--erase-ms", "100", "--corrupt-every", "7", "--drop-every", "20"});
+    writeFirmware("fw.h86", 60);
+    auto job = cli(
+        {"upload", "--fast", "--baud", "57600", "--home", dir.path(), "--port", dir.file("unit"), dir.file("fw.h86")});
+    EXPECT_EQ(job->wait(60'000), 0) << job->text();
+    EXPECT_NE(job->text().find("Upload will be 60 blocks, less than 1 minute"), std::string::npos) << job->text();
+    EXPECT_NE(job->text().find("Software Upload complete"), std::string::npos) << job->text();
+    unit->signal(SIGINT);
+    EXPECT_EQ(unit->wait(5000), 0);
+    // Resent records included, the unit's memory is the file's.
+    const std::string records = dir.read("fw.TUF");
+    const std::string trailer = records.substr(records.size() - 4);
+    EXPECT_NE(unit->text().find("\"memoryChecksum\": \"" + trailer + "\""), std::string::npos) << unit->text();
+}
+
 TEST_F(CliPtyTest, FactoryJobThroughTheCommandLine)
 {
     auto unit = startUnit({"--jumpers", "--erase-ms", "100"});

@@ -186,3 +186,37 @@ TEST_F(ScriptedUploadTest, ResendRequestIsNeverTakenForSend)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScriptedUploadTest, FastTransferGivesUpAfterTenUnansweredResends)
+{
+    form->setFastTransfer(true);
+    // Requests for the first four records, then silence.
+    run(6, throughRecords(3));
+    int ticks = 0;
+    for (; ticks < 100'000 && form->job().SeqState != 0; ++ticks) {
+        tick();
+        peer->step();
+    }
+    EXPECT_EQ(form->View.Label2.caption(), "The unit stopped answering at block 4 of 6");
+    EXPECT_EQ(form->View.FUpHist.lines().back(), "The unit stopped answering at block 4 of 6");
+    EXPECT_TRUE(form->View.BtnBackToStart.showing());
+    // The fourth record went once and was resent ten times, a second apart
+    // at 38400 baud, where the step design waits fifty seconds each time.
+    EXPECT_EQ(count("000180"), 11);
+    EXPECT_LT(ticks, 11 * 21 + 200);
+}
+
+TEST_F(ScriptedUploadTest, WithoutFastTransferTheResendsGoOnWhileThePortIsOpen)
+{
+    run(6, throughRecords(3));
+    for (int i = 0; i < 12 * 1000; ++i) {
+        tick();
+        peer->step();
+    }
+    EXPECT_EQ(form->job().SeqState, 67);
+    EXPECT_EQ(count("000180"), 12);
+}
+
+} // namespace
