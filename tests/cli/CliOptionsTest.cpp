@@ -12,11 +12,13 @@ TEST(CliOptions, ReadsCommandsAndOptions)
     EXPECT_EQ(*o.port, "/tmp/unit");
     EXPECT_EQ(*o.baud, "57600");
     EXPECT_TRUE(o.capture);
+    EXPECT_FALSE(o.fast);
     EXPECT_EQ(o.file, "fw.h86");
-    o = parseCliOptions({"factory", "--conversion-image", "--yes", "--home", "/h"});
+    o = parseCliOptions({"factory", "--conversion-image", "--yes", "--fast", "--home", "/h"});
     EXPECT_EQ(o.error, "");
     EXPECT_TRUE(o.conversionImage);
     EXPECT_TRUE(o.yes);
+    EXPECT_TRUE(o.fast);
     EXPECT_EQ(*o.home, "/h");
 }
 
@@ -29,7 +31,7 @@ TEST(CliOptions, RefusesWordsThatAreOff)
     for (const Case& c :
          {Case{{}, "no command given"}, Case{{"flash"}, "unknown command flash"},
           Case{{"upload"}, "upload needs a FILE"}, Case{{"convert", "a", "b"}, "unexpected argument b"},
-          Case{{"ports", "--port"}, "--port needs a value"}, Case{{"ports", "--fast"}, "unknown option --fast"},
+          Case{{"ports", "--port"}, "--port needs a value"}, Case{{"ports", "--fast"}, "--fast goes with upload or factory"},
           Case{{"factory", "--baud", "9600"}, "--baud goes with upload"},
           Case{{"upload", "--conversion-image", "f"}, "--conversion-image goes with factory"}}) {
         EXPECT_EQ(parseCliOptions(c.args).error, c.error);
