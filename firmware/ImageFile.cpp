@@ -60,12 +60,9 @@ ImageFile CreateImageFile(const std::string& path, int blockCount)
     image.blockCount_ = blockCount;
     image.bytes_.assign(static_cast<std::size_t>(blockCount) * ImageBlockSize, 0xFF);
     image.file_ = OutputFile(path);
-    try {
-        image.file_.writeAll(image.bytes_.data(), image.bytes_.size());
-    } catch (...) {
-        image.discard();
-        throw;
-    }
+    // The whole image goes to the file in one write when it is saved.
+    image.changedBegin_ = 0;
+    image.changedEnd_ = image.bytes_.size();
     return image;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The binary image of the unit's flash memory: blocks of 128 bytes, 0xFF
 // where no firmware lies. The image is held in memory, and its file is
-// written in one go when created and once more, for the changed range, when
-// saved: a 4 MiB conversion takes a few system calls, not one per record.
+// written in one go when it is saved: a 4 MiB conversion takes a few system
+// calls, not one per record.
 // The file is written under a temporary name and takes its own name only
 // when closed, whole.
 

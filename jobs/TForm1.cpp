@@ -46,6 +46,7 @@ void TForm1::FormActivate()
     jobState.IsMainUpload = true;
     jobState.ConversionImageSelected = false;
     LoadPortSettings();
+    LoadTransferSetting();
     exchangeState.WaitLimit = ports::StartUpWaitLimit;
     jobState.SeqState = 0;
     prepState.HexState.LinearDigit = "0";

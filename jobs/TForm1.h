@@ -52,6 +52,9 @@ public:
 
     void LoadPortSettings();
     void SavePortSettings();
+    // The fast transfer check box and its own settings file.
+    void LoadTransferSetting();
+    void ChkFastTransferClick();
 
     // Unit command exchange.
     void ReadMessage(TSerial& Sender);

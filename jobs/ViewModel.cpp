@@ -14,6 +14,14 @@ void Control::changed()
     owner.notify(*this);
 }
 
+void CheckBoxControl::setChecked(bool checked)
+{
+    if (checked == ticked)
+        return;
+    ticked = checked;
+    changed();
+}
+
 void Control::setCaption(const std::string& caption)
 {
     std::string cut = shortText(caption);
@@ -165,6 +173,7 @@ ViewModel::ViewModel()
       MainBox(*this, K::Box, "MainBox", "", false, nullptr), Label12(*this, K::Label, "Label12", "", true, &MainBox),
       Label8(*this, K::Label, "Label8", "", true, &MainBox),
       BtnChooseFile(*this, K::Button, "BtnChooseFile", "Choose File", false, &MainBox),
+      ChkFastTransfer(*this, K::CheckBox, "ChkFastTransfer", "Fast transfer", true, &MainBox),
       Label14(*this, K::Label, "Label14", "", true, &MainBox), RunBox(*this, K::Box, "RunBox", "", false, &MainBox),
       Label15(*this, K::Label, "Label15", "", true, &RunBox), Label4(*this, K::Label, "Label4", "", true, &RunBox),
       Label2(*this, K::Label, "Label2", "", true, &RunBox), Gauge(*this, K::Gauge, "Gauge", "", false, &RunBox),

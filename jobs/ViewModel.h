@@ -13,7 +13,7 @@ class ViewModel;
 
 class Control {
 public:
-    enum class Kind { Label, Button, Box, Memo, Gauge, ComboBox, Window };
+    enum class Kind { Label, Button, Box, Memo, Gauge, ComboBox, CheckBox, Window };
 
     Control(ViewModel& owner, Kind kind, std::string name, std::string caption, bool visible, Control* parent);
     Control(const Control&) = delete;
@@ -97,6 +97,17 @@ private:
     std::vector<std::string> entries;
 };
 
+// A check box: its caption and whether it is ticked.
+class CheckBoxControl : public Control {
+public:
+    using Control::Control;
+    bool checked() const { return ticked; }
+    void setChecked(bool checked);
+
+private:
+    bool ticked = false;
+};
+
 class ViewModel {
     // Declared before the controls: each control registers itself here.
     friend class Control;
@@ -151,6 +162,8 @@ public:
     Control Label12;
     Control Label8;
     Control BtnChooseFile;
+    // Beyond the original screen: fast transfer, off unless the user ticks it.
+    CheckBoxControl ChkFastTransfer;
     Control Label14;
     Control RunBox;
     Control Label15;

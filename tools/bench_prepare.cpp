@@ -1,7 +1,8 @@
 // Times the preparation of a 4 MiB Intel HEX file the way a software upload
 // runs it (create the image, read the Intel HEX file, write the upload
-// records) against objcopy turning the same file into a binary, and prints
-// the figures with the goals beside them.
+// records) against objcopy turning the same file into a binary, then the
+// whole `flashupload-cli convert` process against the whole objcopy process,
+// and prints the figures with the goals beside them.
 //
 //   bench_prepare [rounds]    (default 5; the median of the rounds counts)
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -35,17 +37,29 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-bool run(std::vector<std::string> arguments)
+// Runs a program with its output thrown away; false unless it exits 0.
+// peakKiB receives its peak memory.
+bool run(std::vector<std::string> arguments, long* peakKiB = nullptr)
 {
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return false;
     int status = 0;
-    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    struct rusage usage {};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        return false;
+    if (peakKiB)
+        *peakKiB = usage.ru_maxrss;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 double median(std::vector<double> values)
@@ -152,5 +166,31 @@ int main(int argc, char** argv)
     std::printf("  ratio sum / objcopy              %8.3f      goal <= 0.5\n", sum / toolMs);
     std::printf("  peak memory of this process      %8.1f MiB  goal < 64 MiB (objcopy's own peak %.1f MiB)\n", peakMiB,
                 static_cast<double>(children.ru_maxrss) / 1024.0);
+
+    // The whole program, start to exit, as a script would run it.
+    std::vector<double> convert, objcopyWhole;
+    long convertPeakKiB = 0;
+    for (int round = 0; round < rounds; ++round) {
+        long peak = 0;
+        auto start = Clock::now();
+        if (!run({FLASHUPLOAD_CLI, "convert", "--home", scratch.path, hexPath}, &peak)) {
+            std::fprintf(stderr, "bench_prepare: flashupload-cli convert failed on %s\n", hexPath.c_str());
+            return 1;
+        }
+        convert.push_back(millisecondsSince(start));
+        convertPeakKiB = std::max(convertPeakKiB, peak);
+        start = Clock::now();
+        if (!run({objcopy, "-I", "ihex", "-O", "binary", hexPath, scratch.path + "/objcopy.bin"})) {
+            std::fprintf(stderr, "bench_prepare: objcopy could not convert %s\n", hexPath.c_str());
+            return 1;
+        }
+        objcopyWhole.push_back(millisecondsSince(start));
+    }
+    const double convertMs = median(convert), objcopyMs = median(objcopyWhole);
+    std::printf("whole processes, median of %d rounds\n", rounds);
+    std::printf("  flashupload-cli convert          %8.2f ms\n", convertMs);
+    std::printf("  objcopy -I ihex -O binary        %8.2f ms\n", objcopyMs);
+    std::printf("  ratio convert / objcopy          %8.3f      goal <= 0.5 (stretch 0.25)\n", convertMs / objcopyMs);
+    std::printf("  peak memory of convert           %8.1f MiB  goal < 64 MiB\n", convertPeakKiB / 1024.0);
     return 0;
 }

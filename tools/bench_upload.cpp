@@ -1,6 +1,9 @@
 // Upload throughput in virtual time against the simulated unit: records per
-// second at 38400 and 57600 baud, and their ratio to what the line can carry
-// when each record goes one way and its "SEND BLOCK" request the other.
+// second in the step design's pace and with fast transfer, at 9600 to 57600
+// baud, and their ratio to what the line can carry when each record goes one
+// way and its "SEND BLOCK" request the other.
+//
+//   bench_upload [records]    (default 1000)
 
 #include "jobs/TForm1.h"
 #include "firmware/ImageFile.h"
@@ -36,7 +39,7 @@ struct Result {
     int ticks;
 };
 
-Result measure(const std::string& dir, const std::string& recordFile, int records, const char* baud)
+Result measure(const std::string& dir, const std::string& recordFile, int records, const char* baud, bool fast)
 {
     VirtualClock clock;
     QuietUi ui;
@@ -45,10 +48,14 @@ Result measure(const std::string& dir, const std::string& recordFile, int record
     sim::VirtualLink* link = backend.get();
     TForm1 form(ui, clock, std::move(backend), dir, [](int) { return std::string("/dev/sim"); });
     form.FormActivate();
+    form.setFastTransfer(fast);
     form.View.BaudRateBox.setText(baud);
+    // The line moves in 1 ms steps, so replies arrive between ticks as on a
+    // real line.
     auto tick = [&] {
         clock.now += 0.05;
-        link->advance(50'000);
+        for (int i = 0; i < 50; ++i)
+            link->advance(1000);
         form.Timer1Timer();
     };
     form.Btn2UploadClick();
@@ -60,14 +67,31 @@ Result measure(const std::string& dir, const std::string& recordFile, int record
     double firstRecordUs = -1;
     double lastRecordUs = -1;
     int ticks = 0;
+    // Records are counted as they go, between ticks too.
+    struct Watch : JobObserver {
+        const sim::VirtualLink* link;
+        int records;
+        double firstUs = -1, lastUs = -1;
+        void jobProgress(const JobProgress& p) override
+        {
+            if (p.phase != JobProgress::Phase::Records)
+                return;
+            if (p.sent == 1)
+                firstUs = static_cast<double>(link->nowUs());
+            if (p.sent == records)
+                lastUs = static_cast<double>(link->nowUs());
+        }
+        void jobEnded(const JobResult&) override {}
+    } watch;
+    watch.link = link;
+    watch.records = records;
+    form.setJobObserver(&watch);
     while (form.job().SeqState != 0 && ticks < 1'000'000) {
         tick();
         ++ticks;
-        if (form.upload().BlocksSent == 1 && firstRecordUs < 0)
-            firstRecordUs = static_cast<double>(link->nowUs());
-        if (form.upload().BlocksSent == records && lastRecordUs < 0)
-            lastRecordUs = static_cast<double>(link->nowUs());
     }
+    firstRecordUs = watch.firstUs;
+    lastRecordUs = watch.lastUs;
     return {(records - 1) / ((lastRecordUs - firstRecordUs) / 1e6), ticks};
 }
 
@@ -84,14 +108,16 @@ int main(int argc, char** argv)
         image.write(static_cast<uint32_t>(r * 128), block);
     firmware::MakeUploadRecordFile(image, dir + "bench.TUF");
 
-    std::printf("%d records, virtual time, 50 ms tick\n", records);
-    std::printf("%-8s %14s %16s %8s\n", "baud", "records/s", "line records/s", "ratio");
-    for (const char* baud : {"38400", "57600"}) {
-        Result r = measure(dir, dir + "bench.TUF", records, baud);
-        double bytesPerSecond = std::atof(baud) / 10.0;
-        double lineRecordsPerSecond = bytesPerSecond / (135.0 + std::string("SEND BLOCK\r\n").size());
-        std::printf("%-8s %14.2f %16.2f %8.2f\n", baud, r.recordsPerSecond, lineRecordsPerSecond,
-                    r.recordsPerSecond / lineRecordsPerSecond);
+    std::printf("%d records, virtual time, 50 ms tick; fast goal: ratio >= 0.95\n", records);
+    std::printf("%-6s %-8s %14s %16s %8s\n", "mode", "baud", "records/s", "line records/s", "ratio");
+    for (bool fast : {false, true}) {
+        for (const char* baud : {"9600", "19200", "38400", "57600"}) {
+            Result r = measure(dir, dir + "bench.TUF", records, baud, fast);
+            double bytesPerSecond = std::atof(baud) / 10.0;
+            double lineRecordsPerSecond = bytesPerSecond / (135.0 + std::string("SEND BLOCK\r\n").size());
+            std::printf("%-6s %-8s %14.2f %16.2f %8.2f\n", fast ? "fast" : "spec", baud, r.recordsPerSecond,
+                        lineRecordsPerSecond, r.recordsPerSecond / lineRecordsPerSecond);
+        }
     }
     std::filesystem::remove_all(dir);
     return 0;

@@ -4,6 +4,7 @@
 #include "app/gui/LogoWidget.h"
 
 #include <QCloseEvent>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -55,6 +56,7 @@ const Placement placements[] = {
     {"Label12", {20, 30, 800, 28}, Qt::AlignCenter, false},
     {"Label8", {20, 62, 800, 26}, Qt::AlignCenter, false},
     {"BtnChooseFile", {340, 98, 160, 40}, {}, false},
+    {"ChkFastTransfer", {620, 104, 190, 28}, {}, false},
     {"Label14", {20, 146, 800, 26}, Qt::AlignCenter, false},
     {"RunBox", {20, 178, 800, 290}, {}, false},
     {"Label15", {10, 12, 780, 30}, Qt::AlignCenter, false},
@@ -204,6 +206,17 @@ QWidget* MainWindow::createWidget(Control& control, QWidget* parent)
                 [model](const QString& text) { model->setText(text.toStdString()); });
         return combo;
     }
+    case Control::Kind::CheckBox: {
+        auto* box = new QCheckBox(parent);
+        auto* model = static_cast<CheckBoxControl*>(&control);
+        connect(box, &QCheckBox::toggled, this, [this, model](bool checked) {
+            if (checked == model->checked())
+                return;
+            model->setChecked(checked);
+            runGuarded([this] { core.ChkFastTransferClick(); });
+        });
+        return box;
+    }
     case Control::Kind::Window: break;
     }
     return new QWidget(parent);
@@ -316,6 +329,12 @@ void MainWindow::render(const Control& control)
     case Control::Kind::Window: widget->setWindowTitle(caption); return;
     case Control::Kind::Label: static_cast<QLabel*>(widget)->setText(caption); break;
     case Control::Kind::Button: static_cast<QPushButton*>(widget)->setText(caption); break;
+    case Control::Kind::CheckBox: {
+        auto* box = static_cast<QCheckBox*>(widget);
+        box->setText(caption);
+        box->setChecked(static_cast<const CheckBoxControl&>(control).checked());
+        break;
+    }
     case Control::Kind::Box: static_cast<QGroupBox*>(widget)->setTitle(caption); break;
     case Control::Kind::Memo: renderMemo(static_cast<const MemoControl&>(control), widget); break;
     case Control::Kind::Gauge:

@@ -19,7 +19,7 @@ inline constexpr uint16_t ApplicationBaud = 9600; // the unit's application afte
 inline constexpr uint16_t DefaultBaud = 38400;    // the rate the baud box offers first
 
 // Fast transfer (beyond the step design).
-inline constexpr double LineBytesPerRecord = 135 + 11; // a record one way, "SEND BLOCK" + CR the other
+inline constexpr double LineBytesPerRecord = 135 + 12; // a record one way, "SEND BLOCK" CR LF the other
 inline constexpr double FastResendRecordTimes = 4;     // a silent unit is asked again after this long
 inline constexpr double FastResendMinSeconds = 1.0;
 inline constexpr int16_t FastSilentResendLimit = 10; // unanswered resends in a row end the job

@@ -168,13 +168,14 @@ TEST_F(ImageFileTest, FileErrorsNameFileAndReason)
     }
 }
 
-TEST_F(ImageFileTest, FailedCreationLeavesNoImage)
+TEST_F(ImageFileTest, FailedWriteOfANewImageLeavesNoImage)
 {
     const std::string path = dir.path("image.BIN");
     {
         FileSizeLimit limit(1 << 20);
         try {
-            CreateImageFile(path, SoftwareBlockCount);
+            // The image is written whole, once, when it is closed.
+            CreateImageFile(path, SoftwareBlockCount).close();
             ADD_FAILURE() << "no error";
         } catch (const FileError& error) {
             EXPECT_EQ(std::string(error.what()), "Cannot write " + path + ": File too large");

@@ -7,6 +7,7 @@
 
 #include "GuiTestSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -246,6 +247,33 @@ TEST_F(MainWindowTest, LostPortShowsOnTheUploadScreenWithAWayOut)
     EXPECT_TRUE(showing("BtnBackToStart"));
     EXPECT_TRUE(showing("BtnClose"));
     EXPECT_FALSE(showing("BtnStartRun"));
+}
+
+TEST_F(MainWindowTest, FastTransferBoxIsOffUntilTickedAndIsRemembered)
+{
+    widget<QPushButton>("Btn2Upload")->click();
+    tickUntilIdle();
+    auto* box = widget<QCheckBox>("ChkFastTransfer");
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), "Fast transfer");
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(core->job().FastTransfer);
+
+    box->click();
+    EXPECT_TRUE(core->job().FastTransfer);
+    const std::string settings = home.path().toStdString() + "/transfer.txt";
+    EXPECT_EQ(readFile(settings), "fast-transfer=on\n");
+
+    // The next start of the program finds it ticked.
+    window.reset();
+    core = std::make_unique<TForm1>(ui, clock, std::make_unique<serial::MemoryBackend>(shared),
+                                    home.path().toStdString() + "/",
+                                    [](int port) { return "/dev/test" + std::to_string(port); });
+    window = std::make_unique<MainWindow>(
+        *core, [](const std::string&) { return QString(); }, false);
+    window->show();
+    EXPECT_TRUE(widget<QCheckBox>("ChkFastTransfer")->isChecked());
+    EXPECT_TRUE(core->job().FastTransfer);
 }
 
 TEST_F(MainWindowTest, HistoryMemoFollowsTheModel)

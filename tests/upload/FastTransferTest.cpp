@@ -70,8 +70,8 @@ protected:
         return false;
     }
 
-    // What the line can carry: a record one way, "SEND BLOCK" + CR the other.
-    static double lineRecordsPerSecond(uint16_t baud) { return baud / 10.0 / (135 + 11); }
+    // What the line can carry: a record one way, "SEND BLOCK" CR LF the other.
+    static double lineRecordsPerSecond(uint16_t baud) { return baud / 10.0 / (135 + 12); }
 };
 
 class FastTransferPace : public FastTransferTest, public ::testing::WithParamInterface<PaceCase> {};

@@ -191,9 +191,9 @@ namespace {
 
 TEST_F(ScriptedUploadTest, FastTransferGivesUpAfterTenUnansweredResends)
 {
-    form->setFastTransfer(true);
     // Requests for the first four records, then silence.
     run(6, throughRecords(3));
+    form->setFastTransfer(true);
     int ticks = 0;
     for (; ticks < 100'000 && form->job().SeqState != 0; ++ticks) {
         tick();

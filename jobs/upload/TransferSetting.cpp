@@ -1,0 +1,44 @@
+// Whether the window's uploads use fast transfer, kept in a settings file of
+// its own so that commsUP.txt keeps its format.
+
+#include "firmware/FileHandle.h"
+#include "jobs/TForm1.h"
+#include "jobs/upload/UploadReport.h"
+
+namespace {
+
+const char* const SettingsName = "transfer.txt";
+const std::string FastLine = "fast-transfer=on";
+
+} // namespace
+
+void TForm1::LoadTransferSetting()
+{
+    std::string text;
+    try {
+        firmware::FileHandle file = firmware::FileHandle::openForReading(jobState.ProgramDir + SettingsName);
+        text = file.readAll();
+    } catch (const std::exception&) {
+        // No file, or none that can be read: the step design's pace.
+    }
+    const bool fast = text.rfind(FastLine, 0) == 0;
+    View.ChkFastTransfer.setChecked(fast);
+    jobState.FastTransfer = fast;
+}
+
+void TForm1::ChkFastTransferClick()
+{
+    jobState.FastTransfer = View.ChkFastTransfer.checked();
+    // A file already chosen gets the estimate of the new pace.
+    if (jobState.SeqState == 0 && View.BtnStartRun.showing())
+        View.Label8.setCaption("Upload will be " + std::to_string(uploadState.BlockTotal) + " blocks," +
+                               UploadTimeEstimate());
+    const std::string line = (jobState.FastTransfer ? FastLine : "fast-transfer=off") + "\n";
+    try {
+        firmware::OutputFile file(jobState.ProgramDir + SettingsName);
+        file.writeAll(line.data(), line.size());
+        file.commit();
+    } catch (const std::exception& e) {
+        showError(e.what());
+    }
+}
