@@ -158,7 +158,11 @@ public:
     // Each record goes out as soon as the unit asks for it, a silent unit
     // is asked again after a short time and given up after a few tries.
     // Off by default; the other phases keep their steps either way.
-    void setFastTransfer(bool on) { jobState.FastTransfer = on; }
+    void setFastTransfer(bool on)
+    {
+        jobState.FastTransfer = on;
+        View.ChkFastTransfer.setChecked(on);
+    }
     // The preparation steps run back to back instead of one per tick.
     void setPrepareAtOnce(bool on) { jobState.PrepareAtOnce = on; }
 

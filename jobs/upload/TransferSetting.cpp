@@ -28,11 +28,14 @@ void TForm1::LoadTransferSetting()
 
 void TForm1::ChkFastTransferClick()
 {
-    jobState.FastTransfer = View.ChkFastTransfer.checked();
-    // A file already chosen gets the estimate of the new pace.
-    if (jobState.SeqState == 0 && View.BtnStartRun.showing())
-        View.Label8.setCaption("Upload will be " + std::to_string(uploadState.BlockTotal) + " blocks," +
-                               UploadTimeEstimate());
+    // A running upload keeps its pace; the next one starts with the new one.
+    if (jobState.SeqState == 0) {
+        jobState.FastTransfer = View.ChkFastTransfer.checked();
+        // A file already chosen gets the estimate of the new pace.
+        if (View.BtnStartRun.showing())
+            View.Label8.setCaption("Upload will be " + std::to_string(uploadState.BlockTotal) + " blocks," +
+                                   UploadTimeEstimate());
+    }
     const std::string line = (jobState.FastTransfer ? FastLine : "fast-transfer=off") + "\n";
     try {
         firmware::OutputFile file(jobState.ProgramDir + SettingsName);

@@ -78,6 +78,7 @@ void TForm1::BtnStartRunClick()
     View.Label10.setColour(Colour::Red);
     View.BtnStartRun.hide();
     View.BtnBackToStart.hide();
+    jobState.FastTransfer = View.ChkFastTransfer.checked();
     exchangeState.TryCount = 0;
     View.Label8.setColour(Colour::Black);
     View.Label15.setColour(Colour::Black);

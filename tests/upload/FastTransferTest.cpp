@@ -119,6 +119,24 @@ TEST_F(FastTransferTest, DroppedRequestsCostASecondAndTheMemoryEqualsTheFile)
     EXPECT_GT(link->unit().counters().resendsAsked, 0u);
 }
 
+TEST_F(FastTransferTest, TickingTheBoxDuringAnUploadKeepsItsPace)
+{
+    start({}, false);
+    startUpload(makeRecordFile("running", 100));
+    ASSERT_TRUE(runUntilStep(67));
+    form->View.ChkFastTransfer.setChecked(true);
+    form->ChkFastTransferClick();
+    EXPECT_FALSE(form->job().FastTransfer);
+    EXPECT_EQ(home.read("transfer.txt"), "fast-transfer=on\n");
+    ASSERT_TRUE(runFineUntilIdle());
+    // The next run takes the new pace.
+    link->powerCycleUnit();
+    form->BtnRepeatUploadClick();
+    ASSERT_TRUE(runUntilIdle(10));
+    form->BtnStartRunClick();
+    EXPECT_TRUE(form->job().FastTransfer);
+}
+
 TEST_F(FastTransferTest, EstimateFollowsTheLine)
 {
     start({}, true);
