@@ -36,7 +36,7 @@ void TForm1::ChkFastTransferClick()
             View.Label8.setCaption("Upload will be " + std::to_string(uploadState.BlockTotal) + " blocks," +
                                    UploadTimeEstimate());
     }
-    const std::string line = (jobState.FastTransfer ? FastLine : "fast-transfer=off") + "\n";
+    const std::string line = (View.ChkFastTransfer.checked() ? FastLine : "fast-transfer=off") + "\n";
     try {
         firmware::OutputFile file(jobState.ProgramDir + SettingsName);
         file.writeAll(line.data(), line.size());
