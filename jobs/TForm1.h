@@ -195,6 +195,9 @@ private:
     void unitStoppedAnswering();
     void runPreparationNow();
     void routeInputFile();
+    // The image's upload record file, written whole and opened for the
+    // upload; throws a FileError.
+    void writeRecordFile();
     bool startJobChecks();
     void portStepsApplyPort();
     std::string portText() const;

@@ -163,10 +163,7 @@ void TForm1::Step576()
 {
     View.FUpHist.appendLine("Processing .bin to .tuf format...");
     try {
-        firmware::UploadRecordResult result = firmware::MakeUploadRecordFile(ImageFile, prepState.RecordFileName);
-        uploadState.BlockTotal = result.BlockTotal;
-        prepState.FileChecksumText = result.FileChecksumText;
-        RecordFile = firmware::FileHandle::openForReading(prepState.RecordFileName);
+        writeRecordFile();
     } catch (const std::exception& e) {
         factoryFileFailed(e.what());
         return;

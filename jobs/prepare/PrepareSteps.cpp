@@ -178,6 +178,14 @@ void TForm1::Step123()
     jobState.SeqState = 124;
 }
 
+void TForm1::writeRecordFile()
+{
+    firmware::UploadRecordResult result = firmware::MakeUploadRecordFile(ImageFile, prepState.RecordFileName);
+    uploadState.BlockTotal = result.BlockTotal;
+    prepState.FileChecksumText = result.FileChecksumText;
+    RecordFile = firmware::FileHandle::openForReading(prepState.RecordFileName);
+}
+
 void TForm1::Step124()
 {
     const auto bytes = ImageFile.bytes();
@@ -188,10 +196,7 @@ void TForm1::Step124()
         return;
     }
     try {
-        firmware::UploadRecordResult result = firmware::MakeUploadRecordFile(ImageFile, prepState.RecordFileName);
-        uploadState.BlockTotal = result.BlockTotal;
-        prepState.FileChecksumText = result.FileChecksumText;
-        RecordFile = firmware::FileHandle::openForReading(prepState.RecordFileName);
+        writeRecordFile();
     } catch (const std::exception& e) {
         prepareFailed(e.what());
         return;

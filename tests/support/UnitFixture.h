@@ -7,6 +7,7 @@
 #include "sim/VirtualLink.h"
 #include "tests/support/CoreFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -33,13 +34,15 @@ protected:
         form->FormActivate();
     }
 
-    void tick()
+    // One 50 ms tick. The line moves in steps of lineStepUs, so that with
+    // small steps replies arrive between ticks, as on a real line.
+    void tick(int64_t lineStepUs = 50'000)
     {
         clock.now = std::fmod(clock.now + 0.05, 86400.0);
-        link->advance(50'000);
+        for (int64_t moved = 0; moved < 50'000; moved += lineStepUs)
+            link->advance(std::min<int64_t>(lineStepUs, 50'000 - moved));
         form->Timer1Timer();
     }
-
     // Ticks until the job reaches step; false if it has not after maxTicks.
     bool runUntilStep(int16_t step, int maxTicks = 200'000)
     {
@@ -53,10 +56,10 @@ protected:
 
     // Ticks until the job goes idle; false if it is still running after
     // maxTicks.
-    bool runUntilIdle(int maxTicks = 200'000)
+    bool runUntilIdle(int maxTicks = 200'000, int64_t lineStepUs = 50'000)
     {
         for (int i = 0; i < maxTicks; ++i) {
-            tick();
+            tick(lineStepUs);
             if (form->job().SeqState == 0)
                 return true;
         }

@@ -50,26 +50,6 @@ protected:
         form->setFastTransfer(fast);
     }
 
-    // A tick of 50 ms in steps of 1 ms, so that replies arrive between ticks
-    // as they do on a real line.
-    void fineTick()
-    {
-        for (int i = 0; i < 50; ++i)
-            link->advance(1000);
-        clock.now += 0.05;
-        form->Timer1Timer();
-    }
-
-    bool runFineUntilIdle(int maxTicks = 100'000)
-    {
-        for (int i = 0; i < maxTicks; ++i) {
-            fineTick();
-            if (form->job().SeqState == 0)
-                return true;
-        }
-        return false;
-    }
-
     // What the line can carry: a record one way, "SEND BLOCK" CR LF the other.
     static double lineRecordsPerSecond(uint16_t baud) { return baud / 10.0 / (135 + 12); }
 };
@@ -81,7 +61,7 @@ TEST_P(FastTransferPace, RecordsFollowTheirRequests)
     const PaceCase& c = GetParam();
     start({}, c.fast);
     startUpload(makeRecordFile("pace", 300), std::to_string(c.baud));
-    ASSERT_TRUE(runFineUntilIdle());
+    ASSERT_TRUE(runUntilIdle(100'000, 1000));
     ASSERT_EQ(times.results.size(), 1u);
     EXPECT_EQ(times.results[0].kind, JobEnd::Done) << times.results[0].message;
     ASSERT_EQ(times.sentUs.size(), 300u);
@@ -108,7 +88,7 @@ TEST_F(FastTransferTest, DroppedRequestsCostASecondAndTheMemoryEqualsTheFile)
     config.dropEveryRecord = 50;
     start(config, true);
     startUpload(makeRecordFile("faults", 400), "57600");
-    ASSERT_TRUE(runFineUntilIdle());
+    ASSERT_TRUE(runUntilIdle(100'000, 1000));
     ASSERT_EQ(times.results.size(), 1u);
     EXPECT_EQ(times.results[0].kind, JobEnd::Done) << times.results[0].message;
     expectMemoryHoldsRecords(home.file("faults.TUF"), link->unit().mainMemory());
@@ -128,7 +108,7 @@ TEST_F(FastTransferTest, TickingTheBoxDuringAnUploadKeepsItsPace)
     form->ChkFastTransferClick();
     EXPECT_FALSE(form->job().FastTransfer);
     EXPECT_EQ(home.read("transfer.txt"), "fast-transfer=on\n");
-    ASSERT_TRUE(runFineUntilIdle());
+    ASSERT_TRUE(runUntilIdle(100'000, 1000));
     // The next run takes the new pace.
     link->powerCycleUnit();
     form->BtnRepeatUploadClick();
