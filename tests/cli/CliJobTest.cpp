@@ -23,18 +23,19 @@ protected:
         makeForm(std::move(config));
     }
 
-    int run(CliJob::Kind kind, const std::string& file, int maxTicks = 100'000)
+    int run(CliJob::Kind kind, const std::string& file, int maxTicks = 100'000, bool fast = false)
     {
         job.reset();
         CliJob::Settings settings;
         settings.kind = kind;
         settings.file = file;
+        settings.fast = fast;
         ui.nextFile = file;
         job = std::make_unique<CliJob>(
             *form, settings, out, [this](int s) { status = s; }, [](std::function<void()> proceed) { proceed(); });
         job->start();
         for (int i = 0; i < maxTicks && !job->finished(); ++i)
-            tick();
+            tick(fast ? 1000 : 50'000);
         return status;
     }
 
@@ -196,15 +197,21 @@ TEST_F(CliJobTest, ConvertPrintsRecordsAndChecksum)
 
 TEST_F(CliJobTest, FactoryJobPrintsTheHistory)
 {
-    sim::UnitConfig config;
-    config.jumpersFitted = true;
-    fresh(config);
-    EXPECT_EQ(run(CliJob::Kind::Factory, ""), 0);
-    EXPECT_TRUE(printed("Port is open on Com 1 at 19200 baud"));
-    EXPECT_TRUE(printed("Checksum is 4CE9"));
-    EXPECT_TRUE(printed("Sending block 45 of 45... 100%"));
-    EXPECT_TRUE(printed("FlashCode Upload complete"));
-    EXPECT_NE(out.str().find("Factory Upload completed in "), std::string::npos);
+    // Fast transfer changes the pace of the flash-code phase, nothing else.
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "spec");
+        sim::UnitConfig config;
+        config.jumpersFitted = true;
+        fresh(config);
+        out.str("");
+        EXPECT_EQ(run(CliJob::Kind::Factory, "", 100'000, fast), 0);
+        EXPECT_TRUE(printed("Port is open on Com 1 at 19200 baud"));
+        EXPECT_TRUE(printed("Checksum is 4CE9"));
+        EXPECT_TRUE(printed("Sending block 45 of 45... 100%"));
+        EXPECT_TRUE(printed("FlashCode Upload complete"));
+        EXPECT_NE(out.str().find("Factory Upload completed in "), std::string::npos);
+        EXPECT_EQ(link->unit().bootFlash().checksum(), 0x4CE9);
+    }
 }
 
 TEST_F(CliJobTest, FactoryFailureExitsWithOne)

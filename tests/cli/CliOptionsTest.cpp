@@ -28,12 +28,12 @@ TEST(CliOptions, RefusesWordsThatAreOff)
         std::vector<std::string> args;
         const char* error;
     };
-    for (const Case& c :
-         {Case{{}, "no command given"}, Case{{"flash"}, "unknown command flash"},
-          Case{{"upload"}, "upload needs a FILE"}, Case{{"convert", "a", "b"}, "unexpected argument b"},
-          Case{{"ports", "--port"}, "--port needs a value"}, Case{{"ports", "--fast"}, "--fast goes with upload or factory"},
-          Case{{"factory", "--baud", "9600"}, "--baud goes with upload"},
-          Case{{"upload", "--conversion-image", "f"}, "--conversion-image goes with factory"}}) {
+    for (const Case& c : {Case{{}, "no command given"}, Case{{"flash"}, "unknown command flash"},
+                          Case{{"upload"}, "upload needs a FILE"}, Case{{"convert", "a", "b"}, "unexpected argument b"},
+                          Case{{"ports", "--port"}, "--port needs a value"},
+                          Case{{"ports", "--fast"}, "--fast goes with upload or factory"},
+                          Case{{"factory", "--baud", "9600"}, "--baud goes with upload"},
+                          Case{{"upload", "--conversion-image", "f"}, "--conversion-image goes with factory"}}) {
         EXPECT_EQ(parseCliOptions(c.args).error, c.error);
     }
 }
