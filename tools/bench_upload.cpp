@@ -115,7 +115,7 @@ int main(int argc, char** argv)
             Result r = measure(dir, dir + "bench.TUF", records, baud, fast);
             double bytesPerSecond = std::atof(baud) / 10.0;
             double lineRecordsPerSecond = bytesPerSecond / (135.0 + std::string("SEND BLOCK\r\n").size());
-            std::printf("%-6s %-8s %14.2f %16.2f %8.2f\n", fast ? "fast" : "spec", baud, r.recordsPerSecond,
+            std::printf("%-6s %-8s %14.2f %16.2f %8.2f\n", fast ? "fast" : "steps", baud, r.recordsPerSecond,
                         lineRecordsPerSecond, r.recordsPerSecond / lineRecordsPerSecond);
         }
     }

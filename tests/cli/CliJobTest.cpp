@@ -199,7 +199,7 @@ TEST_F(CliJobTest, FactoryJobPrintsTheHistory)
 {
     // Fast transfer changes the pace of the flash-code phase, nothing else.
     for (bool fast : {false, true}) {
-        SCOPED_TRACE(fast ? "fast" : "spec");
+        SCOPED_TRACE(fast ? "fast" : "steps");
         sim::UnitConfig config;
         config.jumpersFitted = true;
         fresh(config);

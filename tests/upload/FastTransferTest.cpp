@@ -1,6 +1,6 @@
 // Fast transfer against the simulated unit in virtual time: each record
 // follows the unit's request at once, a silent unit is asked again after a
-// short time, and the spec pace stays as it was when fast transfer is off.
+// short time, and the step pace stays as it was when fast transfer is off.
 
 #include "tests/support/UnitFixture.h"
 
@@ -77,8 +77,8 @@ TEST_P(FastTransferPace, RecordsFollowTheirRequests)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, FastTransferPace,
-                         ::testing::Values(PaceCase{"spec38400", 38400, false}, PaceCase{"fast38400", 38400, true},
-                                           PaceCase{"spec57600", 57600, false}, PaceCase{"fast57600", 57600, true}),
+                         ::testing::Values(PaceCase{"steps38400", 38400, false}, PaceCase{"fast38400", 38400, true},
+                                           PaceCase{"steps57600", 57600, false}, PaceCase{"fast57600", 57600, true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FastTransferTest, DroppedRequestsCostASecondAndTheMemoryEqualsTheFile)
