@@ -4,8 +4,11 @@
 
 void TForm1::Timer1Timer()
 {
-    if (!timerEnabled)
+    // An error box that a step shows runs the window's event loop, and the
+    // timer with it: the step under way finishes before another one runs.
+    if (!timerEnabled || ticking)
         return;
+    StepGuard guard(ticking);
     Serial1.pollNotifications();
     if (CaptureEnabled())
         CaptureLine(std::to_string(jobState.SeqState), "[pn]");

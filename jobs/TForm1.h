@@ -283,6 +283,16 @@ private:
     std::string startDir;
     bool activated = false;
     bool timerEnabled = false;
+    // A step is under way (from the tick or from the receive handler).
+    bool ticking = false;
+    struct StepGuard {
+        bool& flag;
+        bool before;
+        explicit StepGuard(bool& f) : flag(f), before(f) { flag = true; }
+        ~StepGuard() { flag = before; }
+        StepGuard(const StepGuard&) = delete;
+        StepGuard& operator=(const StepGuard&) = delete;
+    };
     JobObserver* jobObserver = nullptr;
 
     // The upload record file of the job, open from its preparation to the

@@ -222,6 +222,7 @@ void TForm1::takeBlockRequestNow()
     std::string reply = takeReply("LO", '\r');
     if (reply.empty())
         return;
+    StepGuard guard(ticking);
     exchangeState.ReplyText = reply;
     answerBlockRequest();
 }

@@ -4,6 +4,7 @@
 
 #include "jobs/Platform.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,8 +16,15 @@ public:
     std::vector<std::string> filters; // of each file dialog, in order
     std::optional<std::string> nextFile;
     int closeRequests = 0;
+    // Runs while an error box is open, as the window's event loop does.
+    std::function<void()> whileErrorShown;
 
-    void showError(const std::string& message) override { errors.push_back(message); }
+    void showError(const std::string& message) override
+    {
+        errors.push_back(message);
+        if (whileErrorShown)
+            whileErrorShown();
+    }
     void showHelp(int topic) override { helpTopics.push_back(topic); }
     std::optional<std::string> chooseFile(const std::string& filterText) override
     {

@@ -87,4 +87,21 @@ INSTANTIATE_TEST_SUITE_P(EveryPhase, PortLossTest,
                                            LossCase{"factoryFlashCode", true, 0, 67, 10}),
                          CaseName());
 
+TEST_F(PortLossTest, TicksWhileTheErrorBoxIsOpenRunNoStep)
+{
+    makeForm();
+    startUpload(makeRecordFile("fw", 30));
+    ASSERT_TRUE(runUntilStep(67));
+    // The window's timer goes on firing while the box waits for OK.
+    ui.whileErrorShown = [this] {
+        for (int i = 0; i < 100; ++i)
+            tick();
+    };
+    link->unit().vanish();
+    tick();
+    EXPECT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(jobs.results.size(), 1u);
+    EXPECT_EQ(form->job().SeqState, 0);
+}
+
 } // namespace
