@@ -2,6 +2,10 @@
 
 #include <QMetaObject>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 namespace serial {
 
 QtSerialBackend::QtSerialBackend() : port(std::make_unique<QSerialPort>())
@@ -47,6 +51,16 @@ void QtSerialBackend::onError(QSerialPort::SerialPortError error)
         Qt::QueuedConnection);
 }
 
+std::string QtSerialBackend::lastError() const
+{
+    // Qt reports whatever the last failed call left in errno; a device that
+    // is no longer there is told as such.
+    struct stat info {};
+    if (!lost.empty() && !device.empty() && ::stat(device.c_str(), &info) != 0)
+        return std::strerror(ENODEV);
+    return lost;
+}
+
 int QtSerialBackend::open(const std::string& device, int rxQueueSize, int)
 {
     if (port->isOpen())
@@ -54,6 +68,7 @@ int QtSerialBackend::open(const std::string& device, int rxQueueSize, int)
     lost.clear();
     closing = false;
     pending = 0;
+    this->device = device;
     port->setPortName(QString::fromStdString(device));
     port->setReadBufferSize(0);
     (void)rxQueueSize;

@@ -25,7 +25,7 @@ public:
     int bytesWaiting(Queue queue) const override;
     unsigned takeEvents() override;
 
-    std::string lastError() const override { return lost; }
+    std::string lastError() const override;
 
 private:
     void onError(QSerialPort::SerialPortError error);
@@ -34,6 +34,7 @@ private:
     unsigned pending = 0;
     bool closing = false;
     std::string lost;
+    std::string device; // as opened, to tell whether it is still there
 };
 
 } // namespace serial
