@@ -4,7 +4,7 @@ namespace {
 
 bool takesValue(const std::string& option)
 {
-    return option == "--port" || option == "--baud" || option == "--home";
+    return option == "--port" || option == "--baud" || option == "--home" || option == "--log";
 }
 
 } // namespace
@@ -12,10 +12,10 @@ bool takesValue(const std::string& option)
 std::string cliUsage()
 {
     return "Usage:\n"
-           "  flashupload-cli ports\n"
+           "  flashupload-cli ports [--json]\n"
            "  flashupload-cli convert FILE\n"
-           "  flashupload-cli upload  [--port N|PATH] [--baud RATE] [--capture] [--fast] FILE\n"
-           "  flashupload-cli factory [--port N|PATH] [--capture] [--conversion-image] [--fast] [--yes]\n"
+           "  flashupload-cli upload  [--port N|PATH] [--baud RATE] [--capture] [--fast] [--log FILE] FILE\n"
+           "  flashupload-cli factory [--port N|PATH] [--capture] [--conversion-image] [--fast] [--log FILE] [--yes]\n"
            "Common options: --home DIR, --help, --version\n"
            "\n"
            "ports    lists which device each port number 1 to 9 stands for\n"
@@ -28,6 +28,9 @@ std::string cliUsage()
            "--capture  logs all serial traffic to Capture.txt in the program directory\n"
            "--home     program directory for settings, capture and work files\n"
            "--fast     sends each record as soon as the unit asks for it (not the default)\n"
+           "--json     ports: the same as JSON, with each device's by-id link and USB details\n"
+           "--log      appends a line of JSON for the job to FILE (default uploads.jsonl in the\n"
+           "           program directory)\n"
            "--yes      factory: do not wait for Enter after the jumper instructions\n"
            "\n"
            "Exit status: 0 done (and verified where the job verifies), 1 the job failed,\n"
@@ -55,11 +58,13 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
                 }
                 value = args[++i];
             }
-            (arg == "--port" ? o.port : arg == "--baud" ? o.baud : o.home) = value;
+            (arg == "--port" ? o.port : arg == "--baud" ? o.baud : arg == "--log" ? o.log : o.home) = value;
         } else if (arg == "--capture") {
             o.capture = true;
         } else if (arg == "--conversion-image") {
             o.conversionImage = true;
+        } else if (arg == "--json") {
+            o.json = true;
         } else if (arg == "--fast") {
             o.fast = true;
         } else if (arg == "--yes" || arg == "-y") {
@@ -94,6 +99,10 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
     }
     if (o.error.empty() && o.baud && o.command != "upload")
         o.error = "--baud goes with upload";
+    if (o.error.empty() && o.json && o.command != "ports")
+        o.error = "--json goes with ports";
+    if (o.error.empty() && o.log && o.command != "upload" && o.command != "factory")
+        o.error = "--log goes with upload or factory";
     if (o.error.empty() && o.fast && o.command != "upload" && o.command != "factory")
         o.error = "--fast goes with upload or factory";
     if (o.error.empty() && o.conversionImage && o.command != "factory")

@@ -10,10 +10,12 @@ struct CliOptions {
     std::optional<std::string> port;
     std::optional<std::string> baud;
     std::optional<std::string> home;
+    std::optional<std::string> log;
     bool capture = false;
     bool conversionImage = false;
     bool yes = false;
     bool fast = false;
+    bool json = false;
     bool help = false;
     bool version = false;
     std::string file;

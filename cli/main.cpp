@@ -1,5 +1,6 @@
 // flashupload-cli: the jobs of the window, for scripts and terminals.
 
+#include "jobs/JobLog.h"
 #include "jobs/ProgramDir.h"
 #include "jobs/SystemClock.h"
 #include "jobs/TForm1.h"
@@ -31,17 +32,36 @@ void onSignal(int)
     [[maybe_unused]] ssize_t n = write(signalPipe[1], &c, 1);
 }
 
-int listPorts(const std::string& programDir)
+int listPorts(const std::string& programDir, bool json)
 {
     serial::PortMap map(programDir);
+    if (json)
+        std::cout << "[";
+    bool first = true;
     for (const serial::PortMapping& m : map.all()) {
+        const serial::DeviceDetails d = serial::PortMap::details(m.device);
+        if (json) {
+            std::cout << (first ? "\n" : ",\n") << "  {\"number\": " << m.number
+                      << ", \"device\": " << JsonString(m.device) << ", \"source\": " << JsonString(m.source)
+                      << ", \"present\": " << (d.present ? "true" : "false") << ", \"byId\": " << JsonString(d.byIdPath)
+                      << ", \"manufacturer\": " << JsonString(d.manufacturer)
+                      << ", \"product\": " << JsonString(d.product)
+                      << ", \"serialNumber\": " << JsonString(d.serialNumber) << "}";
+            first = false;
+            continue;
+        }
         std::cout << m.number << "  ";
         if (m.device.empty()) {
             std::cout << "(no device)\n";
             continue;
         }
-        std::cout << m.device << "  [" << m.source << "]  " << serial::PortMap::describe(m.device) << "\n";
+        std::cout << m.device << "  [" << m.source << "]  " << serial::PortMap::describe(m.device);
+        if (!d.byIdPath.empty())
+            std::cout << "  " << d.byIdPath;
+        std::cout << "\n";
     }
+    if (json)
+        std::cout << "\n]\n";
     return 0;
 }
 
@@ -80,7 +100,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (options.command == "ports")
-        return listPorts(programDir);
+        return listPorts(programDir, options.json);
 
     // The name stays as typed: the screens show it so.
     const std::string& file = options.file;
@@ -98,6 +118,7 @@ int main(int argc, char** argv)
     serial::PortMap ports(programDir);
     TForm1 form(ui, clock, std::make_unique<serial::QtSerialBackend>(), programDir,
                 [&ports](int n) { return ports.resolve(n).device; });
+    form.setJobLog(options.log.value_or(programDir + "uploads.jsonl"), "1.0");
     form.FormActivate();
 
     CliJob::Settings settings;

@@ -61,6 +61,28 @@ void CheckInputFile(const std::string& path)
     requireRegularInput(path, info.st_mode);
 }
 
+void AppendWhole(const std::string& path, const std::string& text)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+        if (const char* kind = unusableKind(info.st_mode))
+            throw FileError("write", path, std::string("it is ") + kind);
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw FileError::fromErrno("write", path, errno);
+    FileHandle file(fd, path);
+    ssize_t written = 0;
+    do
+        written = ::write(fd, text.data(), text.size());
+    while (written < 0 && errno == EINTR);
+    if (written < 0)
+        throw FileError::fromErrno("write", path, errno);
+    if (static_cast<std::size_t>(written) != text.size())
+        throw FileError("write", path, "only part of the line could be written (the disk may be full)");
+    file.close();
+}
+
 FileHandle::~FileHandle()
 {
     closeQuietly();

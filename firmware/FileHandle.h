@@ -15,6 +15,11 @@ namespace firmware {
 // or device says which it is. Front ends call it before a job starts.
 void CheckInputFile(const std::string& path);
 
+// Appends text to the file at path (created if missing) with a single write,
+// so that lines of several writers never mix and a crash never leaves half
+// of one. A directory, FIFO or device at the name is refused.
+void AppendWhole(const std::string& path, const std::string& text);
+
 class FileHandle {
 public:
     FileHandle() = default;
@@ -46,6 +51,7 @@ public:
 
 private:
     friend class OutputFile;
+    friend void AppendWhole(const std::string& path, const std::string& text);
     FileHandle(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
     // Writes all of data through write(next, left, writtenSoFar), retrying

@@ -12,6 +12,8 @@ public:
     virtual double timeOfDay() = 0;
     // The local time of day as the user's long time format writes it.
     virtual std::string longTimeText() = 0;
+    // Date and time with the offset from UTC, ISO 8601, for logs.
+    virtual std::string isoTimestamp() = 0;
 };
 
 class UserInterface {

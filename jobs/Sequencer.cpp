@@ -2,6 +2,11 @@
 
 #include "jobs/TForm1.h"
 
+#include "firmware/FileHandle.h"
+#include "firmware/UploadRecordFile.h"
+#include "jobs/JobLog.h"
+#include "serial/PortMap.h"
+
 void TForm1::Timer1Timer()
 {
     // An error box that a step shows runs the window's event loop, and the
@@ -40,9 +45,58 @@ void TForm1::portLost()
     endJob(JobEnd::PortLost, message, true);
 }
 
+void TForm1::beginLoggedJob()
+{
+    if (loggedJobRunning)
+        return;
+    loggedJobRunning = true;
+    loggedJobStart = clock.isoTimestamp();
+    loggedJobStartSeconds = clock.timeOfDay();
+}
+
+void TForm1::writeJobLog(JobEnd kind, const std::string& message)
+{
+    JobLogEntry entry;
+    entry.start = loggedJobStart;
+    entry.end = clock.isoTimestamp();
+    entry.kind = jobState.IsMainUpload ? "upload" : "factory";
+    entry.port = View.CommPortBox.text();
+    entry.device = Serial1.deviceName();
+    entry.usbSerial = serial::PortMap::usbSerialNumber(entry.device);
+    entry.file = jobState.IsMainUpload ? prepState.InputFileName
+                                       : (jobState.ConversionImageSelected ? "MemoConvFlash" : "MemoFlshCode");
+    entry.records = uploadState.BlockTotal;
+    if (!jobState.IsMainUpload) {
+        // The work files are gone by now; the conversion told the checksum.
+        entry.fileChecksum = prepState.FileChecksumText;
+    } else if (entry.records > 0) {
+        try {
+            entry.fileChecksum = firmware::ReadTrailer(prepState.RecordFileName, uploadState.BlockTotal);
+        } catch (const std::exception&) {
+            // The file's own error has been told already.
+        }
+    }
+    entry.unitChecksum = uploadState.UnitChecksum;
+    entry.result = kind;
+    entry.message = message;
+    double seconds = clock.timeOfDay() - loggedJobStartSeconds;
+    entry.durationSeconds = seconds < 0 ? seconds + 86400 : seconds; // past midnight
+    entry.version = programVersion;
+    try {
+        firmware::AppendWhole(jobLogPath, JobLogLine(entry));
+    } catch (const std::exception& e) {
+        showError(e.what());
+    }
+}
+
 void TForm1::endJob(JobEnd kind, const std::string& message, bool shownAsError)
 {
     jobState.SeqState = 0;
+    if (loggedJobRunning) {
+        loggedJobRunning = false;
+        if (!jobLogPath.empty())
+            writeJobLog(kind, message);
+    }
     if (jobObserver)
         jobObserver->jobEnded(JobResult{kind, message, shownAsError});
 }

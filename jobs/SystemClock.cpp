@@ -1,5 +1,6 @@
 #include "jobs/SystemClock.h"
 
+#include <QDateTime>
 #include <QLocale>
 #include <QTime>
 
@@ -9,6 +10,12 @@ double SystemClock::timeOfDay()
 {
     QTime now = QTime::currentTime();
     return now.msecsSinceStartOfDay() / 1000.0;
+}
+
+std::string SystemClock::isoTimestamp()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toStdString();
 }
 
 std::string SystemClock::longTimeText()

@@ -7,6 +7,7 @@ class SystemClock : public Clock {
 public:
     double timeOfDay() override;
     std::string longTimeText() override;
+    std::string isoTimestamp() override;
 };
 
 // hour:mm:ss with the hour's leading zero and the AM/PM part as the

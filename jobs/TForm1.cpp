@@ -82,6 +82,7 @@ void TForm1::Btn2UploadClick()
     if (!startJobChecks())
         return;
     jobState.JobBaudRate = static_cast<uint16_t>(rate);
+    beginLoggedJob();
     View.Label12.setCaption("Opening Com Port...");
     View.Label8.setCaption("");
     View.MainBox.setCaption("Main Software Upload");
@@ -101,6 +102,8 @@ void TForm1::BtnRepeatUploadClick()
 
 void TForm1::BtnBackToStartClick()
 {
+    // A job given up before the unit was met leaves no line.
+    loggedJobRunning = false;
     jobState.HelpContextNo = 1;
     Serial1.FlushRx();
     Serial1.FlushTx();

@@ -163,6 +163,13 @@ public:
         jobState.FastTransfer = on;
         View.ChkFastTransfer.setChecked(on);
     }
+    // Every job that meets a unit appends a line to this log (none when
+    // empty); version goes into each line.
+    void setJobLog(const std::string& path, const std::string& version)
+    {
+        jobLogPath = path;
+        programVersion = version;
+    }
     // The preparation steps run back to back instead of one per tick.
     void setPrepareAtOnce(bool on) { jobState.PrepareAtOnce = on; }
 
@@ -179,6 +186,9 @@ private:
     static const StepEntry* findStep(int16_t number);
     void runStep(int16_t step);
     void endJob(JobEnd kind, const std::string& message, bool shownAsError = false);
+    // A job with a unit starts: its log line begins here.
+    void beginLoggedJob();
+    void writeJobLog(JobEnd kind, const std::string& message);
     void promptUser(JobPrompt prompt);
     void reportProgress(JobProgress::Phase phase, int sent, int total, const std::string& text);
     void portLost();
@@ -294,6 +304,11 @@ private:
         StepGuard& operator=(const StepGuard&) = delete;
     };
     JobObserver* jobObserver = nullptr;
+    std::string jobLogPath;
+    std::string programVersion;
+    bool loggedJobRunning = false;
+    std::string loggedJobStart;
+    double loggedJobStartSeconds = 0;
 
     // The upload record file of the job, open from its preparation to the
     // end of the upload; Repeat Upload opens it again.

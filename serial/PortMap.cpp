@@ -66,6 +66,39 @@ std::vector<std::string> PortMap::systemSerialDevices()
     return result;
 }
 
+std::string PortMap::usbSerialNumber(const std::string& device)
+{
+    return details(device).serialNumber;
+}
+
+DeviceDetails PortMap::details(const std::string& device)
+{
+    DeviceDetails result;
+    if (device.empty())
+        return result;
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(device, ec);
+    if (ec)
+        return result;
+    result.present = true;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/serial/by-id", ec)) {
+        std::error_code linkError;
+        if (std::filesystem::canonical(entry.path(), linkError) == real && !linkError) {
+            result.byIdPath = entry.path().string();
+            break;
+        }
+    }
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        if (info.systemLocation().toStdString() != real.string())
+            continue;
+        result.manufacturer = info.manufacturer().toStdString();
+        result.product = info.description().toStdString();
+        result.serialNumber = info.serialNumber().toStdString();
+        break;
+    }
+    return result;
+}
+
 std::string PortMap::describe(const std::string& device)
 {
     if (device.empty())

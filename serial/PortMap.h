@@ -7,6 +7,16 @@
 
 namespace serial {
 
+// What the system reports about a serial device, so that a bench can tell
+// its cables apart.
+struct DeviceDetails {
+    bool present = false;
+    std::string byIdPath; // its link under /dev/serial/by-id, if any
+    std::string manufacturer;
+    std::string product;
+    std::string serialNumber;
+};
+
 struct PortMapping {
     int number = 0;
     std::string device;      // empty when nothing stands for the number
@@ -29,6 +39,9 @@ public:
     // group in natural order.
     static std::vector<std::string> systemSerialDevices();
     static std::string describe(const std::string& device);
+    // The USB serial number of the device, empty where the system knows none.
+    static std::string usbSerialNumber(const std::string& device);
+    static DeviceDetails details(const std::string& device);
 
 private:
     std::string programDir;

@@ -23,6 +23,7 @@ public:
     double now = 8 * 3600;
     double timeOfDay() override { return now; }
     std::string longTimeText() override { return "08:00:00"; }
+    std::string isoTimestamp() override { return "2026-01-01T08:00:00+00:00"; }
 };
 
 class QuietUi : public UserInterface {

@@ -105,6 +105,7 @@ int main(int argc, char** argv)
     WindowUi ui;
     TForm1 core(ui, clock, std::make_unique<serial::QtSerialBackend>(), programDir,
                 [programDir](int number) { return serial::PortMap(programDir).resolve(number).device; });
+    core.setJobLog(programDir + "uploads.jsonl", "1.0");
     MainWindow window(core, [programDir](const std::string& portText) {
         return portDeviceText(portText, serial::PortMap(programDir));
     });

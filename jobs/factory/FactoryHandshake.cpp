@@ -12,6 +12,7 @@ void TForm1::BtnBootClick()
     if (!startJobChecks())
         return;
     jobState.IsMainUpload = false;
+    beginLoggedJob();
     jobState.JobBaudRate = factory::LoaderBaud;
     View.FUpHist.setText("Opening Com Port " + View.CommPortBox.text() + "...");
     View.FactoryBox.show();
@@ -49,6 +50,7 @@ void TForm1::Step541()
 void TForm1::BtnGoOnClick()
 {
     jobState.StartTime = clock.timeOfDay();
+    beginLoggedJob();
     View.Label1.setCaption("");
     View.LblConvJP3.hide();
     View.Label16.setCaption("DO NOT INTERRUPT UPLOAD");

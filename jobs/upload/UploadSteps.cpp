@@ -70,6 +70,8 @@ void TForm1::SendNextRecord()
 void TForm1::BtnStartRunClick()
 {
     jobState.StartTime = clock.timeOfDay();
+    beginLoggedJob();
+    uploadState.UnitChecksum.clear();
     View.Label4.setCaption("");
     View.Label12.setCaption("");
     View.Label15.setCaption("");

@@ -19,6 +19,10 @@ TEST(CliOptions, ReadsCommandsAndOptions)
     EXPECT_TRUE(o.conversionImage);
     EXPECT_TRUE(o.yes);
     EXPECT_TRUE(o.fast);
+    o = parseCliOptions({"upload", "--log", "/var/log/bench.jsonl", "fw.h86"});
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(*o.log, "/var/log/bench.jsonl");
+    EXPECT_EQ(parseCliOptions({"convert", "--log", "x", "fw.h86"}).error, "--log goes with upload or factory");
     EXPECT_EQ(*o.home, "/h");
 }
 

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -84,6 +90,42 @@ TEST_F(CliPtyTest, FastUploadIntoTheSimulatedUnit)
     const std::string records = dir.read("fw.TUF");
     const std::string trailer = records.substr(records.size() - 4);
     EXPECT_NE(unit->text().find("\"memoryChecksum\": \"" + trailer + "\""), std::string::npos) << unit->text();
+}
+
+TEST_F(CliPtyTest, PortsAsJsonNameEveryNumber)
+{
+    auto unit = startUnit({});
+    ChildProcess::Options options;
+    options.env = {"FLASHUPLOAD_COM2=" + dir.file("unit")};
+    options.separateErrors = true;
+    ChildProcess ports({CLI_PATH, "ports", "--json", "--home", dir.path()}, options);
+    ASSERT_EQ(ports.wait(10'000), 0) << ports.errors();
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(ports.text()), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << ports.text();
+    const QJsonArray list = document.array();
+    ASSERT_EQ(list.size(), 9);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(list[i].toObject().value("number").toInt(), i + 1);
+    const QJsonObject second = list[1].toObject();
+    EXPECT_EQ(second.value("device").toString().toStdString(), dir.file("unit"));
+    EXPECT_EQ(second.value("source").toString().toStdString(), "environment");
+    EXPECT_TRUE(second.value("present").toBool());
+    for (const char* key : {"byId", "manufacturer", "product", "serialNumber"})
+        EXPECT_TRUE(second.value(key).isString()) << key;
+}
+
+TEST_F(CliPtyTest, UploadAppendsItsLineToTheLog)
+{
+    auto unit = startUnit({"--erase-ms", "100"});
+    writeFirmware("fw.h86", 3);
+    auto job = cli({"upload", "--home", dir.path(), "--port", dir.file("unit"), "--log", dir.file("bench.jsonl"),
+                    dir.file("fw.h86")});
+    EXPECT_EQ(job->wait(60'000), 0) << job->text();
+    const std::string log = dir.read("bench.jsonl");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("\"result\":\"done\""), std::string::npos) << log;
+    EXPECT_NE(log.find("\"device\":\"" + dir.file("unit") + "\""), std::string::npos) << log;
 }
 
 TEST_F(CliPtyTest, FactoryJobThroughTheCommandLine)

@@ -4,6 +4,7 @@
 
 #include "jobs/Platform.h"
 
+#include <cstdio>
 #include <string>
 
 class FakeClock : public Clock {
@@ -12,4 +13,11 @@ public:
     std::string stamp = "10:00:00";
     double timeOfDay() override { return now; }
     std::string longTimeText() override { return stamp; }
+    std::string isoTimestamp() override
+    {
+        const long long s = static_cast<long long>(now);
+        char text[40];
+        std::snprintf(text, sizeof text, "2026-12-12T%02lld:%02lld:%02lld+00:00", s / 3600 % 24, s / 60 % 60, s % 60);
+        return text;
+    }
 };

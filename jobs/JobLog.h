@@ -1,0 +1,33 @@
+#pragma once
+// One line of JSON for every job that met a unit: when, which port and
+// device, which file, how it ended. Lines are appended whole.
+
+#include "jobs/JobEvents.h"
+
+#include <string>
+
+struct JobLogEntry {
+    std::string start; // ISO 8601
+    std::string end;
+    std::string kind; // "upload" or "factory"
+    std::string port; // as the user gave it
+    std::string device;
+    std::string usbSerial; // empty where the system knows none
+    std::string file;
+    std::string fileChecksum;
+    int records = 0;
+    std::string unitChecksum; // empty where the unit was not asked
+    JobEnd result = JobEnd::Done;
+    std::string message;
+    double durationSeconds = 0;
+    std::string version;
+};
+
+// text as a JSON string, quotes included.
+std::string JsonString(const std::string& text);
+
+// The result as the log writes it: "verified", "port lost", ...
+const char* JobEndText(JobEnd end);
+
+// The entry as one line of JSON, with its line feed.
+std::string JobLogLine(const JobLogEntry& entry);
