@@ -55,7 +55,7 @@ int listPorts(const std::string& programDir, bool json)
             std::cout << "(no device)\n";
             continue;
         }
-        std::cout << m.device << "  [" << m.source << "]  " << serial::PortMap::describe(m.device);
+        std::cout << m.device << "  [" << m.source << "]  " << serial::PortMap::describe(d);
         if (!d.byIdPath.empty())
             std::cout << "  " << d.byIdPath;
         std::cout << "\n";

@@ -62,7 +62,7 @@ void TForm1::writeJobLog(JobEnd kind, const std::string& message)
     entry.kind = jobState.IsMainUpload ? "upload" : "factory";
     entry.port = View.CommPortBox.text();
     entry.device = Serial1.deviceName();
-    entry.usbSerial = serial::PortMap::usbSerialNumber(entry.device);
+    entry.usbSerial = serial::PortMap::details(entry.device).serialNumber;
     entry.file = jobState.IsMainUpload ? prepState.InputFileName
                                        : (jobState.ConversionImageSelected ? "MemoConvFlash" : "MemoFlshCode");
     entry.records = uploadState.BlockTotal;

@@ -1,4 +1,6 @@
 #include "jobs/TForm1.h"
+
+#include "firmware/FileHandle.h"
 #include "jobs/ports/PortLimits.h"
 
 #include "common/ShortText.h"
@@ -172,4 +174,25 @@ void TForm1::captureFailed(const std::string& message)
 {
     showCaptureState();
     showError(message);
+}
+
+std::string TForm1::readSettingsFile(const std::string& name) const
+{
+    try {
+        firmware::FileHandle file = firmware::FileHandle::openForReading(jobState.ProgramDir + name);
+        return file.readAll();
+    } catch (const std::exception&) {
+        return ""; // counts as no file
+    }
+}
+
+void TForm1::writeSettingsFile(const std::string& name, const std::string& text)
+{
+    try {
+        firmware::OutputFile file(jobState.ProgramDir + name);
+        file.writeAll(text.data(), text.size());
+        file.commit();
+    } catch (const std::exception& e) {
+        showError(e.what());
+    }
 }

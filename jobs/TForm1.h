@@ -188,6 +188,12 @@ private:
     void endJob(JobEnd kind, const std::string& message, bool shownAsError = false);
     // A job with a unit starts: its log line begins here.
     void beginLoggedJob();
+    // A small settings file in the program directory: its text, empty when
+    // missing or unreadable; written whole, a failure shown.
+    std::string readSettingsFile(const std::string& name) const;
+    void writeSettingsFile(const std::string& name, const std::string& text);
+    // "Upload will be N blocks, about ..." for the prepared file.
+    void showUploadSize();
     void writeJobLog(JobEnd kind, const std::string& message);
     void promptUser(JobPrompt prompt);
     void reportProgress(JobProgress::Phase phase, int sent, int total, const std::string& text);

@@ -66,11 +66,6 @@ std::vector<std::string> PortMap::systemSerialDevices()
     return result;
 }
 
-std::string PortMap::usbSerialNumber(const std::string& device)
-{
-    return details(device).serialNumber;
-}
-
 DeviceDetails PortMap::details(const std::string& device)
 {
     DeviceDetails result;
@@ -91,6 +86,7 @@ DeviceDetails PortMap::details(const std::string& device)
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         if (info.systemLocation().toStdString() != real.string())
             continue;
+        result.known = true;
         result.manufacturer = info.manufacturer().toStdString();
         result.product = info.description().toStdString();
         result.serialNumber = info.serialNumber().toStdString();
@@ -101,28 +97,26 @@ DeviceDetails PortMap::details(const std::string& device)
 
 std::string PortMap::describe(const std::string& device)
 {
-    if (device.empty())
-        return "";
-    std::error_code ec;
-    std::filesystem::path real = std::filesystem::canonical(device, ec);
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        if (info.systemLocation().toStdString() != (ec ? device : real.string()))
-            continue;
-        std::string text = info.description().toStdString();
-        auto add = [&text](const QString& part, const char* label) {
-            if (part.isEmpty())
-                return;
-            if (!text.empty())
-                text += ", ";
-            text += label + part.toStdString();
-        };
-        add(info.manufacturer(), "maker ");
-        add(info.serialNumber(), "serial ");
-        return text.empty() ? "serial port" : text;
-    }
-    if (ec)
+    return device.empty() ? "" : describe(details(device));
+}
+
+std::string PortMap::describe(const DeviceDetails& d)
+{
+    if (!d.present)
         return "not present";
-    return "serial device";
+    if (!d.known)
+        return "serial device";
+    std::string text = d.product;
+    auto add = [&text](const std::string& part, const char* label) {
+        if (part.empty())
+            return;
+        if (!text.empty())
+            text += ", ";
+        text += label + part;
+    };
+    add(d.manufacturer, "maker ");
+    add(d.serialNumber, "serial ");
+    return text.empty() ? "serial port" : text;
 }
 
 PortMapping PortMap::resolve(int number) const

@@ -11,6 +11,7 @@ namespace serial {
 // its cables apart.
 struct DeviceDetails {
     bool present = false;
+    bool known = false;   // the system lists it as a serial port
     std::string byIdPath; // its link under /dev/serial/by-id, if any
     std::string manufacturer;
     std::string product;
@@ -39,8 +40,7 @@ public:
     // group in natural order.
     static std::vector<std::string> systemSerialDevices();
     static std::string describe(const std::string& device);
-    // The USB serial number of the device, empty where the system knows none.
-    static std::string usbSerialNumber(const std::string& device);
+    static std::string describe(const DeviceDetails& details);
     static DeviceDetails details(const std::string& device);
 
 private:

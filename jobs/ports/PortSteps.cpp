@@ -3,7 +3,6 @@
 #include "jobs/TForm1.h"
 #include "jobs/ports/PortLimits.h"
 
-#include "firmware/FileHandle.h"
 #include "serial/PortMap.h"
 
 std::string TForm1::portText() const
@@ -72,14 +71,7 @@ void TForm1::Step10()
 
 void TForm1::LoadPortSettings()
 {
-    const std::string name = jobState.ProgramDir + "commsUP.txt";
-    std::string text;
-    try {
-        firmware::FileHandle file = firmware::FileHandle::openForReading(name);
-        text = file.readAll();
-    } catch (const std::exception&) {
-        // A missing or unreadable file counts as no file.
-    }
+    const std::string text = readSettingsFile("commsUP.txt");
     bool selected = false;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -109,12 +101,5 @@ void TForm1::SavePortSettings()
 {
     if (View.CommPortBox.text() == portState.SavedPortText)
         return;
-    const std::string line = View.CommPortBox.text() + ',' + View.BaudRateBox.text() + "\r\n";
-    try {
-        firmware::OutputFile file(jobState.ProgramDir + "commsUP.txt");
-        file.writeAll(line.data(), line.size());
-        file.commit();
-    } catch (const std::exception& e) {
-        showError(e.what());
-    }
+    writeSettingsFile("commsUP.txt", View.CommPortBox.text() + ',' + View.BaudRateBox.text() + "\r\n");
 }

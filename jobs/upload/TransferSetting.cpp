@@ -1,7 +1,6 @@
 // Whether the window's uploads use fast transfer, kept in a settings file of
 // its own so that commsUP.txt keeps its format.
 
-#include "firmware/FileHandle.h"
 #include "jobs/TForm1.h"
 #include "jobs/upload/UploadReport.h"
 
@@ -14,14 +13,8 @@ const std::string FastLine = "fast-transfer=on";
 
 void TForm1::LoadTransferSetting()
 {
-    std::string text;
-    try {
-        firmware::FileHandle file = firmware::FileHandle::openForReading(jobState.ProgramDir + SettingsName);
-        text = file.readAll();
-    } catch (const std::exception&) {
-        // No file, or none that can be read: the step design's pace.
-    }
-    const bool fast = text.rfind(FastLine, 0) == 0;
+    // No file, or none that can be read: the step design's pace.
+    const bool fast = readSettingsFile(SettingsName).rfind(FastLine, 0) == 0;
     View.ChkFastTransfer.setChecked(fast);
     jobState.FastTransfer = fast;
 }
@@ -33,15 +26,7 @@ void TForm1::ChkFastTransferClick()
         jobState.FastTransfer = View.ChkFastTransfer.checked();
         // A file already chosen gets the estimate of the new pace.
         if (View.BtnStartRun.showing())
-            View.Label8.setCaption("Upload will be " + std::to_string(uploadState.BlockTotal) + " blocks," +
-                                   UploadTimeEstimate());
+            showUploadSize();
     }
-    const std::string line = (View.ChkFastTransfer.checked() ? FastLine : "fast-transfer=off") + "\n";
-    try {
-        firmware::OutputFile file(jobState.ProgramDir + SettingsName);
-        file.writeAll(line.data(), line.size());
-        file.commit();
-    } catch (const std::exception& e) {
-        showError(e.what());
-    }
+    writeSettingsFile(SettingsName, (View.ChkFastTransfer.checked() ? FastLine : "fast-transfer=off") + "\n");
 }

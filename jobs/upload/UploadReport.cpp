@@ -8,6 +8,20 @@
 #include <cmath>
 #include <cstdio>
 
+namespace {
+
+// The words of an estimate of q quarter minutes.
+std::string QuarterMinutesText(long long q)
+{
+    if (q <= 3)
+        return " less than 1 minute";
+    if (q <= 5)
+        return " about 1 minute";
+    return " about " + MinutesText(q) + " minutes";
+}
+
+} // namespace
+
 std::string EstimateText(uint16_t baudRate, int blockTotal)
 {
     double factor = 3.0;
@@ -22,12 +36,7 @@ std::string EstimateText(uint16_t baudRate, int blockTotal)
     default: break;
     }
     // Quarter minutes.
-    long long q = std::llround(factor * blockTotal / 487.0 * 2.0);
-    if (q <= 3)
-        return " less than 1 minute";
-    if (q <= 5)
-        return " about 1 minute";
-    return " about " + MinutesText(q) + " minutes";
+    return QuarterMinutesText(std::llround(factor * blockTotal / 487.0 * 2.0));
 }
 
 std::string MinutesText(long long quarters)
@@ -64,12 +73,13 @@ std::string FastEstimateText(uint16_t baudRate, int blockTotal)
 {
     // The line's own pace: a record one way and the unit's request the other.
     const double seconds = blockTotal * upload::LineBytesPerRecord * 10.0 / std::max<uint16_t>(baudRate, 1);
-    long long q = std::llround(seconds / 15.0);
-    if (q <= 3)
-        return " less than 1 minute";
-    if (q <= 5)
-        return " about 1 minute";
-    return " about " + MinutesText(q) + " minutes";
+    return QuarterMinutesText(std::llround(seconds / 15.0));
+}
+
+void TForm1::showUploadSize()
+{
+    View.Label8.setCaption("Upload will be " + std::to_string(uploadState.BlockTotal) + " blocks," +
+                           UploadTimeEstimate());
 }
 
 std::string TForm1::UploadTimeEstimate()

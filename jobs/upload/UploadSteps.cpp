@@ -99,8 +99,7 @@ void TForm1::Step42()
     View.BtnStartRun.show();
     View.Label4.setColour(Colour::Blue);
     View.Label4.setFontSize(12);
-    View.Label8.setCaption("Upload will be " + std::to_string(uploadState.BlockTotal) + " blocks," +
-                           UploadTimeEstimate());
+    showUploadSize();
     View.Label8.setColour(Colour::Blue);
     promptUser(JobPrompt::StartUpload);
 }
