@@ -32,7 +32,21 @@ std::string printable(const std::string& text)
 
 CliJob::CliJob(TForm1& form, Settings settings, std::ostream& out, std::function<void(int)> done,
                std::function<void(std::function<void()>)> askToProceed)
-    : form(form), settings(std::move(settings)), out(out), done(std::move(done)), askToProceed(std::move(askToProceed))
+    : form(form), settings(std::move(settings)), ownOutput(std::make_unique<StreamOutput>(out)), out(*ownOutput),
+      done(std::move(done)), askToProceed(std::move(askToProceed))
+{
+    watchForm();
+}
+
+CliJob::CliJob(TForm1& form, Settings settings, CliOutput& output, std::function<void(int)> done,
+               std::function<void(std::function<void()>)> askToProceed)
+    : form(form), settings(std::move(settings)), out(output), done(std::move(done)),
+      askToProceed(std::move(askToProceed))
+{
+    watchForm();
+}
+
+void CliJob::watchForm()
 {
     observerId = form.View.addObserver([this](const Control& c) { controlChanged(c); });
     form.setJobObserver(this);
@@ -62,6 +76,7 @@ int CliJob::exitStatus(JobEnd end)
 
 void CliJob::start()
 {
+    startSeconds = settings.seconds ? settings.seconds() : 0;
     if (!settings.port.empty())
         form.View.CommPortBox.setText(settings.port);
     if (!settings.baud.empty())
@@ -96,7 +111,7 @@ void CliJob::jobWaiting(JobPrompt prompt)
     case JobPrompt::StartUpload:
         if (settings.kind == Kind::Convert) {
             endProgressLine();
-            out << "Records: " << form.upload().BlockTotal << "\n";
+            out.line("Records: " + std::to_string(form.upload().BlockTotal));
             return finish(0);
         }
         if (settings.kind == Kind::Upload)
@@ -132,6 +147,8 @@ void CliJob::jobEnded(const JobResult& result)
     // screen showed has been printed.
     if (!result.shownAsError && !result.message.empty() && !printedLines.count(printable(result.message)))
         printLine(result.message);
+    ending.end = result.kind;
+    endKnown = true;
     finish(exitStatus(result.kind));
 }
 
@@ -141,7 +158,12 @@ void CliJob::finish(int status)
         return;
     ended = true;
     endProgressLine();
-    out.flush();
+    ending.status = status;
+    // Ends the job itself did not tell: a capture file that would not open,
+    // an interruption before the start, a finished conversion.
+    if (!endKnown)
+        ending.end = status == 130 ? JobEnd::Interrupted : status == 2 ? JobEnd::FileError : JobEnd::Done;
+    ending.seconds = (settings.seconds ? settings.seconds() : 0) - startSeconds;
     if (done)
         done(status);
 }
@@ -205,10 +227,9 @@ void CliJob::printLine(const std::string& text)
         std::string pending = std::move(pendingLine);
         pendingLine.clear();
         if (pending != lastPrinted)
-            out << pending << "\n";
+            out.line(pending);
     }
-    out << line << "\n";
-    out.flush();
+    out.line(line);
     lastPrinted = line;
     printedLines.insert(line);
 }
@@ -267,8 +288,7 @@ void CliJob::drawProgress(const std::string& text)
     std::string line = text.substr(0, static_cast<std::size_t>(std::max(1, settings.columns - 1)));
     if (progressOnScreen && line == progressDrawn)
         return;
-    out << "\r" << line << "\x1b[K";
-    out.flush();
+    out.progress(line);
     progressDrawn = line;
     progressOnScreen = true;
 }
@@ -277,7 +297,7 @@ void CliJob::endProgressLine()
 {
     if (!progressOnScreen)
         return;
-    out << "\n";
+    out.endProgress();
     progressOnScreen = false;
     progressDrawn.clear();
 }

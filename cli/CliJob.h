@@ -5,9 +5,11 @@
 
 #include "jobs/JobEvents.h"
 #include "jobs/TForm1.h"
+#include "cli/CliOutput.h"
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -36,6 +38,9 @@ public:
     // screen waits for the unit and calls its argument when the user is ready.
     CliJob(TForm1& form, Settings settings, std::ostream& out, std::function<void(int status)> done,
            std::function<void(std::function<void()> proceed)> askToProceed);
+    // The same, with its text going to output (one of several jobs).
+    CliJob(TForm1& form, Settings settings, CliOutput& output, std::function<void(int status)> done,
+           std::function<void(std::function<void()> proceed)> askToProceed);
 
     ~CliJob() override;
     CliJob(const CliJob&) = delete;
@@ -50,11 +55,20 @@ public:
     // 0 done, 1 the job failed, 2 port or file error, 130 interrupted.
     static int exitStatus(JobEnd end);
 
+    // How the job ended, once it has.
+    struct Outcome {
+        int status = -1;
+        JobEnd end = JobEnd::Done;
+        double seconds = 0; // from start to end
+    };
+    const Outcome& outcome() const { return ending; }
+
 private:
     void jobWaiting(JobPrompt prompt) override;
     void jobProgress(const JobProgress& progress) override;
     void jobEnded(const JobResult& result) override;
 
+    void watchForm();
     void finish(int status);
     void controlChanged(const Control& control);
     void printLine(const std::string& text);
@@ -65,11 +79,15 @@ private:
 
     TForm1& form;
     Settings settings;
-    std::ostream& out;
+    std::unique_ptr<StreamOutput> ownOutput;
+    CliOutput& out;
     std::function<void(int)> done;
     std::function<void(std::function<void()>)> askToProceed;
     int observerId = 0;
     bool ended = false;
+    Outcome ending;
+    bool endKnown = false;
+    double startSeconds = 0;
     std::size_t historyShown = 0;
     std::string lastPrinted;
     std::set<std::string> printedLines;

@@ -4,7 +4,29 @@ namespace {
 
 bool takesValue(const std::string& option)
 {
-    return option == "--port" || option == "--baud" || option == "--home" || option == "--log";
+    return option == "--port" || option == "--ports" || option == "--baud" || option == "--home" || option == "--log";
+}
+
+// "1-4", "1,3,5" or a mix; port numbers run from 1 to 9.
+bool addPortRange(const std::string& text, std::vector<std::string>& ports)
+{
+    auto number = [](const std::string& word) { return word.size() == 1 && word[0] >= '1' && word[0] <= '9'; };
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(',', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string item = text.substr(start, end - start);
+        const std::size_t dash = item.find('-');
+        const std::string first = item.substr(0, dash);
+        const std::string last = dash == std::string::npos ? first : item.substr(dash + 1);
+        if (!number(first) || !number(last) || last < first)
+            return false;
+        for (char n = first[0]; n <= last[0]; ++n)
+            ports.emplace_back(1, n);
+        start = end + 1;
+    }
+    return true;
 }
 
 } // namespace
@@ -14,8 +36,10 @@ std::string cliUsage()
     return "Usage:\n"
            "  flashupload-cli ports [--json]\n"
            "  flashupload-cli convert FILE\n"
-           "  flashupload-cli upload  [--port N|PATH] [--baud RATE] [--capture] [--fast] [--log FILE] FILE\n"
-           "  flashupload-cli factory [--port N|PATH] [--capture] [--conversion-image] [--fast] [--log FILE] [--yes]\n"
+           "  flashupload-cli upload  [--port N|PATH]... [--ports RANGE] [--baud RATE] [--capture] [--fast]\n"
+           "                          [--log FILE] FILE\n"
+           "  flashupload-cli factory [--port N|PATH]... [--ports RANGE] [--capture] [--conversion-image] [--fast]\n"
+           "                          [--log FILE] [--yes]\n"
            "Common options: --home DIR, --help, --version\n"
            "\n"
            "ports    lists which device each port number 1 to 9 stands for\n"
@@ -23,9 +47,12 @@ std::string cliUsage()
            "upload   prepares FILE (.tuf, .bin, .h86, .mcs) and uploads it into the unit\n"
            "factory  programs a blank unit through the C161 bootstrap loader (jumpers on JP2 and JP3)\n"
            "\n"
-           "--port     port number 1 to 9 or a device path (default: the saved port, else 1)\n"
+           "--port     port number 1 to 9 or a device path (default: the saved port, else 1);\n"
+           "           given more than once, every unit gets the same firmware at once\n"
+           "--ports    port numbers as a range or list, such as 1-4 or 1,3\n"
            "--baud     38400 (default) or 57600, for upload\n"
            "--capture  logs all serial traffic to Capture.txt in the program directory\n"
+           "           (Capture-DEVICE.txt for each port when there are several)\n"
            "--home     program directory for settings, capture and work files\n"
            "--fast     sends each record as soon as the unit asks for it (not the default)\n"
            "--json     ports: the same as JSON, with each device's by-id link and USB details\n"
@@ -34,7 +61,8 @@ std::string cliUsage()
            "--yes      factory: do not wait for Enter after the jumper instructions\n"
            "\n"
            "Exit status: 0 done (and verified where the job verifies), 1 the job failed,\n"
-           "2 usage, port or file error, 130 interrupted.\n";
+           "2 usage, port or file error, 130 interrupted. With several ports: 0 only when\n"
+           "every unit succeeded, 2 when none was reached for a port or file error, else 1.\n";
 }
 
 CliOptions parseCliOptions(const std::vector<std::string>& args)
@@ -58,7 +86,16 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
                 }
                 value = args[++i];
             }
-            (arg == "--port" ? o.port : arg == "--baud" ? o.baud : arg == "--log" ? o.log : o.home) = value;
+            if (arg == "--port") {
+                o.ports.push_back(value);
+            } else if (arg == "--ports") {
+                if (!addPortRange(value, o.ports)) {
+                    o.error = "--ports " + value + ": give port numbers 1 to 9 as a range or list, such as 1-4 or 1,3";
+                    return o;
+                }
+            } else {
+                (arg == "--baud" ? o.baud : arg == "--log" ? o.log : o.home) = value;
+            }
         } else if (arg == "--capture") {
             o.capture = true;
         } else if (arg == "--conversion-image") {
@@ -97,6 +134,8 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
     } else if (wanted == 2) {
         o.file = words[1];
     }
+    if (o.error.empty() && !o.ports.empty() && o.command != "upload" && o.command != "factory")
+        o.error = "--port goes with upload or factory";
     if (o.error.empty() && o.baud && o.command != "upload")
         o.error = "--baud goes with upload";
     if (o.error.empty() && o.json && o.command != "ports")

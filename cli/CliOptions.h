@@ -7,7 +7,9 @@
 
 struct CliOptions {
     std::string command; // ports, convert, upload, factory; empty with --help/--version
-    std::optional<std::string> port;
+    // Every --port in order, then the numbers of --ports; several mean one
+    // job per port in one run.
+    std::vector<std::string> ports;
     std::optional<std::string> baud;
     std::optional<std::string> home;
     std::optional<std::string> log;

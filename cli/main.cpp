@@ -7,6 +7,7 @@
 #include "cli/CliJob.h"
 #include "cli/CliOptions.h"
 #include "cli/CliUi.h"
+#include "cli/Station.h"
 #include "firmware/FileHandle.h"
 #include "serial/PortMap.h"
 #include "serial/QtSerialBackend.h"
@@ -114,18 +115,15 @@ int main(int argc, char** argv)
     }
 
     SystemClock clock;
-    CliUi ui(std::cerr, file);
-    serial::PortMap ports(programDir);
-    TForm1 form(ui, clock, std::make_unique<serial::QtSerialBackend>(), programDir,
-                [&ports](int n) { return ports.resolve(n).device; });
-    form.setJobLog(options.log.value_or(programDir + "uploads.jsonl"), "1.0");
-    form.FormActivate();
+    serial::PortMap portMap(programDir);
+    auto deviceOf = [&portMap](int n) { return portMap.resolve(n).device; };
+    const std::string logPath = options.log.value_or(programDir + "uploads.jsonl");
 
     CliJob::Settings settings;
     settings.kind = options.command == "convert"  ? CliJob::Kind::Convert
                     : options.command == "upload" ? CliJob::Kind::Upload
                                                   : CliJob::Kind::Factory;
-    settings.port = options.port.value_or("");
+    settings.port = options.ports.empty() ? std::string() : options.ports.front();
     settings.baud = options.baud.value_or("");
     settings.file = file;
     settings.capture = options.capture;
@@ -135,30 +133,65 @@ int main(int argc, char** argv)
     if (winsize size{}; settings.terminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
         settings.columns = size.ws_col;
     settings.seconds = steadySeconds;
-    bool askUser = settings.kind == CliJob::Kind::Factory && !options.yes && isatty(STDIN_FILENO);
+    const bool askUser = settings.kind == CliJob::Kind::Factory && !options.yes && isatty(STDIN_FILENO);
 
     int status = 0;
+    auto finished = [&status, &app](int s) {
+        status = s;
+        QTimer::singleShot(0, &app, [&app, s] { app.exit(s); });
+    };
+    // Enter on the terminal, once.
     std::unique_ptr<QSocketNotifier> input;
-    CliJob job(
-        form, settings, std::cout,
-        [&status, &app](int s) {
-            status = s;
-            QTimer::singleShot(0, &app, [&app, s] { app.exit(s); });
-        },
-        [&](std::function<void()> proceed) {
+    auto waitForEnter = [&input, &app](std::function<void()> proceed) {
+        input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(input.get(), &QSocketNotifier::activated, &app, [&input, proceed] {
+            std::string line;
+            std::getline(std::cin, line);
+            input->setEnabled(false);
+            proceed();
+        });
+    };
+
+    // One job object for a port; a run with several ports makes one each.
+    auto makeForm = [&](UserInterface& ui) {
+        auto form = std::make_unique<TForm1>(ui, clock, std::make_unique<serial::QtSerialBackend>(), programDir,
+                                             deviceOf);
+        form->setJobLog(logPath, "1.0");
+        form->FormActivate();
+        return form;
+    };
+
+    std::unique_ptr<CliUi> ui;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<CliJob> job;
+    std::unique_ptr<Station> station;
+    std::function<void()> tick;
+    std::function<void()> interrupt;
+    if (options.ports.size() > 1) {
+        std::string error;
+        std::vector<StationPort> ports = resolveStationPorts(options.ports, deviceOf, error);
+        if (!error.empty()) {
+            std::cerr << "flashupload-cli: " << error << "\n";
+            return 2;
+        }
+        station = std::make_unique<Station>(settings, std::move(ports), makeForm, std::cout, std::cerr,
+                                            askUser ? Station::Asker(waitForEnter) : nullptr, finished);
+        tick = [&station] { station->tick(); };
+        interrupt = [&station] { station->interrupt(); };
+    } else {
+        ui = std::make_unique<CliUi>(std::cerr, file);
+        form = makeForm(*ui);
+        job = std::make_unique<CliJob>(*form, settings, std::cout, finished, [&](std::function<void()> proceed) {
             if (!askUser) {
                 proceed();
                 return;
             }
             std::cout << "Fit the jumpers on JP2 and JP3, turn the unit on, then press Enter to proceed" << std::endl;
-            input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
-            QObject::connect(input.get(), &QSocketNotifier::activated, &app, [&input, proceed] {
-                std::string line;
-                std::getline(std::cin, line);
-                input->setEnabled(false);
-                proceed();
-            });
+            waitForEnter(std::move(proceed));
         });
+        tick = [&form] { form->Timer1Timer(); };
+        interrupt = [&job] { job->interrupt(); };
+    }
 
     if (pipe(signalPipe) != 0) {
         std::cerr << "error: cannot set up signal handling\n";
@@ -171,23 +204,26 @@ int main(int argc, char** argv)
     // job half-way: writes then just fail.
     std::signal(SIGPIPE, SIG_IGN);
     QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&job] {
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&interrupt] {
         char c;
         [[maybe_unused]] ssize_t n = read(signalPipe[0], &c, 1);
-        job.interrupt();
+        interrupt();
     });
 
     QTimer timer;
     timer.setInterval(50);
     timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &app, [&form] { form.Timer1Timer(); });
+    QObject::connect(&timer, &QTimer::timeout, &app, [&tick] { tick(); });
     timer.start();
 
-    job.start();
-    if (job.finished())
+    if (station)
+        station->start();
+    else
+        job->start();
+    if (station ? station->finished() : job->finished())
         return status;
     int result = app.exec();
-    if (form.CaptureEnabled())
-        form.CloseCapture();
+    if (form && form->CaptureEnabled())
+        form->CloseCapture();
     return result;
 }

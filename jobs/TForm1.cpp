@@ -133,7 +133,7 @@ void TForm1::BtnCloseClick()
 
 void TForm1::ToggleCapture()
 {
-    capture.ToggleCapture(jobState.ProgramDir + "Capture.txt");
+    capture.ToggleCapture(jobState.ProgramDir + captureFileName);
 }
 
 void TForm1::CloseCapture()

@@ -172,6 +172,10 @@ public:
     }
     // The preparation steps run back to back instead of one per tick.
     void setPrepareAtOnce(bool on) { jobState.PrepareAtOnce = on; }
+    // Several jobs of one run share a program directory: each captures to
+    // its own file and none of them changes the saved port.
+    void setCaptureFileName(const std::string& name) { captureFileName = name; }
+    void setRememberPort(bool on) { rememberPort = on; }
 
 private:
     // The step table: every step number with its method and subsystem.
@@ -297,6 +301,8 @@ private:
     Clock& clock;
     CaptureFile capture;
     std::string startDir;
+    std::string captureFileName = "Capture.txt";
+    bool rememberPort = true;
     bool activated = false;
     bool timerEnabled = false;
     // A step is under way (from the tick or from the receive handler).

@@ -99,7 +99,7 @@ void TForm1::LoadPortSettings()
 
 void TForm1::SavePortSettings()
 {
-    if (View.CommPortBox.text() == portState.SavedPortText)
+    if (!rememberPort || View.CommPortBox.text() == portState.SavedPortText)
         return;
     writeSettingsFile("commsUP.txt", View.CommPortBox.text() + ',' + View.BaudRateBox.text() + "\r\n");
 }

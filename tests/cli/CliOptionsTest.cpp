@@ -9,7 +9,7 @@ TEST(CliOptions, ReadsCommandsAndOptions)
     CliOptions o = parseCliOptions({"upload", "--port", "/tmp/unit", "--baud=57600", "--capture", "fw.h86"});
     EXPECT_EQ(o.error, "");
     EXPECT_EQ(o.command, "upload");
-    EXPECT_EQ(*o.port, "/tmp/unit");
+    EXPECT_EQ(o.ports, std::vector<std::string>{"/tmp/unit"});
     EXPECT_EQ(*o.baud, "57600");
     EXPECT_TRUE(o.capture);
     EXPECT_FALSE(o.fast);
