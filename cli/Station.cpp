@@ -108,7 +108,7 @@ void Station::start()
     }
     // The file is turned into upload records once, for every port.
     preparationUi = std::make_unique<PortUi>(board, errors, "", file);
-    preparationForm = makeForm(*preparationUi);
+    preparationForm = makeForm(*preparationUi, {});
     CliJob::Settings settings = common;
     settings.kind = CliJob::Kind::Convert;
     settings.port.clear();
@@ -132,7 +132,7 @@ void Station::startPorts(const std::string& file)
         unit->port = port;
         const std::string prefix = "[" + port.label + "] ";
         unit->ui = std::make_unique<PortUi>(board, errors, prefix, file);
-        unit->form = makeForm(*unit->ui);
+        unit->form = makeForm(*unit->ui, port.device);
         unit->form->setRememberPort(false);
         unit->form->setCaptureFileName("Capture-" + port.label + ".txt");
         CliJob::Settings settings = common;

@@ -27,9 +27,9 @@ std::vector<StationPort> resolveStationPorts(const std::vector<std::string>& giv
 
 class Station {
 public:
-    // A job object for one port (or for the preparation, port empty),
-    // reporting through ui; activated, with its log set.
-    using FormMaker = std::function<std::unique_ptr<TForm1>(UserInterface& ui)>;
+    // A job object for the device (empty for the preparation), reporting
+    // through ui; activated, with its log set.
+    using FormMaker = std::function<std::unique_ptr<TForm1>(UserInterface& ui, const std::string& device)>;
     // Called once when the first unit waits for the jumpers; calls its
     // argument when the user is ready. Null: no waiting.
     using Asker = std::function<void(std::function<void()> ready)>;

@@ -153,9 +153,9 @@ int main(int argc, char** argv)
     };
 
     // One job object for a port; a run with several ports makes one each.
-    auto makeForm = [&](UserInterface& ui) {
-        auto form = std::make_unique<TForm1>(ui, clock, std::make_unique<serial::QtSerialBackend>(), programDir,
-                                             deviceOf);
+    auto makeForm = [&](UserInterface& ui, const std::string& = {}) {
+        auto form =
+            std::make_unique<TForm1>(ui, clock, std::make_unique<serial::QtSerialBackend>(), programDir, deviceOf);
         form->setJobLog(logPath, "1.0");
         form->FormActivate();
         return form;
