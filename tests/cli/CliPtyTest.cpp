@@ -22,9 +22,10 @@ class CliPtyTest : public ::testing::Test {
 protected:
     TempDir dir;
 
-    std::unique_ptr<ChildProcess> startUnit(std::vector<std::string> options)
+    std::unique_ptr<ChildProcess> startUnit(std::vector<std::string> options, const std::string& link = "unit")
     {
-        std::vector<std::string> args = {UNITSIM_PATH, "--link", dir.file("unit"), "--ready-file", dir.file("ready")};
+        std::vector<std::string> args = {UNITSIM_PATH, "--link", dir.file(link), "--ready-file",
+                                         dir.file(link + ".ready")};
         args.insert(args.end(), options.begin(), options.end());
         auto unit = std::make_unique<ChildProcess>(args);
         EXPECT_TRUE(unit->waitForOutput("ready on", 5000)) << unit->text();
@@ -164,6 +165,37 @@ TEST_F(CliPtyTest, VanishingUnitEndsTheUploadWithOne)
     auto job = cli({"upload", "--home", dir.path(), "--port", dir.file("unit"), dir.file("fw.h86")});
     EXPECT_EQ(job->wait(30'000), 1) << job->text();
     EXPECT_NE(job->text().find("Port " + dir.file("unit") + " was lost: "), std::string::npos) << job->text();
+}
+
+TEST_F(CliPtyTest, ThreeUnitsInOneRunAndOneVanishes)
+{
+    auto first = startUnit({"--erase-ms", "100"}, "unitA");
+    auto second = startUnit({"--erase-ms", "100", "--vanish-after", "4"}, "unitB");
+    auto third = startUnit({"--erase-ms", "100"}, "unitC");
+    writeFirmware("fw.h86", 12);
+    ChildProcess::Options options;
+    options.env = {"FLASHUPLOAD_COM3=" + dir.file("unitC")};
+    options.separateErrors = true;
+    ChildProcess job({CLI_PATH, "upload", "--fast", "--capture", "--home", dir.path(), "--log", dir.file("bench.jsonl"),
+                      "--port", dir.file("unitA"), "--port", dir.file("unitB"), "--ports", "3", dir.file("fw.h86")},
+                     options);
+    EXPECT_EQ(job.wait(60'000), 1) << job.text() << job.errors();
+    const std::string& text = job.text();
+    EXPECT_NE(text.find("[unitA] Sending block 6 of 12... 50%\n"), std::string::npos) << text;
+    EXPECT_NE(job.errors().find("[unitB] error: Port " + dir.file("unitB") + " was lost: "), std::string::npos)
+        << job.errors();
+    const auto table = text.find("\nPort ");
+    ASSERT_NE(table, std::string::npos) << text;
+    for (const std::string& row :
+         {dir.file("unitA") + "  " + dir.file("unitA") + "  done       12/12",
+          dir.file("unitB") + "  " + dir.file("unitB") + "  port lost  4/12",
+          "3" + std::string(dir.file("unitA").size() + 1, ' ') + dir.file("unitC") + "  done       12/12"}) {
+        EXPECT_NE(text.find(row, table), std::string::npos) << row << "\n" << text;
+    }
+    const std::string log = dir.read("bench.jsonl");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
+    for (const char* capture : {"Capture-unitA.txt", "Capture-unitB.txt", "Capture-unitC.txt"})
+        EXPECT_NE(dir.read(capture).find("[in]READY"), std::string::npos) << capture;
 }
 
 TEST_F(CliPtyTest, ConvertSurvivesAReaderThatGoesAway)
