@@ -1,16 +1,19 @@
 #pragma once
-// The command line's side of the user interface: errors go to stderr, the
-// file dialog answers with the file named on the command line.
+// The command line's side of the user interface: errors go to the error
+// stream (through report), the file dialog answers with the file named on
+// the command line.
 
 #include "jobs/Platform.h"
 
-#include <ostream>
+#include <functional>
+#include <string>
 
 class CliUi : public UserInterface {
 public:
-    CliUi(std::ostream& errors, std::string file) : errors(errors), file(std::move(file)) {}
+    using Report = std::function<void(const std::string& line)>;
+    CliUi(Report report, std::string file) : report(std::move(report)), file(std::move(file)) {}
 
-    void showError(const std::string& message) override { errors << "error: " << message << "\n"; }
+    void showError(const std::string& message) override { report("error: " + message); }
     void showHelp(int) override {}
     std::optional<std::string> chooseFile(const std::string&) override
     {
@@ -21,6 +24,6 @@ public:
     void closeMainWindow() override {}
 
 private:
-    std::ostream& errors;
+    Report report;
     std::string file;
 };

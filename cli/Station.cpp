@@ -5,34 +5,11 @@
 #include <algorithm>
 #include <cctype>
 
-class Station::PortUi : public UserInterface {
-public:
-    PortUi(StationBoard& board, std::ostream& errors, std::string prefix, std::string file)
-        : board(board), errors(errors), prefix(std::move(prefix)), file(std::move(file))
-    {
-    }
-    void showError(const std::string& message) override { board.message(errors, prefix + "error: " + message); }
-    void showHelp(int) override {}
-    std::optional<std::string> chooseFile(const std::string&) override
-    {
-        if (file.empty())
-            return std::nullopt;
-        return file;
-    }
-    void closeMainWindow() override {}
-
-private:
-    StationBoard& board;
-    std::ostream& errors;
-    std::string prefix;
-    std::string file;
-};
-
 // Declared in the order they must go: the job before its form, the form
 // before the interface it reports to.
 struct Station::Unit {
     StationPort port;
-    std::unique_ptr<PortUi> ui;
+    std::unique_ptr<CliUi> ui;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<CliJob> job;
 };
@@ -107,7 +84,7 @@ void Station::start()
         return;
     }
     // The file is turned into upload records once, for every port.
-    preparationUi = std::make_unique<PortUi>(board, errors, "", file);
+    preparationUi = std::make_unique<CliUi>(reportTo(""), file);
     preparationForm = makeForm(*preparationUi, {});
     CliJob::Settings settings = common;
     settings.kind = CliJob::Kind::Convert;
@@ -131,7 +108,7 @@ void Station::startPorts(const std::string& file)
         auto unit = std::make_unique<Unit>();
         unit->port = port;
         const std::string prefix = "[" + port.label + "] ";
-        unit->ui = std::make_unique<PortUi>(board, errors, prefix, file);
+        unit->ui = std::make_unique<CliUi>(reportTo(prefix), file);
         unit->form = makeForm(*unit->ui, port.device);
         unit->form->setRememberPort(false);
         unit->form->setCaptureFileName("Capture-" + port.label + ".txt");
@@ -148,6 +125,11 @@ void Station::startPorts(const std::string& file)
     // another has yet to be made.
     for (std::size_t i = 0; i < units.size(); ++i)
         units[i]->job->start();
+}
+
+CliUi::Report Station::reportTo(const std::string& prefix)
+{
+    return [this, prefix](const std::string& line) { board.message(errors, prefix + line); };
 }
 
 void Station::tick()

@@ -4,6 +4,7 @@
 // a unit that fails ends its own job only.
 
 #include "cli/CliJob.h"
+#include "cli/CliUi.h"
 #include "cli/StationBoard.h"
 #include "cli/StationReport.h"
 
@@ -51,8 +52,9 @@ public:
 
 private:
     struct Unit;
-    class PortUi;
     void startPorts(const std::string& file);
+    // Errors of one job, prefixed, on the error stream between the rows.
+    CliUi::Report reportTo(const std::string& prefix);
     void unitDone();
     void proceedWhenReady(std::function<void()> proceed);
     void end(int exitStatus);
@@ -66,7 +68,7 @@ private:
     std::function<void(int)> done;
     StationBoard board;
 
-    std::unique_ptr<PortUi> preparationUi;
+    std::unique_ptr<CliUi> preparationUi;
     std::unique_ptr<TForm1> preparationForm;
     std::unique_ptr<CliJob> preparation;
     std::vector<std::unique_ptr<Unit>> units;

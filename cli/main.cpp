@@ -179,7 +179,7 @@ int main(int argc, char** argv)
         tick = [&station] { station->tick(); };
         interrupt = [&station] { station->interrupt(); };
     } else {
-        ui = std::make_unique<CliUi>(std::cerr, file);
+        ui = std::make_unique<CliUi>([](const std::string& line) { std::cerr << line << "\n"; }, file);
         form = makeForm(*ui);
         job = std::make_unique<CliJob>(*form, settings, std::cout, finished, [&](std::function<void()> proceed) {
             if (!askUser) {
