@@ -32,7 +32,9 @@ std::vector<StationPort> resolveStationPorts(const std::vector<std::string>& giv
         }
         for (const StationPort& earlier : ports) {
             if (earlier.device == port.device) {
-                error = "port " + text + " is " + port.device + ", given already as " + earlier.given;
+                error = earlier.given == text
+                            ? "port " + text + " is given twice"
+                            : "port " + text + " is " + port.device + ", given already as " + earlier.given;
                 return {};
             }
         }

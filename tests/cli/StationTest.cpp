@@ -226,6 +226,7 @@ TEST(StationPorts, EachDeviceOnceWithALabelOfItsOwn)
              Case{{"1", "/dev/ttyACM0"}, {"ttyUSB0", "ttyACM0"}, ""},
              Case{{"/a/ttyS0", "/b/ttyS0"}, {"ttyS0", "ttyS0-2"}, ""},
              Case{{"1", "/dev/ttyUSB0"}, {}, "port /dev/ttyUSB0 is /dev/ttyUSB0, given already as 1"},
+             Case{{"/dev/ttyUSB1", "/dev/ttyUSB1"}, {}, "port /dev/ttyUSB1 is given twice"},
              Case{{"2", "9"}, {}, "port 9 stands for no device (see flashupload-cli ports)"},
              Case{{"COM1"}, {}, "port COM1: give a number 1 to 9 or a device path"},
          }) {
