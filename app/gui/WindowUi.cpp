@@ -16,7 +16,7 @@ WindowUi::~WindowUi()
 
 void WindowUi::showError(const std::string& message)
 {
-    QMessageBox::critical(mainWindow, QApplication::applicationDisplayName(), fromCoreText(message), QMessageBox::Ok);
+    QMessageBox::critical(mainWindow, QApplication::applicationName(), fromCoreText(message), QMessageBox::Ok);
 }
 
 HelpWindow* WindowUi::helpWindow() const

@@ -3,6 +3,7 @@
 #include "jobs/ProgramDir.h"
 #include "jobs/SystemClock.h"
 #include "jobs/TForm1.h"
+#include "app/gui/AppIdentity.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/PortCaption.h"
 #include "app/gui/WindowUi.h"
@@ -70,10 +71,7 @@ int main(int argc, char** argv)
     if (answeredWithoutWindow(argc, argv))
         return 0;
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Tarnell Flash Device Upload");
-    QApplication::setApplicationDisplayName("Tarnell Flash Device Upload");
-    QApplication::setApplicationVersion("1.0");
-    QApplication::setFont(QFont("Arial", 10));
+    setApplicationIdentity();
 
     // Qt's own options (-platform, -style ...) are gone from the arguments.
     QCommandLineParser parser;

@@ -1,3 +1,4 @@
+#include "app/gui/AppIdentity.h"
 #include "app/gui/ControlStyle.h"
 #include "app/gui/HelpWindow.h"
 #include "app/gui/PortCaption.h"
@@ -43,6 +44,19 @@ TEST(CoreText, Utf8WhereValidSingleBytesElsewhere)
     EXPECT_EQ(fromCoreText("/home/j\xC3\xBCrgen/fw.tuf"), QString::fromUtf8("/home/j\xC3\xBCrgen/fw.tuf"));
     EXPECT_EQ(fromCoreText("reply \xA5"), "reply " + QString(QChar(0xA5)));
     EXPECT_FALSE(colourOf(Colour::Default).isValid());
+}
+
+TEST(AppIdentity, TitlesCarryNoAddedName)
+{
+    testApplication();
+    const QString before = QApplication::applicationName();
+    setApplicationIdentity();
+    EXPECT_EQ(QApplication::applicationName(), "Tarnell Flash Device Upload");
+    // Without a display name of its own, Qt's display name follows the
+    // application name; a set one would be appended to every window title.
+    QApplication::setApplicationName("probe");
+    EXPECT_EQ(QApplication::applicationDisplayName(), "probe");
+    QApplication::setApplicationName(before);
 }
 
 TEST(Help, HasASectionForEveryTopic)
