@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace {
 
 const QColor navy(0x1b, 0x3a, 0x6b);
@@ -48,7 +50,10 @@ void drawChip(QPainter& p, const QRectF& box)
 
 LogoWidget::LogoWidget(QWidget* parent) : QWidget(parent)
 {
-    setFixedSize(sizeHint());
+    // Short of room it gives up height, keeping its shape.
+    setMinimumSize(sizeHint() / 2);
+    setMaximumSize(sizeHint());
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setToolTip("Tarnell");
 }
 
@@ -57,6 +62,8 @@ void LogoWidget::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal h = height();
+    const qreal w = std::min<qreal>(width(), h * sizeHint().width() / sizeHint().height());
+    p.translate((width() - w) / 2, 0);
     drawChip(p, QRectF(16, h * 0.18, h * 0.64, h * 0.64));
 
     QFont word("Arial");
@@ -66,7 +73,7 @@ void LogoWidget::paintEvent(QPaintEvent*)
     p.setFont(word);
     p.setPen(navy);
     const qreal textLeft = 16 + h * 0.64 + 26;
-    QRectF wordBox(textLeft, 0, width() - textLeft, h * 0.70);
+    QRectF wordBox(textLeft, 0, w - textLeft, h * 0.70);
     p.drawText(wordBox, Qt::AlignLeft | Qt::AlignBottom, "TARNELL");
 
     QFont tag("Arial");
@@ -74,8 +81,8 @@ void LogoWidget::paintEvent(QPaintEvent*)
     tag.setLetterSpacing(QFont::PercentageSpacing, 130);
     p.setFont(tag);
     p.setPen(QColor(0x55, 0x5f, 0x6d));
-    p.drawText(QRectF(textLeft + 2, h * 0.72, width() - textLeft, h * 0.22), Qt::AlignLeft | Qt::AlignTop,
+    p.drawText(QRectF(textLeft + 2, h * 0.72, w - textLeft, h * 0.22), Qt::AlignLeft | Qt::AlignTop,
                "FLASH-UPLOAD DEVICES");
     p.setPen(QPen(amber, 3));
-    p.drawLine(QPointF(textLeft + 2, h * 0.71), QPointF(width() - 12, h * 0.71));
+    p.drawLine(QPointF(textLeft + 2, h * 0.71), QPointF(w - 12, h * 0.71));
 }

@@ -1,7 +1,9 @@
 #include "app/gui/MainWindow.h"
 
 #include "app/gui/ControlStyle.h"
+#include "app/gui/ElidedLabel.h"
 #include "app/gui/LogoWidget.h"
+#include "app/gui/ScreenLayout.h"
 
 #include <QCloseEvent>
 #include <QCheckBox>
@@ -13,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
@@ -24,64 +27,7 @@
 namespace {
 
 constexpr int defaultPointSize = 10;
-const QSize screenSize(840, 480);
-
-// Where each control of the three screens sits in its box. Labels keep
-// their size whatever their text; only those marked wrap break lines.
-struct Placement {
-    const char* name;
-    QRect geometry;
-    Qt::Alignment align;
-    bool wrap;
-};
-
-const Placement placements[] = {
-    // Opening screen.
-    {"Label6", {40, 18, 760, 54}, Qt::AlignCenter, true},
-    {"Label13", {40, 80, 760, 26}, Qt::AlignCenter, false},
-    {"Label20", {40, 108, 760, 22}, Qt::AlignCenter, false},
-    {"Label17", {40, 132, 760, 22}, Qt::AlignCenter, false},
-    {"Label3", {190, 172, 210, 28}, Qt::AlignRight | Qt::AlignVCenter, false},
-    {"CommPortBox", {410, 172, 80, 28}, {}, false},
-    {"Label7", {40, 214, 760, 28}, Qt::AlignCenter, false},
-    {"GroupBox3", {30, 252, 380, 210}, {}, false},
-    {"Label21", {20, 26, 340, 70}, Qt::AlignCenter, true},
-    {"BtnBoot", {80, 132, 220, 44}, {}, false},
-    {"GroupBox1", {430, 252, 380, 210}, {}, false},
-    {"Label9", {40, 28, 120, 28}, Qt::AlignRight | Qt::AlignVCenter, false},
-    {"BaudRateBox", {170, 28, 110, 28}, {}, false},
-    {"Label22", {20, 66, 340, 52}, Qt::AlignCenter, true},
-    {"Btn2Upload", {80, 132, 220, 44}, {}, false},
-    // Software-upload screen.
-    {"Label12", {20, 30, 800, 28}, Qt::AlignCenter, false},
-    {"Label8", {20, 62, 800, 26}, Qt::AlignCenter, false},
-    {"BtnChooseFile", {340, 98, 160, 40}, {}, false},
-    {"ChkFastTransfer", {620, 104, 190, 28}, {}, false},
-    {"Label14", {20, 146, 800, 26}, Qt::AlignCenter, false},
-    {"RunBox", {20, 178, 800, 290}, {}, false},
-    {"Label15", {10, 12, 780, 30}, Qt::AlignCenter, false},
-    {"Label4", {10, 48, 780, 30}, Qt::AlignCenter, false},
-    {"Label2", {10, 86, 780, 32}, Qt::AlignCenter, false},
-    {"Gauge", {100, 128, 600, 28}, {}, false},
-    {"BtnStartRun", {310, 172, 180, 44}, {}, false},
-    {"Label10", {10, 228, 780, 36}, Qt::AlignCenter, false},
-    // Factory screen.
-    {"Label18", {20, 28, 380, 22}, Qt::AlignLeft | Qt::AlignVCenter, false},
-    {"FUpHist", {20, 52, 380, 410}, {}, false},
-    {"Label1", {420, 44, 400, 84}, Qt::AlignLeft | Qt::AlignTop, true},
-    {"LblConvJP3", {420, 132, 400, 44}, Qt::AlignLeft | Qt::AlignTop, true},
-    {"Label16", {420, 184, 400, 56}, Qt::AlignLeft | Qt::AlignTop, true},
-    {"Label19", {420, 248, 400, 26}, Qt::AlignLeft | Qt::AlignVCenter, false},
-    {"BtnGoOn", {540, 304, 160, 44}, {}, false},
-};
-
-const Placement* placementOf(const std::string& name)
-{
-    for (const Placement& p : placements)
-        if (name == p.name)
-            return &p;
-    return nullptr;
-}
+const QSize sideButtonSize(160, 40);
 
 QFont arial(int points, bool bold = false, bool italic = false)
 {
@@ -116,7 +62,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::buildWidgets()
 {
-    screens = new QWidget(this);
+    screens = new QWidget;
     screens->setObjectName("Screens");
     screens->setFixedSize(screenSize);
     widgets[&core.View.Window] = this;
@@ -139,11 +85,10 @@ void MainWindow::buildWidgets()
             widget->setGeometry(p->geometry);
     }
 
-    portDevice = new QLabel(widgets.at(&core.View.OpeningBox));
+    portDevice = new ElidedLabel(widgets.at(&core.View.OpeningBox));
     portDevice->setObjectName("PortDeviceLabel");
-    portDevice->setTextFormat(Qt::PlainText);
-    portDevice->setGeometry(500, 168, 320, 36);
-    portDevice->setWordWrap(true);
+    portDevice->setGeometry(placementOf("PortDeviceLabel")->geometry);
+    portDevice->setAlignment(placementOf("PortDeviceLabel")->align);
     portDevice->setFont(arial(9));
     QPalette grey = portDevice->palette();
     grey.setColor(QPalette::WindowText, QColor(0x44, 0x4c, 0x58));
@@ -202,8 +147,11 @@ QWidget* MainWindow::createWidget(Control& control, QWidget* parent)
         for (const std::string& item : static_cast<ComboBoxControl&>(control).items())
             combo->addItem(fromCoreText(item));
         auto* model = static_cast<ComboBoxControl*>(&control);
-        connect(combo, &QComboBox::currentTextChanged, this,
-                [model](const QString& text) { model->setText(text.toStdString()); });
+        connect(combo, &QComboBox::currentTextChanged, this, [model, combo](const QString& text) {
+            // A path longer than the box still shows whole here.
+            combo->setToolTip(text);
+            model->setText(text.toStdString());
+        });
         return combo;
     }
     case Control::Kind::CheckBox: {
@@ -247,22 +195,34 @@ void MainWindow::connectButton(QWidget* widget, const std::string& name)
 
 void MainWindow::buildLayout()
 {
-    auto* logo = new LogoWidget(this);
+    // Everything above the bottom row scrolls when the window is too small
+    // for it; the logo gives up height first.
+    auto* page = new QWidget;
+    page->setObjectName("Page");
+    auto* logo = new LogoWidget(page);
     logo->setObjectName("Image1");
 
     QWidget* title = widgets.at(&core.View.Label5);
+    title->setParent(page);
     title->setFixedSize(520, 48);
     static_cast<QLabel*>(title)->setAlignment(Qt::AlignCenter);
 
     auto* right = new QVBoxLayout;
     right->addStretch();
     for (Control* c : {&core.View.BtnRepeatUpload, &core.View.BtnBackToStart}) {
-        widgets.at(c)->setFixedSize(190, 40);
-        right->addWidget(widgets.at(c));
+        QWidget* button = widgets.at(c);
+        button->setParent(page);
+        button->setFixedSize(sideButtonSize);
+        // Their place is kept while hidden, so the screen never moves.
+        QSizePolicy policy = button->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        button->setSizePolicy(policy);
+        right->addWidget(button);
     }
     right->addStretch();
 
     auto* middle = new QHBoxLayout;
+    middle->setSpacing(6);
     middle->addStretch(1);
     middle->addWidget(screens);
     auto* rightSide = new QHBoxLayout;
@@ -270,42 +230,63 @@ void MainWindow::buildLayout()
     rightSide->addLayout(right);
     middle->addLayout(rightSide, 1);
 
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(6, 6, 6, 4);
+    pageLayout->setSpacing(4);
+    pageLayout->addWidget(logo, 0, Qt::AlignHCenter);
+    pageLayout->addWidget(title, 0, Qt::AlignHCenter);
+    pageLayout->addStretch(1);
+    pageLayout->addLayout(middle);
+    pageLayout->addStretch(1);
+
+    screenArea = new QScrollArea(this);
+    screenArea->setObjectName("ScreenArea");
+    screenArea->setFrameShape(QFrame::NoFrame);
+    screenArea->setWidgetResizable(true);
+    screenArea->setWidget(page);
+    // Short of room the screen shows whole rather than the logo above it;
+    // the range changes once the page has its new size.
+    connect(screenArea->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (maximum > 0)
+            screenArea->ensureWidgetVisible(screens, 0, 0);
+    });
+
     QWidget* capture = widgets.at(&core.View.BtnCaptureFile);
-    capture->setFixedSize(210, 36);
+    capture->setFixedSize(210, 32);
     auto* captureState = static_cast<QLabel*>(widgets.at(&core.View.Label11));
-    captureState->setFixedSize(120, 36);
+    captureState->setFixedSize(120, 32);
     captureState->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(12, 0, 12, 0);
     bottom->addWidget(capture);
     bottom->addSpacing(8);
     bottom->addWidget(captureState);
     bottom->addStretch();
     for (Control* c : {&core.View.BtnHelp, &core.View.BtnClose}) {
-        widgets.at(c)->setFixedSize(120, 36);
+        widgets.at(c)->setFixedSize(120, 32);
         bottom->addWidget(widgets.at(c));
     }
 
     auto* footer = static_cast<QGroupBox*>(widgets.at(&core.View.GroupBox2));
     auto* footerLines = new QVBoxLayout(footer);
-    footerLines->setContentsMargins(8, 6, 8, 6);
-    footerLines->setSpacing(2);
+    footerLines->setContentsMargins(8, 0, 8, 0);
+    footerLines->setSpacing(0);
     for (Control* c : {&core.View.Title1, &core.View.Title2}) {
         auto* line = static_cast<QLabel*>(widgets.at(c));
         line->setAlignment(Qt::AlignCenter);
-        line->setFixedHeight(20);
+        line->setFixedHeight(17);
         footerLines->addWidget(line);
     }
 
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(16, 12, 16, 10);
-    root->setSpacing(6);
-    root->addWidget(logo, 0, Qt::AlignHCenter);
-    root->addWidget(title, 0, Qt::AlignHCenter);
-    root->addStretch(1);
-    root->addLayout(middle);
-    root->addStretch(1);
+    root->setContentsMargins(0, 0, 0, 2);
+    root->setSpacing(3);
+    root->addWidget(screenArea, 1);
     root->addLayout(bottom);
-    root->addWidget(footer);
+    auto* footerRow = new QHBoxLayout;
+    footerRow->setContentsMargins(12, 0, 12, 0);
+    footerRow->addWidget(footer);
+    root->addLayout(footerRow);
 }
 
 QWidget* MainWindow::widgetFor(const std::string& controlName) const
@@ -347,6 +328,7 @@ void MainWindow::render(const Control& control)
             int index = combo->findText(caption, Qt::MatchExactly);
             combo->setCurrentIndex(index);
             combo->setEditText(caption);
+            combo->setToolTip(caption);
         }
         if (&control == &core.View.CommPortBox)
             showPortDevice();
@@ -409,9 +391,7 @@ void MainWindow::showPortDevice()
 {
     if (!portDevice || !describePort)
         return;
-    QString text = describePort(core.View.CommPortBox.text());
-    portDevice->setText(text);
-    portDevice->setToolTip(text);
+    portDevice->setFullText(describePort(core.View.CommPortBox.text()));
 }
 
 void MainWindow::activate()

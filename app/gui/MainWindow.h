@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+class ElidedLabel;
 class QLabel;
+class QScrollArea;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -50,8 +52,9 @@ private:
     bool tickTimer;
     bool activated = false;
     QTimer timer;
+    QScrollArea* screenArea = nullptr;
     QWidget* screens = nullptr;
-    QLabel* portDevice = nullptr;
+    ElidedLabel* portDevice = nullptr;
     std::map<const Control*, QWidget*> widgets;
     std::map<const Control*, QFont> designFonts;
     std::map<const Control*, std::vector<std::string>> memoShown;

@@ -1,0 +1,36 @@
+#include "app/gui/ElidedLabel.h"
+
+#include <QEvent>
+
+ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    // The text follows the width, never the other way round.
+    setMinimumWidth(1);
+}
+
+void ElidedLabel::setFullText(const QString& text)
+{
+    full = text;
+    setToolTip(text);
+    elide();
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void ElidedLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        elide();
+}
+
+void ElidedLabel::elide()
+{
+    setText(fontMetrics().elidedText(full, Qt::ElideMiddle, contentsRect().width()));
+}

@@ -1,0 +1,22 @@
+#pragma once
+// A one-line label that never clips its text: what does not fit is elided
+// in the middle, where a device path is least telling, and the whole text
+// is the tool tip.
+
+#include <QLabel>
+
+class ElidedLabel : public QLabel {
+public:
+    explicit ElidedLabel(QWidget* parent = nullptr);
+    void setFullText(const QString& text);
+    const QString& fullText() const { return full; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void elide();
+
+    QString full;
+};
