@@ -72,6 +72,12 @@ const TForm1::StepEntry* TForm1::findStep(int16_t number)
     return at != table.end() && at->number == number ? &*at : nullptr;
 }
 
+bool TForm1::talkingToUnit() const
+{
+    const StepEntry* entry = findStep(jobState.SeqState);
+    return entry && entry->needsPort;
+}
+
 void TForm1::runStep(int16_t step)
 {
     if (step == 0)

@@ -86,6 +86,9 @@ public:
     // Ends a running job from outside (Ctrl-C, a closing window): capture
     // and port closed, half-made files removed.
     void InterruptJob();
+    // The job is in a step that talks to the unit: stopping it now may
+    // leave the unit half written.
+    bool talkingToUnit() const;
 
     // The job's state, grouped by the subsystem that owns it; front ends
     // read it here and change it only through the handlers.

@@ -29,6 +29,9 @@ namespace {
 constexpr int defaultPointSize = 10;
 const QSize sideButtonSize(160, 40);
 
+const char* const closeQuestionText =
+    "An upload is running. Closing now leaves the unit without working firmware. Close anyway?";
+
 QFont arial(int points, bool bold = false, bool italic = false)
 {
     QFont font("Arial", points);
@@ -39,9 +42,13 @@ QFont arial(int points, bool bold = false, bool italic = false)
 
 } // namespace
 
-MainWindow::MainWindow(TForm1& core, PortDescriber describePort, bool tickTimer, QWidget* parent)
-    : QWidget(parent), core(core), describePort(std::move(describePort)), tickTimer(tickTimer)
+MainWindow::MainWindow(TForm1& core, Clock& clock, PortDescriber describePort, bool tickTimer, QWidget* parent)
+    : QWidget(parent), core(core), clock(clock), describePort(std::move(describePort)), tickTimer(tickTimer)
 {
+    closeQuestion = [this](const QString& text) {
+        return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+               QMessageBox::Yes;
+    };
     setObjectName(QString::fromStdString(core.View.Window.name()));
     setFont(arial(defaultPointSize));
     buildWidgets();
@@ -50,6 +57,7 @@ MainWindow::MainWindow(TForm1& core, PortDescriber describePort, bool tickTimer,
         render(*control);
 
     observerId = core.View.addObserver([this](const Control& control) { render(control); });
+    core.setJobObserver(this);
     timer.setInterval(50);
     TForm1* form = &core;
     connect(&timer, &QTimer::timeout, this, [this, form] { runGuarded([form] { form->Timer1Timer(); }); });
@@ -58,6 +66,7 @@ MainWindow::MainWindow(TForm1& core, PortDescriber describePort, bool tickTimer,
 MainWindow::~MainWindow()
 {
     core.View.removeObserver(observerId);
+    core.setJobObserver(nullptr);
 }
 
 void MainWindow::buildWidgets()
@@ -94,6 +103,9 @@ void MainWindow::buildWidgets()
     grey.setColor(QPalette::WindowText, QColor(0x44, 0x4c, 0x58));
     portDevice->setPalette(grey);
 
+    runTimeLeft = createTimeLeftLabel(widgets.at(&core.View.RunBox), "RunTimeLeft");
+    factoryTimeLeft = createTimeLeftLabel(widgets.at(&core.View.FactoryBox), "FactoryTimeLeft");
+
     // Design looks the model does not carry.
     designFonts[&core.View.Label5] = arial(26, true, true);
     designFonts[&core.View.Label21] = arial(defaultPointSize, true);
@@ -105,6 +117,17 @@ void MainWindow::buildWidgets()
         ->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
     static_cast<QPushButton*>(widgets.at(&core.View.BtnClose))
         ->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+}
+
+QLabel* MainWindow::createTimeLeftLabel(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setGeometry(placementOf(name)->geometry);
+    label->setAlignment(placementOf(name)->align);
+    label->setFont(arial(defaultPointSize));
+    return label;
 }
 
 QWidget* MainWindow::createWidget(Control& control, QWidget* parent)
@@ -189,8 +212,14 @@ void MainWindow::connectButton(QWidget* widget, const std::string& name)
         return;
     auto handler = found->second;
     TForm1* form = &core;
-    connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this,
-            [this, form, handler] { runGuarded([form, handler] { (form->*handler)(); }); });
+    // Close asks before a running upload is left, and before the capture
+    // file closes, so that a no leaves everything as it was.
+    const bool asks = name == "BtnClose";
+    connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this, [this, form, handler, asks] {
+        if (asks && !mayClose())
+            return;
+        runGuarded([form, handler] { (form->*handler)(); });
+    });
 }
 
 void MainWindow::buildLayout()
@@ -394,6 +423,36 @@ void MainWindow::showPortDevice()
     portDevice->setFullText(describePort(core.View.CommPortBox.text()));
 }
 
+void MainWindow::showTimeLeft(const QString& text)
+{
+    runTimeLeft->setText(text);
+    factoryTimeLeft->setText(text);
+}
+
+void MainWindow::jobProgress(const JobProgress& progress)
+{
+    if (progress.phase == JobProgress::Phase::Records)
+        showTimeLeft(timeLeft.update(progress.sent, progress.total, clock.timeOfDay()));
+}
+
+void MainWindow::jobEnded(const JobResult&)
+{
+    timeLeft.reset();
+    showTimeLeft({});
+}
+
+bool MainWindow::mayClose()
+{
+    if (!core.talkingToUnit())
+        return true;
+    if (!closeQuestion(closeQuestionText))
+        return false;
+    // The upload may have ended by itself while the question was open.
+    if (core.talkingToUnit())
+        core.InterruptJob();
+    return true;
+}
+
 void MainWindow::activate()
 {
     if (activated)
@@ -412,6 +471,10 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
     // Closing by the frame skips the Close button, but not the capture file.
     if (core.CaptureEnabled())
         core.CloseCapture();

@@ -2,6 +2,8 @@
 // The main window: one widget per control of the core's view model, kept in
 // step with it, and every button click handed to the core's handler.
 
+#include "app/gui/TimeLeft.h"
+#include "jobs/JobEvents.h"
 #include "jobs/TForm1.h"
 
 #include <QFont>
@@ -18,20 +20,25 @@ class ElidedLabel;
 class QLabel;
 class QScrollArea;
 
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, private JobObserver {
     Q_OBJECT
 public:
     // Says which device the port box's text stands for.
     using PortDescriber = std::function<QString(const std::string& portText)>;
+    // Asks the user a yes-or-no question; true for yes.
+    using Question = std::function<bool(const QString& text)>;
 
     // With tickTimer false nothing calls Timer1Timer on its own (tests tick
-    // by hand).
-    MainWindow(TForm1& core, PortDescriber describePort, bool tickTimer = true, QWidget* parent = nullptr);
+    // by hand). The clock paces the time left of an upload.
+    MainWindow(TForm1& core, Clock& clock, PortDescriber describePort, bool tickTimer = true,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The start-up of the core, once; then the 50 ms step timer.
     void activate();
     QWidget* widgetFor(const std::string& controlName) const;
+    // Replaces the message box that asks before a running upload is left.
+    void setCloseQuestion(Question question) { closeQuestion = std::move(question); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -41,20 +48,32 @@ private:
     void buildWidgets();
     void buildLayout();
     QWidget* createWidget(Control& control, QWidget* parent);
+    QLabel* createTimeLeftLabel(QWidget* parent, const char* name);
     void connectButton(QWidget* widget, const std::string& name);
     void render(const Control& control);
     void renderMemo(const MemoControl& memo, QWidget* widget);
     void showPortDevice();
+    void showTimeLeft(const QString& text);
     void runGuarded(const std::function<void()>& action);
+    // False when the user keeps a running upload; after a yes it has ended.
+    bool mayClose();
+
+    void jobProgress(const JobProgress& progress) override;
+    void jobEnded(const JobResult& result) override;
 
     TForm1& core;
+    Clock& clock;
     PortDescriber describePort;
     bool tickTimer;
     bool activated = false;
     QTimer timer;
+    Question closeQuestion;
     QScrollArea* screenArea = nullptr;
     QWidget* screens = nullptr;
     ElidedLabel* portDevice = nullptr;
+    QLabel* runTimeLeft = nullptr;
+    QLabel* factoryTimeLeft = nullptr;
+    TimeLeft timeLeft;
     std::map<const Control*, QWidget*> widgets;
     std::map<const Control*, QFont> designFonts;
     std::map<const Control*, std::vector<std::string>> memoShown;

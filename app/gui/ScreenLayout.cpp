@@ -32,6 +32,7 @@ const Placement placements[] = {
     {"Label4", {10, 48, 780, 30}, Qt::AlignCenter, false},
     {"Label2", {10, 86, 780, 32}, Qt::AlignCenter, false},
     {"Gauge", {100, 128, 600, 28}, {}, false},
+    {"RunTimeLeft", {706, 128, 88, 28}, Qt::AlignLeft | Qt::AlignVCenter, false},
     {"BtnStartRun", {310, 172, 180, 44}, {}, false},
     {"Label10", {10, 228, 780, 36}, Qt::AlignCenter, false},
     // Factory screen.
@@ -41,6 +42,7 @@ const Placement placements[] = {
     {"LblConvJP3", {410, 132, 400, 44}, Qt::AlignLeft | Qt::AlignTop, true},
     {"Label16", {410, 184, 400, 56}, Qt::AlignLeft | Qt::AlignTop, true},
     {"Label19", {410, 248, 400, 26}, Qt::AlignLeft | Qt::AlignVCenter, false},
+    {"FactoryTimeLeft", {410, 276, 400, 26}, Qt::AlignLeft | Qt::AlignVCenter, false},
     {"BtnGoOn", {530, 304, 160, 44}, {}, false},
 };
 

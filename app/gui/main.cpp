@@ -104,7 +104,7 @@ int main(int argc, char** argv)
     TForm1 core(ui, clock, std::make_unique<serial::QtSerialBackend>(), programDir,
                 [programDir](int number) { return serial::PortMap(programDir).resolve(number).device; });
     core.setJobLog(programDir + "uploads.jsonl", "1.0");
-    MainWindow window(core, [programDir](const std::string& portText) {
+    MainWindow window(core, clock, [programDir](const std::string& portText) {
         return portDeviceText(portText, serial::PortMap(programDir));
     });
     TForm2 dialog(firmware::DataDirFile::forCurrentUser(), &window);

@@ -40,7 +40,7 @@ protected:
                                         home.path().toStdString() + "/",
                                         [](int port) { return "/dev/test" + std::to_string(port); });
         window = std::make_unique<MainWindow>(
-            *core, [](const std::string& port) { return "device of " + QString::fromStdString(port); }, false);
+            *core, clock, [](const std::string& port) { return "device of " + QString::fromStdString(port); }, false);
         window->show();
     }
 
@@ -270,7 +270,7 @@ TEST_F(MainWindowTest, FastTransferBoxIsOffUntilTickedAndIsRemembered)
                                     home.path().toStdString() + "/",
                                     [](int port) { return "/dev/test" + std::to_string(port); });
     window = std::make_unique<MainWindow>(
-        *core, [](const std::string&) { return QString(); }, false);
+        *core, clock, [](const std::string&) { return QString(); }, false);
     window->show();
     EXPECT_TRUE(widget<QCheckBox>("ChkFastTransfer")->isChecked());
     EXPECT_TRUE(core->job().FastTransfer);

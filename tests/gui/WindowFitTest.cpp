@@ -55,7 +55,8 @@ protected:
                                         home.path().toStdString() + "/",
                                         [](int port) { return "/dev/test" + std::to_string(port); });
         window = std::make_unique<MainWindow>(
-            *core, [this](const std::string& port) { return describedAs + QString::fromStdString(port); }, false);
+            *core, clock, [this](const std::string& port) { return describedAs + QString::fromStdString(port); },
+            false);
         window->show();
     }
 
@@ -93,7 +94,7 @@ protected:
                 continue;
             EXPECT_TRUE(reachable(w)) << screen;
         }
-        for (const char* extra : {"Image1", "PortDeviceLabel"}) {
+        for (const char* extra : {"Image1", "PortDeviceLabel", "RunTimeLeft", "FactoryTimeLeft"}) {
             QWidget* w = window->findChild<QWidget*>(extra);
             if (w->isVisible()) {
                 EXPECT_TRUE(reachable(w)) << screen;

@@ -1,0 +1,34 @@
+#include "app/gui/TimeLeft.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double secondsPerDay = 24 * 3600;
+
+} // namespace
+
+QString TimeLeft::update(int sent, int total, double now)
+{
+    if (total <= 0)
+        return {};
+    // The first record is the start line: the erase before it is no pace.
+    // A count that goes back is a new job.
+    if (!started || sent < lastSent) {
+        started = true;
+        firstSent = sent;
+        lastSent = sent;
+        firstTime = now;
+        return {};
+    }
+    lastSent = sent;
+    double elapsed = now - firstTime;
+    if (elapsed < 0)
+        elapsed += secondsPerDay;
+    const int done = sent - firstSent;
+    if (done <= 0 || elapsed <= 0)
+        return {};
+    const long long left = std::llround(elapsed / done * std::max(total - sent, 0));
+    return QString("%1:%2 left").arg(left / 60, 2, 10, QChar('0')).arg(left % 60, 2, 10, QChar('0'));
+}
