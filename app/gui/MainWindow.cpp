@@ -3,6 +3,7 @@
 #include "app/gui/ControlStyle.h"
 #include "app/gui/ElidedLabel.h"
 #include "app/gui/LogoWidget.h"
+#include "app/gui/PortWatch.h"
 #include "app/gui/ScreenLayout.h"
 
 #include <QCloseEvent>
@@ -421,6 +422,13 @@ void MainWindow::showPortDevice()
     if (!portDevice || !describePort)
         return;
     portDevice->setFullText(describePort(core.View.CommPortBox.text()));
+}
+
+void MainWindow::watchPorts(const QStringList& directories)
+{
+    delete portWatch;
+    portWatch = new PortWatch(directories, this);
+    connect(portWatch, &PortWatch::changed, this, &MainWindow::showPortDevice);
 }
 
 void MainWindow::showTimeLeft(const QString& text)

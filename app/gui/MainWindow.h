@@ -17,6 +17,7 @@
 #include <vector>
 
 class ElidedLabel;
+class PortWatch;
 class QLabel;
 class QScrollArea;
 
@@ -37,6 +38,8 @@ public:
     // The start-up of the core, once; then the 50 ms step timer.
     void activate();
     QWidget* widgetFor(const std::string& controlName) const;
+    // The port line follows devices that come and go in these directories.
+    void watchPorts(const QStringList& directories);
     // Replaces the message box that asks before a running upload is left.
     void setCloseQuestion(Question question) { closeQuestion = std::move(question); }
 
@@ -73,6 +76,7 @@ private:
     ElidedLabel* portDevice = nullptr;
     QLabel* runTimeLeft = nullptr;
     QLabel* factoryTimeLeft = nullptr;
+    PortWatch* portWatch = nullptr;
     TimeLeft timeLeft;
     std::map<const Control*, QWidget*> widgets;
     std::map<const Control*, QFont> designFonts;

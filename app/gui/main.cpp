@@ -6,6 +6,7 @@
 #include "app/gui/AppIdentity.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/PortCaption.h"
+#include "app/gui/PortWatch.h"
 #include "app/gui/WindowUi.h"
 #include "app/gui/FileDialog.h"
 #include "serial/PortMap.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv)
     MainWindow window(core, clock, [programDir](const std::string& portText) {
         return portDeviceText(portText, serial::PortMap(programDir));
     });
+    window.watchPorts(PortWatch::deviceDirectories());
     TForm2 dialog(firmware::DataDirFile::forCurrentUser(), &window);
     ui.setWindow(&window);
     ui.setFileDialog(&dialog);
