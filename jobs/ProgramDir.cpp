@@ -24,15 +24,44 @@ std::string ensureDir(const std::string& dir)
     return withSlash(std::filesystem::absolute(dir).string());
 }
 
+std::filesystem::path canonicalDir(const std::string& dir)
+{
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::weakly_canonical(dir, ec);
+    return ec ? std::filesystem::path(dir).lexically_normal() : path;
+}
+
 } // namespace
 
+bool isInstalledLocation(const std::string& executableDir, const std::string& installedBinDir)
+{
+    if (executableDir.empty())
+        return false;
+    const std::filesystem::path dir = canonicalDir(executableDir);
+    // A build installed with another prefix than the one it was configured
+    // with still lands in one of these.
+    for (const char* system : {"/usr/bin", "/usr/local/bin", "/bin", "/usr/sbin", "/sbin"})
+        if (dir == canonicalDir(system))
+            return true;
+    return !installedBinDir.empty() && dir == canonicalDir(installedBinDir);
+}
+
 std::string resolveProgramDir(const std::optional<std::string>& homeOption, const std::string& executableDir)
+{
+    return resolveProgramDir(homeOption, executableDir, FLASHUPLOAD_INSTALL_BINDIR);
+}
+
+std::string resolveProgramDir(const std::optional<std::string>& homeOption, const std::string& executableDir,
+                              const std::string& installedBinDir)
 {
     if (homeOption && !homeOption->empty())
         return ensureDir(*homeOption);
     if (const char* env = std::getenv("FLASHUPLOAD_HOME"); env && *env)
         return ensureDir(env);
-    if (!executableDir.empty() && access(executableDir.c_str(), W_OK) == 0)
+    // Root may write to /usr/bin, yet an installed program keeps its files
+    // per user.
+    if (!executableDir.empty() && access(executableDir.c_str(), W_OK) == 0 &&
+        !isInstalledLocation(executableDir, installedBinDir))
         return withSlash(executableDir);
     std::string base;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)

@@ -1,0 +1,101 @@
+#include "jobs/ProgramDir.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace {
+
+// Where the executable lies, and what else is given.
+enum class Exe { BuildDir, InstalledBinDir, LinkToInstalledBinDir, SystemBinDir };
+enum class Expect { ExecutableDir, DataDir, HomeOption, HomeVariable };
+
+struct DirCase {
+    const char* name;
+    Exe exe;
+    bool homeOption;
+    bool homeVariable;
+    Expect expect;
+};
+
+void PrintTo(const DirCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProgramDirTest : public ::testing::TestWithParam<DirCase> {
+protected:
+    TempDir scratch;
+
+    void SetUp() override
+    {
+        std::filesystem::create_directories(scratch.file("build/bin"));
+        std::filesystem::create_directories(scratch.file("prefix/bin"));
+        std::filesystem::create_directory_symlink(scratch.file("prefix/bin"), scratch.file("linked-bin"));
+        ::setenv("XDG_DATA_HOME", scratch.file("data").c_str(), 1);
+        ::unsetenv("FLASHUPLOAD_HOME");
+    }
+
+    void TearDown() override
+    {
+        ::unsetenv("XDG_DATA_HOME");
+        ::unsetenv("FLASHUPLOAD_HOME");
+    }
+};
+
+TEST_P(ProgramDirTest, InstalledProgramKeepsItsFilesPerUser)
+{
+    const DirCase& c = GetParam();
+    const std::string installed = scratch.file("prefix/bin");
+    std::string exe;
+    switch (c.exe) {
+    case Exe::BuildDir: exe = scratch.file("build/bin"); break;
+    case Exe::InstalledBinDir: exe = installed; break;
+    case Exe::LinkToInstalledBinDir: exe = scratch.file("linked-bin"); break;
+    case Exe::SystemBinDir: exe = "/usr/bin"; break;
+    }
+    std::optional<std::string> home;
+    if (c.homeOption)
+        home = scratch.file("option");
+    if (c.homeVariable)
+        ::setenv("FLASHUPLOAD_HOME", scratch.file("variable").c_str(), 1);
+
+    std::string expected;
+    switch (c.expect) {
+    case Expect::ExecutableDir: expected = exe + "/"; break;
+    case Expect::DataDir: expected = scratch.file("data/flashupload/"); break;
+    case Expect::HomeOption: expected = scratch.file("option/"); break;
+    case Expect::HomeVariable: expected = scratch.file("variable/"); break;
+    }
+    EXPECT_EQ(resolveProgramDir(home, exe, installed), expected);
+    EXPECT_TRUE(std::filesystem::is_directory(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramDirTest,
+    ::testing::Values(DirCase{"BuildTreeUsesItsOwnFolder", Exe::BuildDir, false, false, Expect::ExecutableDir},
+                      DirCase{"InstalledUsesTheDataDir", Exe::InstalledBinDir, false, false, Expect::DataDir},
+                      DirCase{"InstalledThroughALink", Exe::LinkToInstalledBinDir, false, false, Expect::DataDir},
+                      DirCase{"SystemBinDirOfAnotherPrefix", Exe::SystemBinDir, false, false, Expect::DataDir},
+                      DirCase{"HomeOptionFirst", Exe::InstalledBinDir, true, true, Expect::HomeOption},
+                      DirCase{"HomeVariableBeforeTheDataDir", Exe::InstalledBinDir, false, true,
+                              Expect::HomeVariable},
+                      DirCase{"HomeVariableBeforeTheBuildTree", Exe::BuildDir, false, true, Expect::HomeVariable}),
+    CaseName());
+
+TEST(ProgramDir, BuiltInInstallLocationIsNeverUsedForFiles)
+{
+    EXPECT_TRUE(isInstalledLocation(FLASHUPLOAD_INSTALL_BINDIR, ""));
+    EXPECT_TRUE(isInstalledLocation("/usr/bin", ""));
+    EXPECT_TRUE(isInstalledLocation("/usr/bin/", ""));
+    EXPECT_FALSE(isInstalledLocation("/usr/lib", ""));
+    EXPECT_FALSE(isInstalledLocation("", ""));
+}
+
+} // namespace
