@@ -224,6 +224,9 @@ private:
     bool startJobChecks();
     void portStepsApplyPort();
     std::string portText() const;
+    // text, followed by the system's reason the port did not open and, when
+    // the user lacks permission, how to get it.
+    std::string portOpenFailure(const std::string& text) const;
     void showError(const std::string& message) { ui.showError(message); }
     void captureFailed(const std::string& message);
     void showCaptureState();

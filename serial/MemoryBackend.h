@@ -27,6 +27,8 @@ public:
         int txFlushes = 0;
         // What lastError reports, e.g. after the test pulled the device.
         std::string lostReason;
+        // What deniedGroup reports.
+        std::string deniedGroup;
     };
 
     // The state lives outside so the test can keep it after handing the
@@ -46,6 +48,7 @@ public:
     void close() override { state.opened = false; }
     bool isOpen() const override { return state.opened; }
     std::string lastError() const override { return state.lostReason; }
+    std::string deniedGroup() const override { return state.deniedGroup; }
     int applySettings(const LineSettings& settings) override
     {
         if (state.applyResult >= 0)

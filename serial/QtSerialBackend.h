@@ -26,6 +26,7 @@ public:
     unsigned takeEvents() override;
 
     std::string lastError() const override;
+    std::string deniedGroup() const override { return denied; }
 
 private:
     void onError(QSerialPort::SerialPortError error);
@@ -35,6 +36,7 @@ private:
     bool closing = false;
     std::string lost;
     std::string device; // as opened, to tell whether it is still there
+    std::string denied;
 };
 
 } // namespace serial

@@ -65,6 +65,9 @@ public:
     // The system's words for why the device vanished or would not open;
     // empty when it has none.
     virtual std::string lastError() const { return {}; }
+    // The group whose members may use the device, when the last opening was
+    // refused because the user is not one of them; empty otherwise.
+    virtual std::string deniedGroup() const { return {}; }
     // 0 on success or a negative ResultCode; the port stays open either way.
     virtual int applySettings(const LineSettings& settings) = 0;
 

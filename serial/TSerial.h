@@ -80,6 +80,9 @@ public:
     void setActive(bool open);
     // Why the device went away or would not open, in the system's words.
     std::string LostReason() const { return device->lastError(); }
+    // Who may use the device, when the last opening was refused for want of
+    // permission.
+    std::string DeniedGroup() const { return device->deniedGroup(); }
 
     void WriteByte(uint8_t value);
     void WriteText(const std::string& text);

@@ -10,6 +10,18 @@ std::string TForm1::portText() const
     return Serial1.DevicePath().empty() ? std::to_string(Serial1.Port()) : Serial1.DevicePath();
 }
 
+std::string TForm1::portOpenFailure(const std::string& text) const
+{
+    const std::string reason = Serial1.LostReason();
+    if (reason.empty())
+        return text;
+    std::string message = text + ": " + reason;
+    if (const std::string group = Serial1.DeniedGroup(); !group.empty())
+        message += ": add yourself to the " + group + " group (sudo usermod -aG " + group +
+                   " $USER) and log in again";
+    return message;
+}
+
 void TForm1::portStepsApplyPort()
 {
     const std::string& text = View.CommPortBox.text();
@@ -48,7 +60,7 @@ void TForm1::Step6()
 void TForm1::Step9()
 {
     View.FUpHist.appendLine("Com Port failed to open");
-    endJob(JobEnd::PortError, "Com Port failed to open");
+    endJob(JobEnd::PortError, portOpenFailure("Com Port failed to open"));
 }
 
 void TForm1::Step10()
@@ -66,7 +78,7 @@ void TForm1::Step10()
     if (Serial1.Active())
         promptUser(JobPrompt::ChooseFile);
     else
-        endJob(JobEnd::PortError, text);
+        endJob(JobEnd::PortError, portOpenFailure(text));
 }
 
 void TForm1::LoadPortSettings()

@@ -1,3 +1,4 @@
+#include "tests/support/CaseName.h"
 #include "tests/support/CoreFixture.h"
 
 namespace {
@@ -114,5 +115,70 @@ TEST_F(PortStepsTest, TypedDevicePathIsSavedAndRestored)
     form->FormActivate();
     EXPECT_EQ(form->View.CommPortBox.text(), "/dev/ttyACM3");
 }
+
+struct OpenFailureCase {
+    const char* name;
+    bool mainUpload;
+    std::string reason;
+    std::string group;
+    std::string message;
+};
+
+void PrintTo(const OpenFailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PortOpenFailure : public CoreFixture, public ::testing::WithParamInterface<OpenFailureCase> {};
+
+// The screen keeps its own texts; the job's end tells the system's reason
+// and, for a refused permission, the way to get it.
+TEST_P(PortOpenFailure, EndOfTheJobTellsWhyAndHowToFixIt)
+{
+    const OpenFailureCase& c = GetParam();
+    line.openResult = c.group.empty() ? serial::IE_HARDWARE : serial::IE_OPEN;
+    line.lostReason = c.reason;
+    line.deniedGroup = c.group;
+    RecordingObserver observer;
+    form->setJobObserver(&observer);
+    form->FormActivate();
+    if (c.mainUpload) {
+        form->View.CommPortBox.setText("1");
+        form->Btn2UploadClick();
+    } else {
+        TForm1TestAccess::job(*form).IsMainUpload = false;
+        TForm1TestAccess::job(*form).JobBaudRate = 19200;
+        TForm1TestAccess::job(*form).SeqState = 5;
+    }
+    tick(22);
+    ASSERT_EQ(observer.results.size(), 1u);
+    EXPECT_EQ(observer.results[0].kind, JobEnd::PortError);
+    EXPECT_EQ(observer.results[0].message, c.message);
+    if (c.mainUpload)
+        EXPECT_EQ(form->View.Label12.caption(), "Port did not open on Com 1 at 38400 baud");
+    else
+        EXPECT_EQ(form->View.FUpHist.lines().back(), "Com Port failed to open");
+    EXPECT_TRUE(ui.errors.empty());
+    form->setJobObserver(nullptr);
+}
+
+const std::string dialoutHint = ": add yourself to the dialout group (sudo usermod -aG dialout $USER) and log in again";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PortOpenFailure,
+    ::testing::Values(
+        OpenFailureCase{"UploadWithoutReason", true, "", "", "Port did not open on Com 1 at 38400 baud"},
+        OpenFailureCase{"UploadNoDevice", true, "No such file or directory", "",
+                        "Port did not open on Com 1 at 38400 baud: No such file or directory"},
+        OpenFailureCase{"UploadPermissionDenied", true, "Permission denied", "dialout",
+                        "Port did not open on Com 1 at 38400 baud: Permission denied" + dialoutHint},
+        OpenFailureCase{"UploadOtherGroup", true, "Permission denied", "uucp",
+                        "Port did not open on Com 1 at 38400 baud: Permission denied: add yourself to the uucp "
+                        "group (sudo usermod -aG uucp $USER) and log in again"},
+        OpenFailureCase{"FactoryPermissionDenied", false, "Permission denied", "dialout",
+                        "Com Port failed to open: Permission denied" + dialoutHint},
+        OpenFailureCase{"FactoryLockedByAnotherProgram", false, "Permission error while locking the device", "",
+                        "Com Port failed to open: Permission error while locking the device"}),
+    CaseName());
 
 } // namespace
