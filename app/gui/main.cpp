@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QScreen>
 #include <QTimer>
 
@@ -73,6 +74,10 @@ int main(int argc, char** argv)
         return 0;
     QApplication app(argc, argv);
     setApplicationIdentity();
+    // The installed theme has every size; the built-in one works uninstalled.
+    QApplication::setWindowIcon(
+        QIcon::fromTheme("org.example.flashupload", QIcon(":/icons/256/org.example.flashupload.png")));
+    QApplication::setDesktopFileName("org.example.flashupload");
 
     // Qt's own options (-platform, -style ...) are gone from the arguments.
     QCommandLineParser parser;
