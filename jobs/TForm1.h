@@ -227,6 +227,9 @@ private:
     // text, followed by the system's reason the port did not open and, when
     // the user lacks permission, how to get it.
     std::string portOpenFailure(const std::string& text) const;
+    // The job ends for a port that did not open, told how to fix it where
+    // that is known.
+    void portOpenFailed(const std::string& text);
     void showError(const std::string& message) { ui.showError(message); }
     void captureFailed(const std::string& message);
     void showCaptureState();

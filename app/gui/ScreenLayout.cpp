@@ -23,7 +23,8 @@ const Placement placements[] = {
     {"Btn2Upload", {80, 132, 220, 44}, {}, false},
     // Software-upload screen.
     {"Label12", {10, 30, 800, 28}, Qt::AlignCenter, false},
-    {"Label8", {10, 62, 800, 26}, Qt::AlignCenter, false},
+    // Two lines, for a port refused for want of permission and how to fix it.
+    {"Label8", {10, 60, 800, 36}, Qt::AlignCenter, true},
     {"BtnChooseFile", {330, 98, 160, 40}, {}, false},
     {"ChkFastTransfer", {610, 104, 190, 28}, {}, false},
     {"Label14", {10, 146, 800, 26}, Qt::AlignCenter, false},

@@ -17,8 +17,7 @@ std::string TForm1::portOpenFailure(const std::string& text) const
         return text;
     std::string message = text + ": " + reason;
     if (const std::string group = Serial1.DeniedGroup(); !group.empty())
-        message += ": add yourself to the " + group + " group (sudo usermod -aG " + group +
-                   " $USER) and log in again";
+        message += ": add yourself to the " + group + " group (sudo usermod -aG " + group + " $USER) and log in again";
     return message;
 }
 
@@ -57,10 +56,25 @@ void TForm1::Step6()
     }
 }
 
+void TForm1::portOpenFailed(const std::string& text)
+{
+    const std::string message = portOpenFailure(text);
+    // The screen's own text does not say how to get the permission; the way
+    // to fix it goes where the screen shows trouble.
+    if (!Serial1.DeniedGroup().empty()) {
+        if (jobState.IsMainUpload) {
+            View.Label8.setCaption(message);
+        } else {
+            View.FUpHist.appendLine(message);
+        }
+    }
+    endJob(JobEnd::PortError, message);
+}
+
 void TForm1::Step9()
 {
     View.FUpHist.appendLine("Com Port failed to open");
-    endJob(JobEnd::PortError, portOpenFailure("Com Port failed to open"));
+    portOpenFailed("Com Port failed to open");
 }
 
 void TForm1::Step10()
@@ -78,7 +92,7 @@ void TForm1::Step10()
     if (Serial1.Active())
         promptUser(JobPrompt::ChooseFile);
     else
-        endJob(JobEnd::PortError, portOpenFailure(text));
+        portOpenFailed(text);
 }
 
 void TForm1::LoadPortSettings()

@@ -154,10 +154,14 @@ TEST_P(PortOpenFailure, EndOfTheJobTellsWhyAndHowToFixIt)
     ASSERT_EQ(observer.results.size(), 1u);
     EXPECT_EQ(observer.results[0].kind, JobEnd::PortError);
     EXPECT_EQ(observer.results[0].message, c.message);
-    if (c.mainUpload)
+    // A refused permission is also told on the screen, with the way to get it.
+    const std::string advice = c.group.empty() ? "" : c.message;
+    if (c.mainUpload) {
         EXPECT_EQ(form->View.Label12.caption(), "Port did not open on Com 1 at 38400 baud");
-    else
-        EXPECT_EQ(form->View.FUpHist.lines().back(), "Com Port failed to open");
+        EXPECT_EQ(form->View.Label8.caption(), advice);
+    } else {
+        EXPECT_EQ(form->View.FUpHist.lines().back(), c.group.empty() ? "Com Port failed to open" : advice);
+    }
     EXPECT_TRUE(ui.errors.empty());
     form->setJobObserver(nullptr);
 }
