@@ -1,9 +1,7 @@
+#include "tests/gui/WindowFixture.h"
 #include "app/gui/MainWindow.h"
 
 #include "app/gui/ControlStyle.h"
-#include "serial/MemoryBackend.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/RecordingUi.h"
 
 #include "GuiTestSupport.h"
 
@@ -15,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -23,24 +20,11 @@
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public WindowFixture {
 protected:
-    QTemporaryDir home;
-    serial::MemoryBackend::Shared shared;
-    RecordingUi ui;
-    FakeClock clock;
-    std::unique_ptr<TForm1> core;
-    std::unique_ptr<MainWindow> window;
-
     void SetUp() override
     {
-        testApplication();
-        ASSERT_TRUE(home.isValid());
-        core = std::make_unique<TForm1>(ui, clock, std::make_unique<serial::MemoryBackend>(shared),
-                                        home.path().toStdString() + "/",
-                                        [](int port) { return "/dev/test" + std::to_string(port); });
-        window = std::make_unique<MainWindow>(
-            *core, clock, [](const std::string& port) { return "device of " + QString::fromStdString(port); }, false);
+        makeWindow(testDevice, [](const std::string& port) { return "device of " + QString::fromStdString(port); });
         window->show();
     }
 

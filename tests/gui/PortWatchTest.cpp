@@ -1,10 +1,8 @@
 // The line beside the port box follows devices as they come and go.
 
+#include "tests/gui/WindowFixture.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/PortWatch.h"
-#include "serial/MemoryBackend.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/RecordingUi.h"
 
 #include "GuiTestSupport.h"
 
@@ -14,7 +12,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -23,30 +20,18 @@
 
 namespace {
 
-class PortWatchTest : public ::testing::Test {
+class PortWatchTest : public WindowFixture {
 protected:
-    QTemporaryDir dev;
-    serial::MemoryBackend::Shared shared;
-    RecordingUi ui;
-    FakeClock clock;
-    std::unique_ptr<TForm1> core;
-    std::unique_ptr<MainWindow> window;
-
     void SetUp() override
     {
-        testApplication();
-        ASSERT_TRUE(dev.isValid());
-        core = std::make_unique<TForm1>(ui, clock, std::make_unique<serial::MemoryBackend>(shared),
-                                        dev.path().toStdString() + "/", [](int) { return std::string(); });
         // Port 1 is the first ttyUSB device in the directory, as on a desktop.
-        window = std::make_unique<MainWindow>(
-            *core, clock,
-            [this](const std::string& port) {
-                const QString device = port == "1" ? dev.filePath("ttyUSB0") : QString::fromStdString(port);
-                return QFile::exists(device) ? "Device: " + device : "Device: none for " + QString::fromStdString(port);
-            },
-            false);
-        window->watchPorts({dev.path(), dev.filePath("by-id")});
+        makeWindow([](int) { return std::string(); },
+                   [this](const std::string& port) {
+                       const QString device = port == "1" ? home.filePath("ttyUSB0") : QString::fromStdString(port);
+                       return QFile::exists(device) ? "Device: " + device
+                                                    : "Device: none for " + QString::fromStdString(port);
+                   });
+        window->watchPorts({home.path(), home.filePath("by-id")});
         window->show();
     }
 
@@ -74,22 +59,22 @@ TEST_F(PortWatchTest, PortLineFollowsADeviceThatComesAndGoes)
 {
     EXPECT_EQ(portLine(), "Device: none for 1");
 
-    make(dev.filePath("ttyUSB0"));
+    make(home.filePath("ttyUSB0"));
     ASSERT_TRUE(reported());
-    EXPECT_EQ(portLine(), "Device: " + dev.filePath("ttyUSB0"));
+    EXPECT_EQ(portLine(), "Device: " + home.filePath("ttyUSB0"));
 
-    ASSERT_TRUE(QFile::remove(dev.filePath("ttyUSB0")));
+    ASSERT_TRUE(QFile::remove(home.filePath("ttyUSB0")));
     ASSERT_TRUE(reported());
     EXPECT_EQ(portLine(), "Device: none for 1");
 }
 
 TEST_F(PortWatchTest, ALinkDirectoryMadeLaterIsWatchedToo)
 {
-    const QString link = dev.filePath("by-id/usb-Maker_Cable_1234-if00-port0");
+    const QString link = home.filePath("by-id/usb-Maker_Cable_1234-if00-port0");
     window->findChild<QComboBox*>("CommPortBox")->lineEdit()->setText(link);
     EXPECT_EQ(portLine(), "Device: none for " + link);
 
-    ASSERT_TRUE(QDir(dev.path()).mkdir("by-id"));
+    ASSERT_TRUE(QDir(home.path()).mkdir("by-id"));
     ASSERT_TRUE(reported());
     make(link);
     ASSERT_TRUE(reported());

@@ -2,10 +2,8 @@
 // does not move when buttons come and go, and the port box and the line
 // beside it show a whole device path.
 
+#include "tests/gui/WindowFixture.h"
 #include "app/gui/MainWindow.h"
-#include "serial/MemoryBackend.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/RecordingUi.h"
 
 #include "GuiTestSupport.h"
 
@@ -14,7 +12,6 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -37,26 +34,13 @@ const ScreenCase smallScreens[] = {
 };
 constexpr int titleAndPanelPixels = 64;
 
-class WindowFitTest : public ::testing::Test {
+class WindowFitTest : public WindowFixture {
 protected:
-    QTemporaryDir home;
-    serial::MemoryBackend::Shared shared;
-    RecordingUi ui;
-    FakeClock clock;
-    std::unique_ptr<TForm1> core;
-    std::unique_ptr<MainWindow> window;
     QString describedAs;
 
     void SetUp() override
     {
-        testApplication();
-        ASSERT_TRUE(home.isValid());
-        core = std::make_unique<TForm1>(ui, clock, std::make_unique<serial::MemoryBackend>(shared),
-                                        home.path().toStdString() + "/",
-                                        [](int port) { return "/dev/test" + std::to_string(port); });
-        window = std::make_unique<MainWindow>(
-            *core, clock, [this](const std::string& port) { return describedAs + QString::fromStdString(port); },
-            false);
+        makeWindow(testDevice, [this](const std::string& port) { return describedAs + QString::fromStdString(port); });
         window->show();
     }
 
