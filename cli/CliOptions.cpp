@@ -62,7 +62,7 @@ std::string cliUsage()
            "\n"
            "Exit status: 0 done (and verified where the job verifies), 1 the job failed,\n"
            "2 usage, port or file error, 130 interrupted. With several ports: 0 only when\n"
-           "every unit succeeded, 2 when none was reached for a port or file error, else 1.\n";
+           "every unit succeeded, 2 when every failure was a port or file error, else 1.\n";
 }
 
 CliOptions parseCliOptions(const std::vector<std::string>& args)
