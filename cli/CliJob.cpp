@@ -250,9 +250,6 @@ void CliJob::showRecords(int n, int m)
 {
     if (m <= 0)
         return;
-    double now = settings.seconds ? settings.seconds() : 0;
-    if (n <= 1 || progressStart < 0)
-        progressStart = now;
     int percent = static_cast<int>(static_cast<long long>(n) * 100 / m);
     if (!settings.terminal) {
         if (percent / 5 != lastProgressPercent / 5 || n == m) {
@@ -262,13 +259,8 @@ void CliJob::showRecords(int n, int m)
         return;
     }
     std::string counts = " " + std::to_string(n) + "/" + std::to_string(m) + " " + std::to_string(percent) + "%";
-    if (progressStart >= 0 && n > 1) {
-        double elapsed = now - progressStart;
-        long long left = static_cast<long long>(elapsed / (n - 1) * (m - n));
-        char text[32];
-        std::snprintf(text, sizeof text, "  %02lld:%02lld left", left / 60, left % 60);
-        counts += text;
-    }
+    if (const std::string left = timeLeft.update(n, m, settings.seconds ? settings.seconds() : 0); !left.empty())
+        counts += "  " + left;
     // The line stays one column short of the width, so the terminal never
     // wraps it; the bar gives way first.
     const int room = settings.columns - 1 - static_cast<int>(counts.size()) - 2;

@@ -5,6 +5,7 @@
 
 #include "jobs/JobEvents.h"
 #include "jobs/TForm1.h"
+#include "jobs/TimeLeft.h"
 #include "cli/CliOutput.h"
 
 #include <functional>
@@ -98,6 +99,6 @@ private:
     // A bootstrap line counted but not printed yet (plain output).
     std::string pendingLine;
     int lastProgressPercent = -1;
-    double progressStart = -1;
+    TimeLeft timeLeft;
     std::map<const Control*, std::string> captions;
 };

@@ -62,13 +62,7 @@ Station::Station(CliJob::Settings common, std::vector<StationPort> ports, FormMa
 {
 }
 
-Station::~Station()
-{
-    // Jobs first: each holds its form.
-    for (auto& unit : units)
-        unit->job.reset();
-    preparation.reset();
-}
+Station::~Station() = default;
 
 TForm1& Station::form(std::size_t i)
 {

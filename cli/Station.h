@@ -68,6 +68,8 @@ private:
     std::function<void(int)> done;
     StationBoard board;
 
+    // Members go in reverse order: every job before its form, every form
+    // before the interface it reports to, the board's outputs last.
     std::unique_ptr<CliUi> preparationUi;
     std::unique_ptr<TForm1> preparationForm;
     std::unique_ptr<CliJob> preparation;

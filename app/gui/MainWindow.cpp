@@ -440,7 +440,7 @@ void MainWindow::showTimeLeft(const QString& text)
 void MainWindow::jobProgress(const JobProgress& progress)
 {
     if (progress.phase == JobProgress::Phase::Records)
-        showTimeLeft(timeLeft.update(progress.sent, progress.total, clock.timeOfDay()));
+        showTimeLeft(QString::fromStdString(timeLeft.update(progress.sent, progress.total, clock.timeOfDay())));
 }
 
 void MainWindow::jobEnded(const JobResult&)

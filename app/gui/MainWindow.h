@@ -2,9 +2,9 @@
 // The main window: one widget per control of the core's view model, kept in
 // step with it, and every button click handed to the core's handler.
 
-#include "app/gui/TimeLeft.h"
 #include "jobs/JobEvents.h"
 #include "jobs/TForm1.h"
+#include "jobs/TimeLeft.h"
 
 #include <QFont>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 // Tells when serial devices may have come or gone: a change in any of the
-// watched directories (by default /dev and /dev/serial/by-id). Directories
+// watched directories (deviceDirectories(): /dev and its serial links). Directories
 // that do not exist yet are watched once they appear.
 
 #include <QFileSystemWatcher>

@@ -1,7 +1,8 @@
-#include "app/gui/TimeLeft.h"
+#include "jobs/TimeLeft.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -9,7 +10,7 @@ constexpr double secondsPerDay = 24 * 3600;
 
 } // namespace
 
-QString TimeLeft::update(int sent, int total, double now)
+std::string TimeLeft::update(int sent, int total, double now)
 {
     if (total <= 0)
         return {};
@@ -30,5 +31,7 @@ QString TimeLeft::update(int sent, int total, double now)
     if (done <= 0 || elapsed <= 0)
         return {};
     const long long left = std::llround(elapsed / done * std::max(total - sent, 0));
-    return QString("%1:%2 left").arg(left / 60, 2, 10, QChar('0')).arg(left % 60, 2, 10, QChar('0'));
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld left", left / 60, left % 60);
+    return text;
 }
