@@ -16,4 +16,10 @@ struct HexError : std::runtime_error {
     std::string description;
 };
 
+// A fault that the digit rules alone would let through and that forcing
+// the conversion does let through.
+struct HexCheckError : HexError {
+    using HexError::HexError;
+};
+
 } // namespace firmware

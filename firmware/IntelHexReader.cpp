@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -23,6 +24,7 @@ namespace {
 
 constexpr std::size_t RecordTypePosition = hexline::DataAt; // the type digit is the last one before it
 constexpr std::uint32_t LinearStep = 0x100000;
+constexpr std::size_t MostWarnings = 20; // a file with thousands of faults still gives a readable list
 
 bool isTrailingSpace(char c)
 {
@@ -32,6 +34,14 @@ bool isTrailingSpace(char c)
 std::string characters(std::size_t count)
 {
     return std::to_string(count) + (count == 1 ? " character" : " characters");
+}
+
+std::string hexText(std::uint32_t value, int digits)
+{
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        text[static_cast<std::size_t>(i)] = common::UpperHexDigits[value & 0x0F];
+    return text;
 }
 
 void requireColon(std::string_view line, std::string_view fileName, int lineNumber)
@@ -61,9 +71,53 @@ std::uint32_t linearBase(const HexAddressState& state)
     return state.LinearDigit == "1" ? LinearStep : 0;
 }
 
-// A data record at base + its 16-bit address.
-void storeDataRecord(std::string_view line, std::uint32_t base, ImageFile& image, std::string_view fileName,
-                     int lineNumber)
+// The stated checksum against the one the other bytes of the record call
+// for; empty when they agree. sum covers the byte count, address, type and
+// data bytes.
+std::string checksumMismatch(std::string_view line, std::size_t checksumAt, unsigned sum)
+{
+    if (line.size() < checksumAt + hexline::ChecksumDigits)
+        return "line is too short for its record checksum: " + characters(line.size()) + ", " +
+               std::to_string(checksumAt + hexline::ChecksumDigits) + " needed";
+    const int stated = hexByteValue(line.data() + checksumAt);
+    if (stated < 0)
+        return "record checksum " + quotedField(line.substr(checksumAt, 2)) + " is not hexadecimal";
+    const unsigned expected = (0x100 - (sum & 0xFF)) & 0xFF;
+    if (static_cast<unsigned>(stated) != expected)
+        return "record checksum is " + hexText(static_cast<std::uint32_t>(stated), 2) + ", the record sums to " +
+               hexText(expected, 2);
+    return {};
+}
+
+// The same for a record whose fields have not been read yet.
+std::string checksumFault(std::string_view line)
+{
+    const int count = hexByteValue(line.data() + hexline::ByteCountAt);
+    if (count < 0)
+        return "byte count " + quotedField(line.substr(hexline::ByteCountAt, 2)) + " is not hexadecimal";
+    const std::size_t checksumAt = RecordTypePosition + 2 * static_cast<std::size_t>(count);
+    unsigned sum = 0;
+    for (std::size_t at = hexline::ByteCountAt; at < checksumAt && at + 1 < line.size(); at += 2) {
+        const int value = hexByteValue(line.data() + at);
+        if (value < 0)
+            return "characters " + quotedField(line.substr(at, 2)) + " at position " + std::to_string(at + 1) +
+                   " are not hexadecimal";
+        sum += static_cast<unsigned>(value);
+    }
+    return checksumMismatch(line, checksumAt, sum);
+}
+
+// A data record's fields, read but not yet written.
+struct DataRecord {
+    std::uint32_t address = 0;
+    std::size_t count = 0;
+    unsigned sum = 0; // of byte count, address, type and data
+    std::array<std::uint8_t, 255> data;
+
+    std::span<const std::uint8_t> bytes() const { return {data.data(), count}; }
+};
+
+DataRecord parseDataRecord(std::string_view line, std::string_view fileName, int lineNumber)
 {
     const auto fail = [&](const std::string& description) {
         throw HexError(std::string(fileName), lineNumber, description);
@@ -82,26 +136,94 @@ void storeDataRecord(std::string_view line, std::uint32_t base, ImageFile& image
         fail("line is too short for its byte count " + quotedField(line.substr(hexline::ByteCountAt, 2)) + ": " +
              characters(line.size()) + ", " + std::to_string(needed) + " needed");
 
-    std::array<std::uint8_t, 255> data;
+    DataRecord record;
+    record.count = static_cast<std::size_t>(count);
+    record.address = static_cast<std::uint32_t>((addressHigh << 8) | addressLow);
+    const int type = hexByteValue(line.data() + RecordTypePosition - 2);
+    record.sum = static_cast<unsigned>(count + addressHigh + addressLow + (type < 0 ? 0 : type));
     const char* digits = line.data() + RecordTypePosition;
-    for (int i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < record.count; ++i) {
         const int value = hexByteValue(digits + 2 * i);
         if (value < 0)
             fail("data byte " + std::to_string(i + 1) + " " + quotedField(std::string_view(digits + 2 * i, 2)) +
                  " is not hexadecimal");
-        data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value);
+        record.data[i] = static_cast<std::uint8_t>(value);
+        record.sum += static_cast<unsigned>(value);
     }
-    const auto address = static_cast<std::uint32_t>((addressHigh << 8) | addressLow);
-    image.write(base + address, std::span<const std::uint8_t>(data.data(), static_cast<std::size_t>(count)));
+    return record;
 }
+
+// Which image bytes the source has written so far, and from which line, so
+// that a record writing other values over them is caught and both lines
+// named. Writing the same values again is harmless.
+class WriteLedger {
+public:
+    explicit WriteLedger(std::size_t imageSize) : written_((imageSize + 63) / 64), imageSize_(imageSize) {}
+
+    struct Overwrite {
+        std::uint32_t offset;
+        std::uint8_t before;
+        std::uint8_t after;
+        int earlierLine;
+    };
+
+    // The first byte of data at offset that an earlier record wrote with
+    // another value.
+    std::optional<Overwrite> findOverwrite(std::uint32_t offset, std::span<const std::uint8_t> data,
+                                           std::span<const std::uint8_t> image) const
+    {
+        const std::size_t count = storedCount(offset, data.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t at = offset + i;
+            if (isWritten(at) && image[at] != data[i])
+                return Overwrite{static_cast<std::uint32_t>(at), image[at], data[i], lineThatWrote(at)};
+        }
+        return std::nullopt;
+    }
+
+    void note(std::uint32_t offset, std::size_t size, int lineNumber)
+    {
+        const std::size_t count = storedCount(offset, size);
+        if (count == 0)
+            return;
+        for (std::size_t i = 0; i < count; ++i)
+            written_[(offset + i) / 64] |= std::uint64_t{1} << ((offset + i) % 64);
+        writes_.push_back(Write{offset, static_cast<std::uint16_t>(count), lineNumber});
+    }
+
+private:
+    struct Write {
+        std::uint32_t offset;
+        std::uint16_t count;
+        int lineNumber;
+    };
+
+    std::size_t storedCount(std::uint32_t offset, std::size_t size) const
+    {
+        return offset >= imageSize_ ? 0 : std::min(size, imageSize_ - offset);
+    }
+    bool isWritten(std::size_t at) const { return (written_[at / 64] >> (at % 64)) & 1; }
+    // The latest write wins, so the search runs from the end.
+    int lineThatWrote(std::size_t at) const
+    {
+        for (auto write = writes_.rbegin(); write != writes_.rend(); ++write)
+            if (at >= write->offset && at < write->offset + write->count)
+                return write->lineNumber;
+        return 0;
+    }
+
+    std::vector<std::uint64_t> written_;
+    std::vector<Write> writes_;
+    std::size_t imageSize_;
+};
 
 // Acts on one line at a time, keeping the address digits in the caller's
 // state and their numeric base at hand.
 class LineReader {
 public:
-    LineReader(std::string_view fileName, HexAddressState& state, ImageFile& image)
-        : fileName_(fileName), state_(state), image_(image), segmentBase_(segmentBase(state)),
-          linearBase_(linearBase(state))
+    LineReader(std::string_view fileName, HexAddressState& state, ImageFile& image, HexReadOptions options)
+        : fileName_(fileName), state_(state), image_(image), options_(options), segmentBase_(segmentBase(state)),
+          linearBase_(linearBase(state)), ledger_(image.bytes().size())
     {
     }
 
@@ -115,58 +237,162 @@ public:
         }
         if (length == 0)
             return false;
-        requireColon(std::string_view(text, length), fileName_, lineNumber);
+        const std::string_view line(text, length);
+        requireColon(line, fileName_, lineNumber);
         if (length < RecordTypePosition)
             tooShortForType(fileName_, lineNumber, length);
+        lastLine_ = lineNumber;
         switch (text[RecordTypePosition - 1]) {
-        case '0':
-            sawDataRecord_ = true;
-            storeDataRecord(std::string_view(text, length), segmentBase_ + linearBase_, image_, fileName_, lineNumber);
-            return false;
-        case '1': return true;
-        case '2':
-            segmentBase_ = static_cast<std::uint32_t>(digitAt(text, length, 10, lineNumber, "segment")) << 16;
-            state_.SegmentDigit.assign(1, text[9]);
-            return false;
-        case '4':
-            digitAt(text, length, 12, lineNumber, "linear");
-            linearBase_ = text[11] == '1' ? LinearStep : 0;
-            state_.LinearDigit.assign(1, text[11]);
-            return false;
-        default: return false;
+        case '0': readDataRecord(line, lineNumber); return false;
+        case '1':
+            checkChecksum(line, lineNumber);
+            endSeen_ = true;
+            return true;
+        case '2': readSegmentRecord(line, lineNumber); return false;
+        case '4': readLinearRecord(line, lineNumber); return false;
+        default: checkChecksum(line, lineNumber); return false;
         }
     }
 
-    // A source without a data record would give an erased image, which no
-    // unit should be given in place of its firmware.
-    void requireDataRecord() const
+    // The source has ended, after its end record or without one.
+    HexReadReport finish(bool endedAtCtrlZ)
     {
+        // A source without a data record would give an erased image, which
+        // no unit should be given in place of its firmware.
         if (!sawDataRecord_)
             throw FileError("use", std::string(fileName_), "it holds no data for the unit (no data record)");
+        if (!endSeen_)
+            fault(lastLine_, endedAtCtrlZ ? "a Ctrl-Z ends the file before its end-of-file record"
+                                          : "the file ends without an end-of-file record (it may have been cut short)");
+        if (moreWarnings_ > 0)
+            report_.warnings.push_back(std::string(fileName_) + ": " + std::to_string(moreWarnings_) +
+                                       " more warnings");
+        return std::move(report_);
     }
 
 private:
-    // The hexadecimal digit at position (from 1) of an address record.
-    int digitAt(const char* text, std::size_t length, std::size_t position, int lineNumber, const char* kind)
+    void readDataRecord(std::string_view line, int lineNumber)
     {
-        if (length < position)
+        sawDataRecord_ = true;
+        const DataRecord record = parseDataRecord(line, fileName_, lineNumber);
+        const std::size_t checksumAt = RecordTypePosition + 2 * record.count;
+        if (const std::string mismatch = checksumMismatch(line, checksumAt, record.sum); !mismatch.empty())
+            fault(lineNumber, mismatch);
+        const std::uint32_t offset = segmentBase_ + linearBase_ + record.address;
+        if (const auto overwrite = ledger_.findOverwrite(offset, record.bytes(), image_.bytes()))
+            fault(lineNumber, "writes " + hexText(overwrite->after, 2) + " at image address " +
+                                  hexText(overwrite->offset, 6) + " over " + hexText(overwrite->before, 2) +
+                                  " written by line " + std::to_string(overwrite->earlierLine));
+        ledger_.note(offset, record.count, lineNumber);
+        image_.write(offset, record.bytes());
+    }
+
+    void readSegmentRecord(std::string_view line, int lineNumber)
+    {
+        const int digit = digitAt(line, 10, lineNumber, "segment");
+        checkChecksum(line, lineNumber);
+        const bool standardLength = checkAddressLength(line, lineNumber, "segment");
+        segmentBase_ = static_cast<std::uint32_t>(digit) << 16;
+        state_.SegmentDigit.assign(1, line[9]);
+        // The digit rules follow the standard only for values N000.
+        const int value = standardLength ? addressValue(line) : -1;
+        if (value >= 0 && (value & 0x0FFF) != 0)
+            warnAboutBase(lineNumber, "segment", value, static_cast<std::uint32_t>(value) << 4);
+    }
+
+    void readLinearRecord(std::string_view line, int lineNumber)
+    {
+        digitAt(line, 12, lineNumber, "linear");
+        checkChecksum(line, lineNumber);
+        const bool standardLength = checkAddressLength(line, lineNumber, "linear");
+        linearBase_ = line[11] == '1' ? LinearStep : 0;
+        state_.LinearDigit.assign(1, line[11]);
+        // The digit rules follow the standard only for 0000 and 0010.
+        const int value = standardLength ? addressValue(line) : -1;
+        if (value > 0 && value != 0x0010)
+            warnAboutBase(lineNumber, "linear", value, static_cast<std::uint32_t>(value) << 16);
+    }
+
+    void warnAboutBase(int lineNumber, const char* kind, int value, std::uint32_t standardBase)
+    {
+        warn(lineNumber, std::string("extended ") + kind + " address " +
+                             hexText(static_cast<std::uint32_t>(value), 4) + " puts the data at base " +
+                             hexText(segmentBase_ + linearBase_, 6) + ", where the Intel HEX standard puts it at " +
+                             hexText(standardBase, standardBase > 0xFFFFFF ? 8 : 6));
+    }
+
+    void checkChecksum(std::string_view line, int lineNumber)
+    {
+        if (const std::string problem = checksumFault(line); !problem.empty())
+            fault(lineNumber, problem);
+    }
+
+    // An address record must carry two bytes; the digit rules would take a
+    // digit from wherever it stands otherwise. True for a byte count of 02.
+    bool checkAddressLength(std::string_view line, int lineNumber, const char* kind)
+    {
+        const std::string_view count = line.substr(hexline::ByteCountAt, 2);
+        if (hexByteValue(count.data()) == 2)
+            return true;
+        fault(lineNumber, std::string("extended ") + kind + " address record has byte count " + quotedField(count) +
+                              ", not 02");
+        return false;
+    }
+
+    // The four digits of an address record's value, or -1.
+    static int addressValue(std::string_view line)
+    {
+        if (line.size() < RecordTypePosition + 4)
+            return -1;
+        const int high = hexByteValue(line.data() + RecordTypePosition);
+        const int low = hexByteValue(line.data() + RecordTypePosition + 2);
+        return (high | low) < 0 ? -1 : (high << 8) | low;
+    }
+
+    // The hexadecimal digit at position (from 1) of an address record.
+    int digitAt(std::string_view line, std::size_t position, int lineNumber, const char* kind)
+    {
+        if (line.size() < position)
             throw HexError(std::string(fileName_), lineNumber,
-                           "line is too short (" + characters(length) + "): the " + kind + " digit is at position " +
-                               std::to_string(position));
-        const int value = hexDigitValue(text[position - 1]);
+                           "line is too short (" + characters(line.size()) + "): the " + kind +
+                               " digit is at position " + std::to_string(position));
+        const int value = hexDigitValue(line[position - 1]);
         if (value < 0)
             throw HexError(std::string(fileName_), lineNumber,
-                           std::string(kind) + " digit " + quotedField(std::string_view(text + position - 1, 1)) +
+                           std::string(kind) + " digit " + quotedField(line.substr(position - 1, 1)) +
                                " is not hexadecimal");
         return value;
+    }
+
+    // A fault refuses the file unless forced; forced, it is a warning.
+    void fault(int lineNumber, const std::string& description)
+    {
+        if (!options_.force)
+            throw HexCheckError(std::string(fileName_), lineNumber, description);
+        report_.forced = true;
+        warn(lineNumber, description + " (converted anyway)");
+    }
+
+    void warn(int lineNumber, const std::string& text)
+    {
+        if (report_.warnings.size() < MostWarnings)
+            report_.warnings.push_back(std::string(fileName_) + " line " + std::to_string(lineNumber) + ": " + text);
+        else
+            ++moreWarnings_;
     }
 
     std::string_view fileName_;
     HexAddressState& state_;
     ImageFile& image_;
+    HexReadOptions options_;
     std::uint32_t segmentBase_;
     std::uint32_t linearBase_;
+    WriteLedger ledger_;
+    HexReadReport report_;
+    std::size_t moreWarnings_ = 0;
+    int lastLine_ = 0;
     bool sawDataRecord_ = false;
+    bool endSeen_ = false;
 };
 
 // A line cut by the edge of a read block. Only its start matters (no field
@@ -204,16 +430,18 @@ private:
 
 constexpr char CtrlZ = 0x1A; // end of a DOS text file
 
-void readHexText(const HexTextFile& source, HexAddressState& state, ImageFile& image)
+HexReadReport readHexText(const HexTextFile& source, HexAddressState& state, ImageFile& image,
+                          HexReadOptions options)
 {
     FileHandle input = FileHandle::openForReading(source.path);
-    LineReader reader(source.path, state, image);
+    LineReader reader(source.path, state, image, options);
     const std::size_t blockSize = std::max<std::size_t>(source.readBlockSize, 1);
     // Not zero-filled: a small file touches only the pages it is read into.
     const auto block = std::make_unique_for_overwrite<char[]>(blockSize);
     PendingLine pending;
     int lineNumber = 0;
     bool lineFeedEndsLastLine = false; // the block before ended in CR
+    bool endedAtCtrlZ = false;
 
     const auto readPending = [&] {
         const bool endRecord =
@@ -260,8 +488,7 @@ void readHexText(const HexTextFile& source, HexAddressState& state, ImageFile& i
             }
             if (readLine(p, terminator)) {
                 input.close();
-                reader.requireDataRecord();
-                return;
+                return reader.finish(false);
             }
             p = terminator + 1;
             if (*terminator == '\r') {
@@ -271,32 +498,37 @@ void readHexText(const HexTextFile& source, HexAddressState& state, ImageFile& i
                     lineFeedEndsLastLine = true;
             }
         }
-        if (ctrlZ)
+        if (ctrlZ) {
+            endedAtCtrlZ = true;
             break;
+        }
     }
-    if (pending.active())
-        readPending();
+    if (pending.active() && readPending()) {
+        input.close();
+        return reader.finish(false);
+    }
     input.close();
-    reader.requireDataRecord();
+    return reader.finish(endedAtCtrlZ);
 }
 
 } // namespace
 
-void ReadIntelHex(const HexTextFile& source, HexAddressState& state, ImageFile& image)
+HexReadReport ReadIntelHex(const HexTextFile& source, HexAddressState& state, ImageFile& image, HexReadOptions options)
 {
     try {
-        readHexText(source, state, image);
+        HexReadReport report = readHexText(source, state, image, options);
         image.save();
+        return report;
     } catch (...) {
         image.discard();
         throw;
     }
 }
 
-void ReadIntelHex(const HexMemo& source, HexAddressState& state, ImageFile& image)
+HexReadReport ReadIntelHex(const HexMemo& source, HexAddressState& state, ImageFile& image, HexReadOptions options)
 {
     try {
-        LineReader reader(source.name, state, image);
+        LineReader reader(source.name, state, image, options);
         int lineNumber = 0;
         for (const std::string& line : source.lines) {
             if (source.onLineRead)
@@ -304,8 +536,9 @@ void ReadIntelHex(const HexMemo& source, HexAddressState& state, ImageFile& imag
             if (reader.readLine(line.data(), line.size(), ++lineNumber))
                 break;
         }
-        reader.requireDataRecord();
+        HexReadReport report = reader.finish(false);
         image.save();
+        return report;
     } catch (...) {
         image.discard();
         throw;
@@ -316,7 +549,8 @@ void WriteDataRecord(std::string_view line, const HexAddressState& state, ImageF
                      int lineNumber)
 {
     requireColon(line, fileName, lineNumber);
-    storeDataRecord(line, segmentBase(state) + linearBase(state), image, fileName, lineNumber);
+    const DataRecord record = parseDataRecord(line, fileName, lineNumber);
+    image.write(segmentBase(state) + linearBase(state) + record.address, record.bytes());
 }
 
 } // namespace firmware

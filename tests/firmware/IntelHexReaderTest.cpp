@@ -30,20 +30,26 @@ std::size_t countNotErased(std::span<const std::uint8_t> bytes)
 class IntelHexReaderTest : public ::testing::Test {
 protected:
     // Converts lines through the memo route into a fresh image.
-    ImageFile convertMemo(const Lines& lines, HexAddressState& state, int blockCount = SoftwareBlockCount)
+    ImageFile convertMemo(const Lines& lines, HexAddressState& state, int blockCount = SoftwareBlockCount,
+                          HexReadOptions options = {}, HexReadReport* report = nullptr)
     {
         ImageFile image = CreateImageFile(dir.path("memo.BIN"), blockCount);
-        ReadIntelHex(HexMemo{"MemoTest", lines, {}}, state, image);
+        HexReadReport got = ReadIntelHex(HexMemo{"MemoTest", lines, {}}, state, image, options);
+        if (report)
+            *report = std::move(got);
         return image;
     }
 
     // Converts text through the file route into a fresh image.
     ImageFile convertFile(const std::string& text, HexAddressState& state, std::size_t readBlockSize = 1 << 20,
-                          int blockCount = SoftwareBlockCount)
+                          int blockCount = SoftwareBlockCount, HexReadOptions options = {},
+                          HexReadReport* report = nullptr)
     {
         writeFile(dir.path("input.h86"), text);
         ImageFile image = CreateImageFile(dir.path("input.BIN"), blockCount);
-        ReadIntelHex(HexTextFile{dir.path("input.h86"), readBlockSize}, state, image);
+        HexReadReport got = ReadIntelHex(HexTextFile{dir.path("input.h86"), readBlockSize}, state, image, options);
+        if (report)
+            *report = std::move(got);
         return image;
     }
 
@@ -58,19 +64,41 @@ TEST_F(IntelHexReaderTest, AddressRecordsSetDigitsThatPlaceData)
         Lines before;
         std::uint16_t address;
         std::uint32_t offset;
+        std::string warning; // where the standard would put the data elsewhere
     };
     const Case cases[] = {
-        {"plain address", {}, 0x2345, 0x2345},
-        {"segment 1000", {addressLine(2, "1000")}, 0x2345, 0x12345},
-        {"segment 0800", {addressLine(2, "0800")}, 0x2345, 0x2345},
-        {"segment in lower case", {":02000002a0005c"}, 0x2345, 0xA2345},
-        {"linear 0010", {addressLine(4, "0010")}, 0x2345, 0x102345},
-        {"linear 0001", {addressLine(4, "0001")}, 0x2345, 0x2345},
-        {"linear 0011", {addressLine(4, "0011")}, 0x2345, 0x102345},
-        {"linear 0010 then 0000", {addressLine(4, "0010"), addressLine(4, "0000")}, 0x2345, 0x2345},
-        {"segment and linear", {addressLine(2, "F000"), addressLine(4, "0010")}, 0xFFF0, 0x1FFFF0},
-        {"latest segment counts", {addressLine(2, "3000"), addressLine(2, "5000")}, 0x0010, 0x50010},
-        {"start addresses ignored", {":0400000300001234B3", ":0400000512345678E3"}, 0x2345, 0x2345},
+        {"plain address", {}, 0x2345, 0x2345, ""},
+        {"segment 1000", {addressLine(2, "1000")}, 0x2345, 0x12345, ""},
+        {"segment 0800",
+         {addressLine(2, "0800")},
+         0x2345,
+         0x2345,
+         "MemoTest line 1: extended segment address 0800 puts the data at base 000000, where the Intel HEX standard "
+         "puts it at 008000"},
+        {"segment in lower case", {":02000002a0005c"}, 0x2345, 0xA2345, ""},
+        {"linear 0010", {addressLine(4, "0010")}, 0x2345, 0x102345, ""},
+        {"linear 0001",
+         {addressLine(4, "0001")},
+         0x2345,
+         0x2345,
+         "MemoTest line 1: extended linear address 0001 puts the data at base 000000, where the Intel HEX standard "
+         "puts it at 010000"},
+        {"linear 0011",
+         {addressLine(4, "0011")},
+         0x2345,
+         0x102345,
+         "MemoTest line 1: extended linear address 0011 puts the data at base 100000, where the Intel HEX standard "
+         "puts it at 110000"},
+        {"linear 8001",
+         {addressLine(4, "8001")},
+         0x2345,
+         0x2345,
+         "MemoTest line 1: extended linear address 8001 puts the data at base 000000, where the Intel HEX standard "
+         "puts it at 80010000"},
+        {"linear 0010 then 0000", {addressLine(4, "0010"), addressLine(4, "0000")}, 0x2345, 0x2345, ""},
+        {"segment and linear", {addressLine(2, "F000"), addressLine(4, "0010")}, 0xFFF0, 0x1FFFF0, ""},
+        {"latest segment counts", {addressLine(2, "3000"), addressLine(2, "5000")}, 0x0010, 0x50010, ""},
+        {"start addresses ignored", {":0400000300001234B3", ":0400000512345678E3"}, 0x2345, 0x2345, ""},
     };
     const Bytes data = {0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C};
     for (const Case& c : cases) {
@@ -79,20 +107,159 @@ TEST_F(IntelHexReaderTest, AddressRecordsSetDigitsThatPlaceData)
         lines.push_back(dataLine(c.address, data));
         lines.push_back(EndLine);
         HexAddressState state;
-        ImageFile image = convertMemo(lines, state);
+        HexReadReport report;
+        ImageFile image = convertMemo(lines, state, SoftwareBlockCount, {}, &report);
         const auto bytes = image.bytes();
         EXPECT_TRUE(std::equal(data.begin(), data.end(), bytes.begin() + c.offset));
         EXPECT_EQ(countNotErased(bytes), data.size());
+        EXPECT_EQ(report.warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector{c.warning});
+        EXPECT_FALSE(report.forced);
     }
 }
 
-TEST_F(IntelHexReaderTest, DataInLowerCaseAndWrongChecksumAreWrittenAsTheyStand)
+TEST_F(IntelHexReaderTest, DataInLowerCaseIsWrittenAsItStands)
 {
     HexAddressState state;
-    ImageFile image = convertMemo({":04001000a1b2c3d400", EndLine}, state);
+    ImageFile image = convertMemo({":04001000a1b2c3d402", EndLine}, state);
     EXPECT_EQ(image.bytes()[0x10], 0xA1);
     EXPECT_EQ(image.bytes()[0x13], 0xD4);
     EXPECT_EQ(countNotErased(image.bytes()), 4u);
+}
+
+// Faults that the digit rules alone let through would give a unit other
+// firmware than the file's author meant: each is refused with its line
+// named, and converted as those rules say only when forced.
+TEST_F(IntelHexReaderTest, FaultsAreRefusedUnlessForced)
+{
+    struct Case {
+        const char* name;
+        Lines lines;
+        std::string message; // the line and the fault
+        std::uint32_t offset;
+        Bytes forcedData; // what the digit rules write there
+    };
+    const Case cases[] = {
+        {"a data digit flipped in transfer",
+         {dataLine(0, {7}), ":02001000A0B29B", EndLine},
+         "line 2: record checksum is 9B, the record sums to 9C",
+         0x10,
+         {0xA0, 0xB2}},
+        {"lower-case digits with a wrong checksum",
+         {":04001000a1b2c3d400", EndLine},
+         "line 1: record checksum is 00, the record sums to 02",
+         0x10,
+         {0xA1, 0xB2, 0xC3, 0xD4}},
+        {"checksum digits missing",
+         {":02001000A1B2", EndLine},
+         "line 1: line is too short for its record checksum: 13 characters, 15 needed",
+         0x10,
+         {0xA1, 0xB2}},
+        {"damaged end record",
+         {dataLine(0x10, {5}), ":00000001FE"},
+         "line 2: record checksum is FE, the record sums to FF",
+         0x10,
+         {5}},
+        {"damaged start address record",
+         {":0400000300001234B2", dataLine(0x10, {5}), EndLine},
+         "line 1: record checksum is B2, the record sums to B3",
+         0x10,
+         {5}},
+        {"cut short at a line's end",
+         {dataLine(0x10, {1, 2}), dataLine(0x20, {3}), "", ""},
+         "line 2: the file ends without an end-of-file record (it may have been cut short)",
+         0x20,
+         {3}},
+        {"segment record of byte count 00",
+         {":00000002FE", dataLine(0x10, {6}), EndLine},
+         "line 1: extended segment address record has byte count '00', not 02",
+         0xF0010,
+         {6}},
+        {"linear record of byte count 04",
+         {":0400000400100000E8", dataLine(0x10, {6}), EndLine},
+         "line 1: extended linear address record has byte count '04', not 02",
+         0x100010,
+         {6}},
+        {"data written over with other values",
+         {dataLine(0x20, {1, 2, 3}), dataLine(0x10, {4}), dataLine(0x21, {2, 9}), EndLine},
+         "line 3: writes 09 at image address 000022 over 03 written by line 1",
+         0x20,
+         {1, 2, 9}},
+        {"two linear bases folded onto one",
+         {addressLine(4, "8001"), dataLine(0x10, {1}), addressLine(4, "8002"), dataLine(0x10, {2}), EndLine},
+         "line 4: writes 02 at image address 000010 over 01 written by line 2",
+         0x10,
+         {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool fromFile : {false, true}) {
+            SCOPED_TRACE(fromFile ? "file" : "memo");
+            const std::string name = fromFile ? dir.path("input.h86") : "MemoTest";
+            HexAddressState state;
+            try {
+                if (fromFile)
+                    convertFile(joined(c.lines, "\r\n"), state);
+                else
+                    convertMemo(c.lines, state);
+                ADD_FAILURE() << "accepted";
+            } catch (const HexCheckError& error) {
+                EXPECT_EQ(std::string(error.what()), name + " " + c.message);
+            }
+            for (const std::string& left : directoryNames(dir.dir()))
+                EXPECT_EQ(left, "input.h86"); // no image, finished or temporary
+
+            HexAddressState forcedState;
+            HexReadReport report;
+            const ImageFile image = fromFile
+                                        ? convertFile(joined(c.lines, "\r\n"), forcedState, 1 << 20, SoftwareBlockCount,
+                                                      {.force = true}, &report)
+                                        : convertMemo(c.lines, forcedState, SoftwareBlockCount, {.force = true}, &report);
+            EXPECT_TRUE(std::equal(c.forcedData.begin(), c.forcedData.end(), image.bytes().begin() + c.offset));
+            EXPECT_TRUE(report.forced);
+            EXPECT_TRUE(std::find(report.warnings.begin(), report.warnings.end(),
+                                  name + " " + c.message + " (converted anyway)") != report.warnings.end());
+        }
+    }
+}
+
+TEST_F(IntelHexReaderTest, SameValuesWrittenTwiceAreAccepted)
+{
+    HexAddressState state;
+    HexReadReport report;
+    const ImageFile image =
+        convertMemo({dataLine(0x20, {1, 2, 3}), dataLine(0x21, {2, 3, 4}), EndLine}, state, SoftwareBlockCount, {}, &report);
+    EXPECT_EQ(image.bytes()[0x23], 4);
+    EXPECT_TRUE(report.warnings.empty());
+}
+
+TEST_F(IntelHexReaderTest, CtrlZBeforeTheEndRecordIsRefusedUnlessForced)
+{
+    const std::string text = dataLine(0x0004, {0x77}) + "\r\n\x1A" + dataLine(0x0005, {0x78}) + "\r\n" + EndLine;
+    HexAddressState state;
+    try {
+        convertFile(text, state);
+        ADD_FAILURE() << "accepted";
+    } catch (const HexCheckError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  dir.path("input.h86") + " line 1: a Ctrl-Z ends the file before its end-of-file record");
+    }
+    const ImageFile image = convertFile(text, state, 1 << 20, SoftwareBlockCount, {.force = true});
+    EXPECT_EQ(image.bytes()[4], 0x77);
+    EXPECT_EQ(image.bytes()[5], 0xFF);
+}
+
+TEST_F(IntelHexReaderTest, WarningsAreKeptToAReadableNumber)
+{
+    Lines lines;
+    for (int i = 0; i < 30; ++i)
+        lines.push_back(addressLine(4, "8001"));
+    lines.push_back(dataLine(0, {1}));
+    lines.push_back(EndLine);
+    HexAddressState state;
+    HexReadReport report;
+    convertMemo(lines, state, SoftwareBlockCount, {}, &report);
+    ASSERT_EQ(report.warnings.size(), 21u);
+    EXPECT_EQ(report.warnings.back(), "MemoTest: 10 more warnings");
 }
 
 TEST_F(IntelHexReaderTest, DigitsCarryOverToTheNextConversion)
@@ -128,13 +295,14 @@ TEST_F(IntelHexReaderTest, NothingAfterTheEndRecordIsRead)
     EXPECT_EQ(fileState.SegmentDigit, "");
 }
 
-TEST_F(IntelHexReaderTest, MemoWithoutEndRecordStopsAtItsLastLine)
+TEST_F(IntelHexReaderTest, ForcedMemoWithoutEndRecordStopsAtItsLastLine)
 {
     const Lines lines = {dataLine(0, {1}), "", dataLine(1, {2})};
     HexAddressState state;
     Lines seen;
     ImageFile image = CreateImageFile(dir.path("memo.BIN"), FactoryBlockCount);
-    ReadIntelHex(HexMemo{"MemoTest", lines, [&](const std::string& line) { seen.push_back(line); }}, state, image);
+    ReadIntelHex(HexMemo{"MemoTest", lines, [&](const std::string& line) { seen.push_back(line); }}, state, image,
+                 {.force = true});
     EXPECT_EQ(seen, lines);
     EXPECT_EQ(image.bytes()[1], 2);
 }
@@ -213,14 +381,15 @@ TEST_F(IntelHexReaderTest, FileLinesAcrossReadBlocksMatchTheMemo)
 TEST_F(IntelHexReaderTest, LastLineWithoutLineEndIsRead)
 {
     HexAddressState state;
-    ImageFile image = convertFile(dataLine(0x0004, {0x77}), state, 5);
+    ImageFile image = convertFile(dataLine(0x0004, {0x77}) + "\n" + EndLine, state, 5);
     EXPECT_EQ(image.bytes()[4], 0x77);
 }
 
 TEST_F(IntelHexReaderTest, CtrlZEndsTheTextFile)
 {
     HexAddressState state;
-    ImageFile image = convertFile(dataLine(0x0004, {0x77}) + "\r\n\x1A\r\n:0X000000\r\n", state);
+    ImageFile image =
+        convertFile(dataLine(0x0004, {0x77}) + "\r\n" + EndLine + "\x1A\r\n:0X000000\r\n", state);
     EXPECT_EQ(image.bytes()[4], 0x77);
 }
 
@@ -232,7 +401,8 @@ TEST_F(IntelHexReaderTest, VeryLongLinesAreReadByTheirStart)
     for (std::size_t block : {64, 4096, 1 << 20}) {
         SCOPED_TRACE(block);
         HexAddressState state;
-        ImageFile image = convertFile(joined(lines, "\n"), state, block);
+        // The start address record's checksum lies in its run of x's.
+        ImageFile image = convertFile(joined(lines, "\n"), state, block, SoftwareBlockCount, {.force = true});
         EXPECT_EQ(image.bytes()[1], 0x31);
         EXPECT_EQ(image.bytes()[2], 0x32);
     }

@@ -2,8 +2,8 @@
 // read block size, the image size and the starting address digits; the rest
 // is the text. The text goes through both routes, a file read in blocks and
 // a memo of its lines, which must agree byte for byte and error for error.
-// A HexError, or a FileError for text without a data record, is an expected
-// outcome; a crash, a sanitizer report, an image file left behind or a
+// A HexError (a HexCheckError unless forced), or a FileError for text
+// without a data record, is an expected outcome; a crash, a sanitizer report, an image file left behind or a
 // disagreement is a finding. Built by scripts/fuzz, not by CMake.
 
 #include "firmware/FileError.h"
@@ -86,17 +86,26 @@ bool imageFileLeft(const std::string& imagePath)
     return false;
 }
 
+// Lines cannot tell a Ctrl-Z from their end: the file route's words for it
+// stand for the memo's.
+std::string comparable(const std::string& description)
+{
+    return description == "a Ctrl-Z ends the file before its end-of-file record"
+               ? "the file ends without an end-of-file record (it may have been cut short)"
+               : description;
+}
+
 template <typename Source>
 Outcome convert(const Source& source, const std::string& imagePath, int blockCount,
-                const firmware::HexAddressState& start)
+                const firmware::HexAddressState& start, firmware::HexReadOptions options)
 {
     Outcome outcome;
     outcome.state = start;
     outcome.image = firmware::CreateImageFile(imagePath, blockCount);
     try {
-        firmware::ReadIntelHex(source, outcome.state, outcome.image);
+        (void)firmware::ReadIntelHex(source, outcome.state, outcome.image, options);
     } catch (const firmware::HexError& error) {
-        outcome.error.emplace(error.lineNumber, error.description);
+        outcome.error.emplace(error.lineNumber, comparable(error.description));
     } catch (const firmware::FileError& error) {
         outcome.error.emplace(0, error.reason);
     }
@@ -122,23 +131,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     static const std::size_t blockSizes[] = {1, 2, 3, 7, 64, 1000, 4096, std::size_t{1} << 20};
     static const char* segmentDigits[] = {"", "0", "7", "F"};
-    // Bits 0-2 pick the read block size, bits 5-6 the segment digit, bit 7
-    // the linear digit. A 4 MiB image costs some seventy times a 64 KiB one,
+    // Bits 0-2 pick the read block size, bit 3 forces the conversion, bits
+    // 5-6 the segment digit, bit 7 the linear digit. A 4 MiB image costs some seventy times a 64 KiB one,
     // so it comes only with bits 3 and 4 and the largest read block: one
     // input in thirty-two.
     const int blockCount = (control & 0x1F) == 0x1F ? firmware::SoftwareBlockCount : firmware::FactoryBlockCount;
     firmware::HexAddressState start;
     start.SegmentDigit = segmentDigits[(control >> 5) & 3];
     start.LinearDigit = (control & 0x80) ? "1" : "0";
+    const firmware::HexReadOptions options{.force = (control & 0x08) != 0};
 
     {
         std::ofstream file(scratch.path("input.h86"), std::ios::binary | std::ios::trunc);
         file << text;
     }
     const Outcome fromFile = convert(firmware::HexTextFile{scratch.path("input.h86"), blockSizes[control & 7]},
-                                     scratch.path("file.BIN"), blockCount, start);
+                                     scratch.path("file.BIN"), blockCount, start, options);
     const std::vector<std::string> lines = splitLines(text);
-    const Outcome fromMemo = convert(firmware::HexMemo{"memo", lines, {}}, scratch.path("memo.BIN"), blockCount, start);
+    const Outcome fromMemo = convert(firmware::HexMemo{"memo", lines, {}}, scratch.path("memo.BIN"), blockCount, start,
+                                     options);
 
     if (fromFile.error != fromMemo.error ||
         std::memcmp(fromFile.image.bytes().data(), fromMemo.image.bytes().data(), fromFile.image.bytes().size()) != 0 ||
