@@ -89,6 +89,7 @@ void CliJob::start()
     // Without a window nothing needs the ticks between preparation steps.
     form.setPrepareAtOnce(true);
     form.setFastTransfer(settings.fast);
+    form.setForceConversion(settings.force);
     switch (settings.kind) {
     case Kind::Convert: form.StartConversion(settings.file); break;
     case Kind::Upload: form.Btn2UploadClick(); break;
@@ -137,6 +138,12 @@ void CliJob::jobProgress(const JobProgress& progress)
         showRecords(progress.sent, progress.total);
     else
         showBootstrapLine(progress.sent, progress.text);
+}
+
+void CliJob::jobNotice(const std::string& text)
+{
+    if (!ended)
+        printLine(text);
 }
 
 void CliJob::jobEnded(const JobResult& result)

@@ -27,6 +27,8 @@ public:
         bool capture = false;
         bool conversionImage = false;
         bool fast = false;
+        // Faults of the file that the conversion refuses become warnings.
+        bool force = false;
         // Progress as a redrawn bar instead of plain lines.
         bool terminal = false;
         // The terminal's width; the progress line stays within it.
@@ -67,6 +69,7 @@ public:
 private:
     void jobWaiting(JobPrompt prompt) override;
     void jobProgress(const JobProgress& progress) override;
+    void jobNotice(const std::string& text) override;
     void jobEnded(const JobResult& result) override;
 
     void watchForm();

@@ -35,9 +35,9 @@ std::string cliUsage()
 {
     return "Usage:\n"
            "  flashupload-cli ports [--json]\n"
-           "  flashupload-cli convert FILE\n"
+           "  flashupload-cli convert [--force] FILE\n"
            "  flashupload-cli upload  [--port N|PATH]... [--ports RANGE] [--baud RATE] [--capture] [--fast]\n"
-           "                          [--log FILE] FILE\n"
+           "                          [--force] [--log FILE] FILE\n"
            "  flashupload-cli factory [--port N|PATH]... [--ports RANGE] [--capture] [--conversion-image] [--fast]\n"
            "                          [--log FILE] [--yes]\n"
            "Common options: --home DIR, --help, --version\n"
@@ -55,6 +55,9 @@ std::string cliUsage()
            "           (Capture-DEVICE.txt for each port when there are several)\n"
            "--home     program directory for settings, capture and work files\n"
            "--fast     sends each record as soon as the unit asks for it (not the default)\n"
+           "--force    converts an Intel HEX file that has faults the conversion refuses (a record\n"
+           "           checksum that does not match, no end-of-file record, data written over);\n"
+           "           each becomes a warning and the job log says that the file was forced\n"
            "--json     ports: the same as JSON, with each device's by-id link and USB details\n"
            "--log      appends a line of JSON for the job to FILE (default uploads.jsonl in the\n"
            "           program directory)\n"
@@ -104,6 +107,8 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
             o.json = true;
         } else if (arg == "--fast") {
             o.fast = true;
+        } else if (arg == "--force") {
+            o.force = true;
         } else if (arg == "--yes" || arg == "-y") {
             o.yes = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -144,6 +149,8 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
         o.error = "--log goes with upload or factory";
     if (o.error.empty() && o.fast && o.command != "upload" && o.command != "factory")
         o.error = "--fast goes with upload or factory";
+    if (o.error.empty() && o.force && o.command != "convert" && o.command != "upload")
+        o.error = "--force goes with convert or upload";
     if (o.error.empty() && o.conversionImage && o.command != "factory")
         o.error = "--conversion-image goes with factory";
     return o;

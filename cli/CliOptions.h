@@ -17,6 +17,7 @@ struct CliOptions {
     bool conversionImage = false;
     bool yes = false;
     bool fast = false;
+    bool force = false;
     bool json = false;
     bool help = false;
     bool version = false;

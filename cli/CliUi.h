@@ -13,17 +13,32 @@ public:
     using Report = std::function<void(const std::string& line)>;
     CliUi(Report report, std::string file) : report(std::move(report)), file(std::move(file)) {}
 
-    void showError(const std::string& message) override { report("error: " + message); }
+    void showError(const std::string& message) override
+    {
+        report("error: " + message);
+        if (forceWouldConvert) {
+            forceWouldConvert = false;
+            report("(--force converts such a file anyway)");
+        }
+    }
     void showHelp(int) override {}
-    std::optional<std::string> chooseFile(const std::string&) override
+    std::optional<ChosenFile> chooseFile(const std::string&) override
     {
         if (file.empty())
             return std::nullopt;
-        return file;
+        return ChosenFile{file, {}};
     }
+    // Forcing is asked for on the command line, never at a prompt.
+    bool convertAnyway(const std::string&) override
+    {
+        forceWouldConvert = true;
+        return false;
+    }
+    void showWarning(const std::string& text) override { report("warning: " + text); }
     void closeMainWindow() override {}
 
 private:
     Report report;
     std::string file;
+    bool forceWouldConvert = false;
 };

@@ -129,6 +129,7 @@ int main(int argc, char** argv)
     settings.capture = options.capture;
     settings.conversionImage = options.conversionImage;
     settings.fast = options.fast;
+    settings.force = options.force;
     settings.terminal = isatty(STDOUT_FILENO);
     if (winsize size{}; settings.terminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
         settings.columns = size.ws_col;

@@ -76,7 +76,26 @@ UploadRecordResult MakeUploadRecordFile(ImageFile& image, const std::string& rec
     OutputFile recordFile(recordFilePath);
     recordFile.writeAll(output.data(), output.size());
     recordFile.commit();
+    result.records = RecordSnapshot(recordFilePath, std::move(output));
     return result;
+}
+
+RecordSnapshot::RecordSnapshot(std::string path, std::vector<std::uint8_t> bytes)
+    : path_(std::move(path)), bytes_(std::move(bytes)), blockTotal_(static_cast<int>(bytes_.size() / RecordSize))
+{
+}
+
+std::span<const std::uint8_t, RecordSize> RecordSnapshot::record(int index) const
+{
+    return std::span<const std::uint8_t, RecordSize>(bytes_.data() + static_cast<std::size_t>(index) * RecordSize,
+                                                     RecordSize);
+}
+
+std::string RecordSnapshot::trailer() const
+{
+    if (bytes_.size() < TrailerSize)
+        return {};
+    return std::string(bytes_.end() - TrailerSize, bytes_.end());
 }
 
 std::string ReadTrailer(std::istream& recordFile, const std::string& fileName)
@@ -157,23 +176,24 @@ int CheckRecordFileLength(const std::string& recordFilePath)
 
 int CheckRecordFile(const std::string& recordFilePath)
 {
+    return ReadRecordFile(recordFilePath).blockTotal();
+}
+
+RecordSnapshot ReadRecordFile(const std::string& recordFilePath)
+{
     FileHandle recordFile = FileHandle::openForReading(recordFilePath);
     const int records = recordCount(recordFile);
-    constexpr int RecordsPerRead = (1 << 20) / RecordSize;
-    const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(RecordsPerRead * RecordSize);
-    for (int first = 0; first < records; first += RecordsPerRead) {
-        const int count = std::min(RecordsPerRead, records - first);
-        const std::size_t wanted = static_cast<std::size_t>(count) * RecordSize;
-        if (recordFile.readAt(block.get(), wanted, static_cast<std::uint64_t>(first) * RecordSize) != wanted)
-            throw FileError("read", recordFilePath, "the file became shorter while it was read");
-        for (int i = 0; i < count; ++i) {
-            const std::string fault = recordFault(block.get() + static_cast<std::size_t>(i) * RecordSize);
-            if (!fault.empty())
-                throw FileError("use", recordFilePath, "record " + std::to_string(first + i + 1) + " " + fault);
-        }
-    }
+    const std::size_t length = static_cast<std::size_t>(records) * RecordSize + TrailerSize;
+    std::vector<std::uint8_t> bytes(length);
+    if (recordFile.readAt(bytes.data(), length, 0) != length)
+        throw FileError("read", recordFilePath, "the file became shorter while it was read");
     recordFile.close();
-    return records;
+    for (int i = 0; i < records; ++i) {
+        const std::string fault = recordFault(bytes.data() + static_cast<std::size_t>(i) * RecordSize);
+        if (!fault.empty())
+            throw FileError("use", recordFilePath, "record " + std::to_string(i + 1) + " " + fault);
+    }
+    return RecordSnapshot(recordFilePath, std::move(bytes));
 }
 
 } // namespace firmware

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace firmware {
 
@@ -18,9 +20,31 @@ inline constexpr std::size_t RecordAddressSize = common::RecordAddressSize;
 inline constexpr std::size_t RecordSize = common::RecordSize;
 inline constexpr std::size_t TrailerSize = 4;
 
+// An upload record file as read once, whole, before its upload: the records
+// sent, the trailer compared with the unit's checksum and the checksum logged
+// all come from here, whatever happens to the file on disk meanwhile.
+class RecordSnapshot {
+public:
+    RecordSnapshot() = default; // no file
+    RecordSnapshot(std::string path, std::vector<std::uint8_t> bytes);
+
+    const std::string& path() const { return path_; }
+    int blockTotal() const { return blockTotal_; }
+    // Record index (from 0), which must be below blockTotal().
+    std::span<const std::uint8_t, RecordSize> record(int index) const;
+    // The trailer's 4 characters; empty for no file.
+    std::string trailer() const;
+
+private:
+    std::string path_;
+    std::vector<std::uint8_t> bytes_;
+    int blockTotal_ = 0;
+};
+
 struct UploadRecordResult {
     int BlockTotal = 0;           // records written
     std::string FileChecksumText; // the trailer's 4 characters
+    RecordSnapshot records;       // the file as written
 };
 
 // The sum of record bytes 0 to 133 modulo 256.
@@ -50,5 +74,8 @@ int CheckRecordFileLength(const std::string& recordFilePath);
 // bad record is refused with FileError("use", ...) naming its number (from 1)
 // and the fault. Returns the number of records.
 int CheckRecordFile(const std::string& recordFilePath);
+
+// The file read whole, with CheckRecordFile's checks.
+RecordSnapshot ReadRecordFile(const std::string& recordFilePath);
 
 } // namespace firmware

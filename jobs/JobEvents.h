@@ -45,5 +45,8 @@ public:
     virtual ~JobObserver() = default;
     virtual void jobWaiting(JobPrompt) {}
     virtual void jobProgress(const JobProgress&) {}
+    // Something the user should hear of that no screen text says: a
+    // warning about the file, a record sent again after silence.
+    virtual void jobNotice(const std::string&) {}
     virtual void jobEnded(const JobResult& result) = 0;
 };

@@ -62,5 +62,9 @@ std::string JobLogLine(const JobLogEntry& e)
     line += ",\"message\":" + JsonString(e.message);
     line += ",\"durationSeconds\":" + std::string(duration);
     line += ",\"version\":" + JsonString(e.version);
-    return line + "}\n";
+    line += ",\"forced\":" + std::string(e.forced ? "true" : "false");
+    line += ",\"warnings\":[";
+    for (std::size_t i = 0; i < e.warnings.size(); ++i)
+        line += (i ? "," : "") + JsonString(e.warnings[i]);
+    return line + "]}\n";
 }

@@ -5,6 +5,7 @@
 #include "jobs/JobEvents.h"
 
 #include <string>
+#include <vector>
 
 struct JobLogEntry {
     std::string start; // ISO 8601
@@ -21,6 +22,10 @@ struct JobLogEntry {
     std::string message;
     double durationSeconds = 0;
     std::string version;
+    // What the conversion of the file warned of, and whether faults that it
+    // otherwise refuses were let through.
+    std::vector<std::string> warnings;
+    bool forced = false;
 };
 
 // text as a JSON string, quotes included.

@@ -66,15 +66,12 @@ void TForm1::writeJobLog(JobEnd kind, const std::string& message)
     entry.file = jobState.IsMainUpload ? prepState.InputFileName
                                        : (jobState.ConversionImageSelected ? "MemoConvFlash" : "MemoFlshCode");
     entry.records = uploadState.BlockTotal;
-    if (!jobState.IsMainUpload) {
-        // The work files are gone by now; the conversion told the checksum.
-        entry.fileChecksum = prepState.FileChecksumText;
-    } else if (entry.records > 0) {
-        try {
-            entry.fileChecksum = firmware::ReadTrailer(prepState.RecordFileName, uploadState.BlockTotal);
-        } catch (const std::exception&) {
-            // The file's own error has been told already.
-        }
+    // The work files are gone by now; the conversion told the checksum. An
+    // upload logs the file as it was read for the upload.
+    entry.fileChecksum = jobState.IsMainUpload ? uploadRecords.trailer() : prepState.FileChecksumText;
+    if (jobState.IsMainUpload) {
+        entry.warnings = prepState.ConversionWarnings;
+        entry.forced = prepState.ConversionForced;
     }
     entry.unitChecksum = uploadState.UnitChecksum;
     entry.result = kind;
@@ -121,7 +118,7 @@ void TForm1::InterruptJob()
     CloseCapture();
     // Only what this job made and has not finished goes.
     ImageFile.discard();
-    RecordFile = {};
+    uploadRecords = {};
     jobState.SeqState = 0;
     Serial1.setActive(false);
     endJob(JobEnd::Interrupted, "Interrupted");

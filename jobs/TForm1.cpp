@@ -51,7 +51,6 @@ void TForm1::FormActivate()
     LoadTransferSetting();
     exchangeState.WaitLimit = ports::StartUpWaitLimit;
     jobState.SeqState = 0;
-    prepState.HexState.LinearDigit = "0";
     timerEnabled = true;
 }
 

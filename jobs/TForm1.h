@@ -119,14 +119,20 @@ public:
         int16_t TryCount = 0;
     };
     struct PreparationState {
+        // As chosen; relative names lie in InputFolder.
         std::string InputFileName;
+        std::string InputFolder;
         std::string BaseName;
         std::string InputExtension;
         std::string ImageFileName;
         std::string RecordFileName;
-        // SegmentDigit and LinearDigit of the Intel HEX reader.
-        firmware::HexAddressState HexState;
         std::string FileChecksumText;
+        // Faults that forcing lets through are let through for this file.
+        bool ForceThisFile = false;
+        // What the conversion of this file had to tell, for the screen and
+        // the log.
+        std::vector<std::string> ConversionWarnings;
+        bool ConversionForced = false;
     };
     struct UploadState {
         std::string UploadFileChecksum;
@@ -137,6 +143,9 @@ public:
         int16_t RebootTicks = 0;
         // Fast transfer: resends in a row that got no answer at all.
         int16_t SilentResends = 0;
+        // The same record asked for again, in a row.
+        int16_t RepeatedRequests = 0;
+        int16_t EraseErrorReports = 0;
     };
     struct FactoryState {
         std::string TxHexText;
@@ -173,6 +182,9 @@ public:
         jobLogPath = path;
         programVersion = version;
     }
+    // Every file is converted even when it has faults that the conversion
+    // otherwise refuses; they become warnings.
+    void setForceConversion(bool on) { forceConversion = on; }
     // The preparation steps run back to back instead of one per tick.
     void setPrepareAtOnce(bool on) { jobState.PrepareAtOnce = on; }
     // Several jobs of one run share a program directory: each captures to
@@ -216,11 +228,18 @@ private:
     void takeBlockRequestNow();
     int16_t fastResendTicks() const;
     void unitStoppedAnswering();
+    // A unit that would keep the job going for ever ends it as failed.
+    void unitFailedEndlessly(const std::string& message);
     void runPreparationNow();
     void routeInputFile();
-    // The image's upload record file, written whole and opened for the
+    // The image's upload record file, written whole and kept for the
     // upload; throws a FileError.
     void writeRecordFile();
+    // A file name of the preparation as the system opens it.
+    std::string inFolder(const std::string& name) const;
+    // Under the conversion result, and to the user interface one by one.
+    void showConversionWarnings();
+    void sendCurrentRecordAgain();
     bool startJobChecks();
     void portStepsApplyPort();
     std::string portText() const;
@@ -312,6 +331,7 @@ private:
     std::string startDir;
     std::string captureFileName = "Capture.txt";
     bool rememberPort = true;
+    bool forceConversion = false;
     bool activated = false;
     bool timerEnabled = false;
     // A step is under way (from the tick or from the receive handler).
@@ -331,8 +351,8 @@ private:
     std::string loggedJobStart;
     double loggedJobStartSeconds = 0;
 
-    // The upload record file of the job, open from its preparation to the
-    // end of the upload; Repeat Upload opens it again.
-    firmware::FileHandle RecordFile;
+    // The upload record file of the job as read once at its preparation;
+    // Repeat Upload reads it again.
+    firmware::RecordSnapshot uploadRecords;
     firmware::ImageFile ImageFile;
 };

@@ -165,6 +165,8 @@ public:
     // Beyond the original screen: fast transfer, off unless the user ticks it.
     CheckBoxControl ChkFastTransfer;
     Control Label14;
+    // Beyond the original screen: what the conversion of the file warns of.
+    Control LblFileWarning;
     Control RunBox;
     Control Label15;
     Control Label4;

@@ -31,7 +31,7 @@ public:
     std::string file;
     void showError(const std::string& message) override { std::fprintf(stderr, "error: %s\n", message.c_str()); }
     void showHelp(int) override {}
-    std::optional<std::string> chooseFile(const std::string&) override { return file; }
+    std::optional<ChosenFile> chooseFile(const std::string&) override { return ChosenFile{file, {}}; }
     void closeMainWindow() override {}
 };
 

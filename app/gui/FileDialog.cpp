@@ -271,7 +271,9 @@ void TForm2::BtnOKClick()
         done(QDialog::Rejected);
         return;
     }
-    selected = file.absoluteFilePath();
+    // The name stays as chosen, for the screens and the log; the folder
+    // tells where it lies, as the current directory did on the old system.
+    selectedFolder = QDir::isAbsolutePath(selected) ? QString() : currentDir.absolutePath();
     try {
         dataDirFile.SaveDataFilesDir(currentDir.absolutePath().toStdString());
     } catch (const firmware::FileError& error) {

@@ -36,7 +36,10 @@ public:
     void setDirectory(const QString& dir);
 
     // The chosen file with its full path, after the dialog closed with OK.
+    // As the user chose it: relative to SelectedFolder() unless a path was
+    // typed.
     const QString& SelectedFileName() const { return selected; }
+    const QString& SelectedFolder() const { return selectedFolder; }
 
     void FileNameBoxChange();
     void BtnOKClick();
@@ -60,6 +63,7 @@ private:
     ErrorBox errorBox;
     QString filter;
     QString selected;
+    QString selectedFolder;
     QDir currentDir;
 
     QGroupBox* GroupBox1 = nullptr;

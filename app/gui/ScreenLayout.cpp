@@ -28,6 +28,7 @@ const Placement placements[] = {
     {"BtnChooseFile", {330, 98, 160, 40}, {}, false},
     {"ChkFastTransfer", {610, 104, 190, 28}, {}, false},
     {"Label14", {10, 146, 800, 26}, Qt::AlignCenter, false},
+    {"LblFileWarning", {10, 140, 800, 36}, Qt::AlignCenter, true},
     {"RunBox", {10, 178, 800, 290}, {}, false},
     {"Label15", {10, 12, 780, 30}, Qt::AlignCenter, false},
     {"Label4", {10, 48, 780, 30}, Qt::AlignCenter, false},

@@ -34,7 +34,7 @@ void WindowUi::showHelp(int topic)
     help->showTopic(topic);
 }
 
-std::optional<std::string> WindowUi::chooseFile(const std::string& filterText)
+std::optional<ChosenFile> WindowUi::chooseFile(const std::string& filterText)
 {
     if (!fileDialog)
         return std::nullopt;
@@ -43,7 +43,14 @@ std::optional<std::string> WindowUi::chooseFile(const std::string& filterText)
         fileDialog->setFilterText(filter);
     if (fileDialog->exec() != QDialog::Accepted)
         return std::nullopt;
-    return fileDialog->SelectedFileName().toStdString();
+    return ChosenFile{fileDialog->SelectedFileName().toStdString(), fileDialog->SelectedFolder().toStdString()};
+}
+
+bool WindowUi::convertAnyway(const std::string& fault)
+{
+    return QMessageBox::warning(mainWindow, QApplication::applicationName(),
+                                fromCoreText(fault) + "\n\nConvert it anyway?", QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) == QMessageBox::Yes;
 }
 
 void WindowUi::closeMainWindow()

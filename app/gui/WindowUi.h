@@ -21,7 +21,8 @@ public:
 
     void showError(const std::string& message) override;
     void showHelp(int topic) override;
-    std::optional<std::string> chooseFile(const std::string& filterText) override;
+    std::optional<ChosenFile> chooseFile(const std::string& filterText) override;
+    bool convertAnyway(const std::string& fault) override;
     void closeMainWindow() override;
 
     // Null until help was first asked for.

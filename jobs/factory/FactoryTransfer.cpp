@@ -123,9 +123,7 @@ void TForm1::factoryFileFailed(const std::string& message)
 
 void TForm1::Step573()
 {
-    // The built-in images are read as at start-up, whatever address records
-    // an earlier conversion of this run has left behind.
-    prepState.HexState = firmware::HexAddressState{};
+    prepState.InputFolder.clear();
     prepState.BaseName = "Reserved";
     prepState.RecordFileName = jobState.ProgramDir + prepState.BaseName + ".TUF";
     prepState.ImageFileName = jobState.ProgramDir + prepState.BaseName + ".BIN";
@@ -150,7 +148,9 @@ void TForm1::Step575()
                                    CaptureLine(line, "[fsh]");
                            }};
     try {
-        firmware::ReadIntelHex(memo, prepState.HexState, ImageFile);
+        // The built-in images are placed by their own address records alone.
+        firmware::HexAddressState digits;
+        (void)firmware::ReadIntelHex(memo, digits, ImageFile);
     } catch (const std::exception& e) {
         factoryFileFailed(e.what());
         return;
@@ -187,7 +187,7 @@ void TForm1::Step599()
     View.Label16.setFontSize(10);
     View.Label16.setCaption("Click on <Go Back to Start> to upload main Application Software");
     // The work files go under the names they were made with.
-    RecordFile = {};
+    uploadRecords = {};
     std::error_code ec;
     std::filesystem::remove(prepState.RecordFileName, ec);
     std::filesystem::remove(prepState.ImageFileName, ec);

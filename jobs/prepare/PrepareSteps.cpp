@@ -26,13 +26,14 @@ std::string upper(std::string text)
 void TForm1::BtnChooseFileClick()
 {
     View.BtnChooseFile.hide();
-    std::optional<std::string> chosen = ui.chooseFile(jobState.FileDialogFilter);
+    std::optional<ChosenFile> chosen = ui.chooseFile(jobState.FileDialogFilter);
     if (!chosen)
         return;
-    prepState.InputFileName = *chosen;
+    prepState.InputFileName = chosen->name;
+    prepState.InputFolder = chosen->folder;
     try {
         // A directory, FIFO or device is named as such before any work.
-        firmware::CheckInputFile(prepState.InputFileName);
+        firmware::CheckInputFile(inFolder(prepState.InputFileName));
     } catch (const std::exception& e) {
         prepareFailed(e.what());
         return;
@@ -47,11 +48,38 @@ void TForm1::StartConversion(const std::string& fileName)
     Serial1.setBaudrate(jobState.JobBaudRate);
     jobState.IsMainUpload = true;
     prepState.InputFileName = fileName;
+    prepState.InputFolder.clear();
     PrepareInputFile();
+}
+
+std::string TForm1::inFolder(const std::string& name) const
+{
+    if (prepState.InputFolder.empty() || name.starts_with('/'))
+        return name;
+    return prepState.InputFolder + (prepState.InputFolder.ends_with('/') ? "" : "/") + name;
+}
+
+void TForm1::showConversionWarnings()
+{
+    const auto& warnings = prepState.ConversionWarnings;
+    for (const std::string& warning : warnings)
+        ui.showWarning(warning);
+    if (warnings.empty())
+        return;
+    std::string text = "Warning: " + warnings.front();
+    if (warnings.size() > 1)
+        text += " (and " + std::to_string(warnings.size() - 1) + " more)";
+    View.LblFileWarning.setCaption(text);
+    View.LblFileWarning.setColour(Colour::Red);
 }
 
 void TForm1::PrepareInputFile()
 {
+    // Nothing of an earlier file's conversion belongs to this one.
+    prepState.ForceThisFile = forceConversion;
+    prepState.ConversionWarnings.clear();
+    prepState.ConversionForced = false;
+    View.LblFileWarning.setCaption("");
     routeInputFile();
     if (jobState.PrepareAtOnce)
         runPreparationNow();
@@ -106,7 +134,7 @@ void TForm1::routeInputFile()
         View.Label12.setColour(Colour::Blue);
         View.Label8.setCaption("Converting .BIN file to .TUF format ...");
         try {
-            ImageFile = firmware::OpenImageFile(prepState.ImageFileName);
+            ImageFile = firmware::OpenImageFile(inFolder(prepState.ImageFileName));
         } catch (const std::exception& e) {
             prepareFailed(e.what());
             return;
@@ -126,7 +154,7 @@ void TForm1::prepareFailed(const std::string& message)
     // Only this preparation's unfinished output goes; finished files of an
     // earlier one stay.
     ImageFile.discard();
-    RecordFile = {};
+    uploadRecords = {};
     View.Label12.setCaption(message);
     View.Label12.setColour(Colour::Red);
     View.Label8.setCaption("");
@@ -146,9 +174,9 @@ void TForm1::Step102()
 void TForm1::Step104()
 {
     try {
-        ImageFile =
-            firmware::CreateImageFile(prepState.ImageFileName, jobState.IsMainUpload ? firmware::SoftwareBlockCount
-                                                                                     : firmware::FactoryBlockCount);
+        ImageFile = firmware::CreateImageFile(inFolder(prepState.ImageFileName),
+                                              jobState.IsMainUpload ? firmware::SoftwareBlockCount
+                                                                    : firmware::FactoryBlockCount);
     } catch (const std::exception& e) {
         prepareFailed(e.what());
         return;
@@ -159,12 +187,26 @@ void TForm1::Step104()
 
 void TForm1::Step112()
 {
+    firmware::HexReadReport report;
     try {
-        firmware::ReadIntelHex(firmware::HexTextFile{prepState.InputFileName}, prepState.HexState, ImageFile);
+        // Every conversion places its data by its own address records alone.
+        firmware::HexAddressState digits;
+        report = firmware::ReadIntelHex(firmware::HexTextFile{inFolder(prepState.InputFileName)}, digits, ImageFile,
+                                        {.force = prepState.ForceThisFile});
+    } catch (const firmware::HexCheckError& e) {
+        if (ui.convertAnyway(e.what())) {
+            prepState.ForceThisFile = true;
+            jobState.SeqState = 104; // the image starts afresh
+            return;
+        }
+        prepareFailed(e.what());
+        return;
     } catch (const std::exception& e) {
         prepareFailed(e.what());
         return;
     }
+    prepState.ConversionWarnings = std::move(report.warnings);
+    prepState.ConversionForced = report.forced;
     View.Label8.setCaption("Processing .BIN file to .TUF format ...");
     jobState.SeqState = 123;
 }
@@ -174,16 +216,17 @@ void TForm1::Step123()
     // The record file is written whole in the next step and only then takes
     // the name, so an earlier file of that name stays until the new one is
     // complete.
-    RecordFile = {};
+    uploadRecords = {};
     jobState.SeqState = 124;
 }
 
 void TForm1::writeRecordFile()
 {
-    firmware::UploadRecordResult result = firmware::MakeUploadRecordFile(ImageFile, prepState.RecordFileName);
+    firmware::UploadRecordResult result =
+        firmware::MakeUploadRecordFile(ImageFile, inFolder(prepState.RecordFileName));
     uploadState.BlockTotal = result.BlockTotal;
     prepState.FileChecksumText = result.FileChecksumText;
-    RecordFile = firmware::FileHandle::openForReading(prepState.RecordFileName);
+    uploadRecords = std::move(result.records);
 }
 
 void TForm1::Step124()
@@ -203,6 +246,7 @@ void TForm1::Step124()
     }
     View.Label12.setCaption("Data file conversion complete, chksum=" + prepState.FileChecksumText);
     View.Label12.setColour(Colour::Black);
+    showConversionWarnings();
     View.RunBox.show();
     jobState.SeqState = 42;
 }

@@ -23,5 +23,9 @@ inline constexpr double LineBytesPerRecord = 135 + 12; // a record one way, "SEN
 inline constexpr double FastResendRecordTimes = 4;     // a silent unit is asked again after this long
 inline constexpr double FastResendMinSeconds = 1.0;
 inline constexpr int16_t FastSilentResendLimit = 10; // unanswered resends in a row end the job
+// A unit that asks for the same record again and again, or reports erase
+// errors without end, would hold a fast job for ever: past these it fails.
+inline constexpr int16_t FastRepeatedRequestLimit = 20;
+inline constexpr int16_t FastEraseErrorLimit = 100;
 
 } // namespace upload

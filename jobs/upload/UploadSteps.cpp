@@ -19,12 +19,13 @@ void TForm1::OpenPreparedUpload()
     View.Label12.setCaption("");
     // Every record is checked before the unit is touched: a damaged one
     // would otherwise be asked for again and again after the erase.
+    // What is sent, verified and logged is the file as read here once.
     try {
-        uploadState.BlockTotal = firmware::CheckRecordFile(prepState.RecordFileName);
+        uploadRecords = firmware::ReadRecordFile(inFolder(prepState.RecordFileName));
+        uploadState.BlockTotal = uploadRecords.blockTotal();
         if (uploadState.BlockTotal == 0)
             throw firmware::FileError("use", prepState.RecordFileName,
                                       "it holds no data for the unit (no upload record)");
-        RecordFile = firmware::FileHandle::openForReading(prepState.RecordFileName);
     } catch (const std::exception& e) {
         prepareFailed(e.what());
         return;
@@ -50,21 +51,29 @@ void TForm1::SendRecord()
 
 void TForm1::SendNextRecord()
 {
-    // Record N is read from its own place, so a stale record can never go
+    // Record N is taken from its own place, so a stale record can never go
     // out as the next one.
-    try {
-        const std::uint64_t offset = static_cast<std::uint64_t>(uploadState.BlocksSent) * firmware::RecordSize;
-        if (RecordFile.readAt(uploadState.BlockRecord.data(), uploadState.BlockRecord.size(), offset) <
-            uploadState.BlockRecord.size())
-            throw firmware::FileError("read", prepState.RecordFileName,
-                                      "the file ends before record " + std::to_string(uploadState.BlocksSent + 1));
-    } catch (const std::exception& e) {
-        jobFileFailed(e.what());
+    if (uploadState.BlocksSent >= uploadRecords.blockTotal()) {
+        jobFileFailed(firmware::FileError("read", prepState.RecordFileName,
+                                          "the file ends before record " + std::to_string(uploadState.BlocksSent + 1))
+                          .what());
         return;
     }
+    const auto record = uploadRecords.record(uploadState.BlocksSent);
+    std::copy(record.begin(), record.end(), uploadState.BlockRecord.begin());
     SendRecord();
     ++uploadState.BlocksSent;
     showProgress();
+}
+
+void TForm1::sendCurrentRecordAgain()
+{
+    // Before the first record there is nothing to send again: whatever the
+    // record buffer holds belongs to no one, so the first record goes.
+    if (uploadState.BlocksSent == 0)
+        SendNextRecord();
+    else
+        SendRecord();
 }
 
 void TForm1::BtnStartRunClick()
@@ -82,6 +91,9 @@ void TForm1::BtnStartRunClick()
     View.BtnBackToStart.hide();
     jobState.FastTransfer = View.ChkFastTransfer.checked();
     exchangeState.TryCount = 0;
+    uploadState.BlocksSent = 0;
+    uploadState.RepeatedRequests = 0;
+    uploadState.EraseErrorReports = 0;
     View.Label8.setColour(Colour::Black);
     View.Label15.setColour(Colour::Black);
     View.Label2.setFontSize(13);
@@ -165,6 +177,13 @@ void TForm1::Step57()
 void TForm1::Step58()
 {
     if (exchangeState.ReplyText.find("ERASE ERROR") != std::string::npos) {
+        // A unit that reports erase errors without end would hold a fast or
+        // unattended job for ever.
+        if (jobState.FastTransfer && ++uploadState.EraseErrorReports > upload::FastEraseErrorLimit) {
+            unitFailedEndlessly("The unit reported more than " + std::to_string(upload::FastEraseErrorLimit) +
+                                " erase errors");
+            return;
+        }
         View.FUpHist.appendLine(exchangeState.ReplyText);
         View.Label2.setCaption(exchangeState.ReplyText);
         exchangeState.WaitTicks = 0;
@@ -228,14 +247,48 @@ void TForm1::takeBlockRequestNow()
     answerBlockRequest();
 }
 
+namespace {
+
+enum class BlockRequest { Next, Again, Failed, Doubtful };
+
+// Only a reply that is plainly "SEND BLOCK" moves on: a record written twice
+// is harmless, a skipped one is not.
+BlockRequest blockRequest(const std::string& reply)
+{
+    const auto first = reply.find_first_not_of("\r\n");
+    const auto last = reply.find_last_not_of("\r\n");
+    const std::string text = first == std::string::npos ? std::string() : reply.substr(first, last - first + 1);
+    if (text == "SEND BLOCK")
+        return BlockRequest::Next;
+    if (text.find("RESEND") != std::string::npos)
+        return BlockRequest::Again;
+    if (text.find("FAILED") != std::string::npos)
+        return BlockRequest::Failed;
+    return BlockRequest::Doubtful;
+}
+
+} // namespace
+
 void TForm1::answerBlockRequest()
 {
     uploadState.SilentResends = 0;
-    if (exchangeState.ReplyText.find("RESEND") != std::string::npos) {
-        SendRecord();
+    switch (blockRequest(exchangeState.ReplyText)) {
+    case BlockRequest::Again:
+    case BlockRequest::Doubtful:
+        if (jobState.FastTransfer && ++uploadState.RepeatedRequests > upload::FastRepeatedRequestLimit) {
+            unitFailedEndlessly("The unit asked for block " + std::to_string(std::max(uploadState.BlocksSent, 1)) +
+                                " of " + std::to_string(uploadState.BlockTotal) + " again more than " +
+                                std::to_string(upload::FastRepeatedRequestLimit) + " times in a row");
+            return;
+        }
+        sendCurrentRecordAgain();
+        if (jobState.SeqState == 0)
+            return;
         exchangeState.WaitTicks = 0;
         jobState.SeqState = 67;
-    } else if (exchangeState.ReplyText.find("SEND") != std::string::npos) {
+        break;
+    case BlockRequest::Next:
+        uploadState.RepeatedRequests = 0;
         if (uploadState.BlocksSent == uploadState.BlockTotal) {
             // The closing exchange waits as long as in the step design.
             if (jobState.FastTransfer)
@@ -248,14 +301,27 @@ void TForm1::answerBlockRequest()
             exchangeState.WaitTicks = 0;
             jobState.SeqState = 67;
         }
-    } else if (exchangeState.ReplyText.find("FAILED") != std::string::npos) {
+        break;
+    case BlockRequest::Failed:
         View.Label2.setCaption("Upload failed");
         View.Label4.setCaption("");
         CloseCapture();
         jobState.SeqState = 83;
-    } else {
-        jobState.SeqState = 999;
+        break;
     }
+}
+
+void TForm1::unitFailedEndlessly(const std::string& message)
+{
+    View.BtnBackToStart.show();
+    if (jobState.IsMainUpload)
+        View.BtnRepeatUpload.show();
+    View.FUpHist.appendLine(message);
+    View.Label2.setCaption(message);
+    View.Label10.setCaption("");
+    if (CaptureEnabled())
+        CaptureLine(message, "[err]");
+    endJob(JobEnd::UnitFailure, message);
 }
 
 int16_t TForm1::fastResendTicks() const
@@ -277,7 +343,14 @@ void TForm1::Step999()
     exchangeState.RxText.clear();
     if (CaptureEnabled())
         CaptureLine("resend", "[out]");
-    SendRecord();
+    sendCurrentRecordAgain();
+    if (jobState.SeqState == 0)
+        return;
+    // The step waits a long time between tries: a silent unit must not look
+    // like a job that stands still.
+    if (jobObserver)
+        jobObserver->jobNotice("No answer for block " + std::to_string(uploadState.BlocksSent) + " of " +
+                               std::to_string(uploadState.BlockTotal) + ", sending it again");
     exchangeState.WaitTicks = 0;
     jobState.SeqState = 67;
 }
@@ -315,12 +388,7 @@ void TForm1::Step75()
         jobState.SeqState = 599;
         return;
     }
-    try {
-        uploadState.UploadFileChecksum = firmware::ReadTrailer(prepState.RecordFileName, uploadState.BlockTotal);
-    } catch (const std::exception& e) {
-        jobFileFailed(e.what());
-        return;
-    }
+    uploadState.UploadFileChecksum = uploadRecords.trailer();
     View.Label2.setCaption("");
     View.Gauge.hide();
     View.Label15.setCaption("Software Upload complete");

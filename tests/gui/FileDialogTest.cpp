@@ -189,10 +189,12 @@ TEST_F(FileDialogTest, OkOnAnExistingFileChoosesItAndSavesTheDirectory)
         nameBox()->setText(QString::fromStdString(c.typed));
         dialog->BtnOKClick();
         EXPECT_EQ(dialog->result(), QDialog::Accepted) << c.what;
-        EXPECT_EQ(QFileInfo(dialog->SelectedFileName()).canonicalFilePath().toStdString(),
-                  fs::canonical(c.expected).string())
-            << c.what;
-        EXPECT_TRUE(QFileInfo(dialog->SelectedFileName()).isAbsolute()) << c.what;
+        // The name as chosen, and the folder that a relative name lies in.
+        EXPECT_EQ(dialog->SelectedFileName().toStdString(), c.typed) << c.what;
+        const QString folder = dialog->SelectedFolder();
+        EXPECT_EQ(folder.isEmpty(), QFileInfo(dialog->SelectedFileName()).isAbsolute()) << c.what;
+        const QString path = folder.isEmpty() ? dialog->SelectedFileName() : folder + "/" + dialog->SelectedFileName();
+        EXPECT_EQ(QFileInfo(path).canonicalFilePath().toStdString(), fs::canonical(c.expected).string()) << c.what;
         EXPECT_EQ(savedDir().toStdString(), home + "/sub\n") << c.what;
     }
 }
@@ -203,7 +205,8 @@ TEST_F(FileDialogTest, DoubleClickOnAFileChoosesIt)
     files()->setCurrentRow(0);
     emit files()->itemDoubleClicked(files()->item(0));
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(dialog->SelectedFileName().toStdString(), home + "/a.tuf");
+    EXPECT_EQ(dialog->SelectedFileName().toStdString(), "a.tuf");
+    EXPECT_EQ(dialog->SelectedFolder().toStdString(), home);
 }
 
 TEST_F(FileDialogTest, CancelCloses)

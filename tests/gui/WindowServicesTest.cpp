@@ -101,8 +101,22 @@ TEST_F(WindowUiTest, ChooseFileRunsTheDialogWithTheFileTypes)
         dialog.findChild<QLineEdit*>("FileNameBox")->setText("fw.bin");
         dialog.findChild<QPushButton*>("BtnOK")->click();
     });
-    EXPECT_EQ(ui.chooseFile("Binary (.bin)|*.bin|Tarnell Upload (.tuf)|*.tuf|"), dir + "/fw.bin");
+    // The name as chosen, and the folder it lies in.
+    const std::optional<ChosenFile> chosen = ui.chooseFile("Binary (.bin)|*.bin|Tarnell Upload (.tuf)|*.tuf|");
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->name, "fw.bin");
+    EXPECT_EQ(chosen->folder, dir);
     EXPECT_EQ(dialog.mask(), "*.bin");
+
+    // A typed path stands by itself.
+    QTimer::singleShot(0, &dialog, [&dialog, dir] {
+        dialog.findChild<QLineEdit*>("FileNameBox")->setText(QString::fromStdString(dir + "/fw.bin"));
+        dialog.findChild<QPushButton*>("BtnOK")->click();
+    });
+    const std::optional<ChosenFile> typed = ui.chooseFile("Binary (.bin)|*.bin|");
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(typed->name, dir + "/fw.bin");
+    EXPECT_EQ(typed->folder, "");
 
     QTimer::singleShot(0, &dialog, [&dialog] { dialog.findChild<QPushButton*>("BtnCancel")->click(); });
     EXPECT_EQ(ui.chooseFile("Binary (.bin)|*.bin|"), std::nullopt);

@@ -26,7 +26,6 @@ TEST_F(ShellTest, StartUpSetsTheScreenAndState)
     EXPECT_EQ(form->job().HelpContextNo, 1);
     EXPECT_EQ(form->exchange().WaitLimit, 8);
     EXPECT_EQ(form->job().SeqState, 0);
-    EXPECT_EQ(form->preparation().HexState.LinearDigit, "0");
     EXPECT_TRUE(form->job().IsMainUpload);
     EXPECT_TRUE(form->Timer1Enabled());
 }

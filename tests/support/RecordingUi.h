@@ -15,6 +15,12 @@ public:
     std::vector<int> helpTopics;
     std::vector<std::string> filters; // of each file dialog, in order
     std::optional<std::string> nextFile;
+    // The folder the dialog was in, for a relative nextFile.
+    std::string nextFolder;
+    // Faults asked about, and the answer to give.
+    std::vector<std::string> faultsAsked;
+    bool convertAnywayAnswer = false;
+    std::vector<std::string> warnings;
     int closeRequests = 0;
     // Runs while an error box is open, as the window's event loop does.
     std::function<void()> whileErrorShown;
@@ -26,10 +32,18 @@ public:
             whileErrorShown();
     }
     void showHelp(int topic) override { helpTopics.push_back(topic); }
-    std::optional<std::string> chooseFile(const std::string& filterText) override
+    std::optional<ChosenFile> chooseFile(const std::string& filterText) override
     {
         filters.push_back(filterText);
-        return nextFile;
+        if (!nextFile)
+            return std::nullopt;
+        return ChosenFile{*nextFile, nextFolder};
     }
+    bool convertAnyway(const std::string& fault) override
+    {
+        faultsAsked.push_back(fault);
+        return convertAnywayAnswer;
+    }
+    void showWarning(const std::string& text) override { warnings.push_back(text); }
     void closeMainWindow() override { ++closeRequests; }
 };

@@ -5,7 +5,9 @@
 #include "jobs/factory/TargetImages.h"
 #include "tests/support/UnitFixture.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -14,8 +16,8 @@ namespace fs = std::filesystem;
 
 // Three 16-byte data records at 0x000000 and an end record.
 const std::string goodHex = ":100000000102030405060708090A0B0C0D0E0F1068\n"
-                            ":10008000AABBCCDDEEFF00112233445566778899F8\n"
-                            ":10010000000102030405060708090A0B0C0D0E0F78\n"
+                            ":10008000AABBCCDDEEFF0011223344556677889978\n"
+                            ":10010000000102030405060708090A0B0C0D0E0F77\n"
                             ":00000001FF\n";
 
 class FileSafetyTest : public UnitFixture {
@@ -223,28 +225,52 @@ TEST_F(FileSafetyTest, FactoryJobReadsItsImagesAfreshAfterAConversion)
     EXPECT_EQ(form->upload().BlocksSent, 45);
 }
 
-TEST_F(FileSafetyTest, RecordFileThatCannotBeReadDuringTheUploadEndsTheJob)
+// The record file is read once, before the upload: what happens to it on
+// disk meanwhile changes neither what the unit gets nor the verdict nor the
+// log.
+TEST_F(FileSafetyTest, RecordFileChangedDuringTheUploadChangesNothingOfIt)
 {
     struct Case {
         const char* name;
-        std::uintmax_t keepBytes; // the file is cut to this after it was chosen
-        uint64_t recordsAccepted;
+        std::function<void(const std::string& file, const std::string& other)> change;
     };
-    for (const Case& c : {Case{"recordMissing", 135, 1}, Case{"trailerMissing", 3 * 135, 3}}) {
+    const Case cases[] = {
+        {"cut short", [](const std::string& file, const std::string&) { fs::resize_file(file, 135); }},
+        {"replaced by rename", [](const std::string& file, const std::string& other) { fs::rename(other, file); }},
+        {"rewritten in place",
+         [](const std::string& file, const std::string& other) {
+             fs::copy_file(other, file, fs::copy_options::overwrite_existing);
+         }},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        ui.errors.clear();
-        std::string file = makeRecordFile("cut", 3);
+        const std::string log = home.file("uploads.jsonl");
+        fs::remove(log);
+        form->setJobLog(log, "test");
+        form->setFastTransfer(true);
+        // Enough records for the unit's checksum to be asked after its re-boot.
+        const std::string file = makeRecordFile("fw", 2000);
+        const std::string trailer = firmware::ReadTrailer(file, 2000);
+        const std::string other = makeRecordFile("other", 2001, 2);
+        ASSERT_NE(firmware::ReadTrailer(other, 2001), trailer);
         startUpload(file);
-        fs::resize_file(file, c.keepBytes);
+        for (int i = 0; i < 100'000 && form->upload().BlocksSent < 1000; ++i)
+            tick();
+        ASSERT_EQ(form->upload().BlocksSent, 1000);
+        c.change(file, other);
+
         ASSERT_TRUE(runUntilIdle());
         ASSERT_FALSE(jobs.results.empty());
-        EXPECT_EQ(jobs.results.back().kind, JobEnd::FileError);
-        ASSERT_EQ(ui.errors.size(), 1u);
-        EXPECT_NE(ui.errors[0].find(file), std::string::npos) << ui.errors[0];
-        EXPECT_EQ(link->unit().counters().recordsAccepted, c.recordsAccepted);
-        EXPECT_EQ(form->upload().BlocksSent, static_cast<int>(c.recordsAccepted));
-        EXPECT_EQ(form->View.Label15.caption().find("Checksums"), std::string::npos);
+        EXPECT_EQ(jobs.results.back().kind, JobEnd::Verified) << jobs.results.back().message;
+        EXPECT_EQ(form->View.Label15.caption(), "Checksums match, Upload successful");
+        EXPECT_EQ(form->upload().UploadFileChecksum, trailer);
+        char unitSum[8];
+        std::snprintf(unitSum, sizeof unitSum, "%04X", link->unit().mainMemory().checksum());
+        EXPECT_EQ(unitSum, trailer);
+        const std::string line = home.read("uploads.jsonl");
+        EXPECT_NE(line.find("\"fileChecksum\":\"" + trailer + "\""), std::string::npos) << line;
+        EXPECT_NE(line.find("\"result\":\"verified\""), std::string::npos) << line;
     }
 }
 
