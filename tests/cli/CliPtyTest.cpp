@@ -15,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 namespace {
 
@@ -231,6 +233,50 @@ TEST_F(CliPtyTest, TextFileAsFirmwareIsRefused)
     EXPECT_NE(job->text().find("line 1"), std::string::npos) << job->text();
     EXPECT_FALSE(std::filesystem::exists(dir.file("text.BIN")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("text.TUF")));
+}
+
+// A damaged file is refused with its line and fault, and --force converts it
+// with the fault as a warning.
+TEST_F(CliPtyTest, DamagedFileIsRefusedUnlessForced)
+{
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"one digit changed", [](std::string& text) { text[12] = text[12] == '0' ? '1' : '0'; },
+         "fw.h86 line 1: record checksum is"},
+        {"cut in half", [](std::string& text) { text.resize(text.find('\n', text.size() / 2) + 1); },
+         "the file ends without an end-of-file record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFirmware("fw.h86", 4);
+        std::string text;
+        {
+            std::ifstream in(dir.file("fw.h86"));
+            text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        c.damage(text);
+        std::ofstream(dir.file("fw.h86"), std::ios::trunc) << text;
+        std::filesystem::remove(dir.file("fw.TUF"));
+
+        ChildProcess refused({CLI_PATH, "convert", "fw.h86"}, {.workingDirectory = dir.path()});
+        EXPECT_EQ(refused.wait(60'000), 2) << refused.text();
+        EXPECT_NE(refused.text().find(c.fault), std::string::npos) << refused.text();
+        EXPECT_NE(refused.text().find("--force converts such a file anyway"), std::string::npos) << refused.text();
+        EXPECT_FALSE(std::filesystem::exists(dir.file("fw.TUF")));
+
+        ChildProcess forced({CLI_PATH, "convert", "--force", "fw.h86"}, {.workingDirectory = dir.path()});
+        EXPECT_EQ(forced.wait(60'000), 0) << forced.text();
+        const std::string& said = forced.text();
+        const auto warning = said.find("warning: fw.h86 line ");
+        ASSERT_NE(warning, std::string::npos) << said;
+        EXPECT_NE(said.find(c.fault, warning), std::string::npos) << said;
+        EXPECT_NE(said.find("(converted anyway)", warning), std::string::npos) << said;
+        EXPECT_TRUE(std::filesystem::exists(dir.file("fw.TUF")));
+    }
 }
 
 TEST_F(CliPtyTest, MissingPortAndUsageErrorsExitWithTwo)

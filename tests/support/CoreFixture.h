@@ -23,7 +23,9 @@ public:
     std::vector<JobPrompt> prompts;
     std::vector<JobProgress> progress;
     std::vector<JobResult> results;
+    std::vector<std::string> notices;
     void jobWaiting(JobPrompt prompt) override { prompts.push_back(prompt); }
+    void jobNotice(const std::string& text) override { notices.push_back(text); }
     void jobProgress(const JobProgress& step) override { progress.push_back(step); }
     void jobEnded(const JobResult& result) override { results.push_back(result); }
 };

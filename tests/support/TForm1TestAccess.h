@@ -12,6 +12,7 @@ struct TForm1TestAccess {
     static TForm1::ExchangeState& exchange(TForm1& form) { return form.exchangeState; }
     static TForm1::PreparationState& preparation(TForm1& form) { return form.prepState; }
     static TForm1::FactoryState& factory(TForm1& form) { return form.factoryState; }
+    static TForm1::UploadState& upload(TForm1& form) { return form.uploadState; }
     static std::vector<int16_t> stepNumbers()
     {
         std::vector<int16_t> numbers;

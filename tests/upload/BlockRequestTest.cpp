@@ -1,0 +1,197 @@
+// What the unit's request after a record makes the job send next: only a
+// plain "SEND BLOCK" moves on, anything doubtful sends the record again, and
+// a unit that asks without end is bounded where the job runs unattended.
+
+#include "tests/support/ScriptedPeer.h"
+#include "tests/support/UnitFixture.h"
+
+namespace {
+
+class BlockRequestTest : public CoreFixture {
+protected:
+    std::unique_ptr<ScriptedPeer> peer;
+    RecordingObserver jobs;
+    std::string file;
+
+    void start(bool fast, std::vector<ScriptedPeer::Rule> rules, int records = 3)
+    {
+        form->FormActivate();
+        form->setJobObserver(&jobs);
+        form->setFastTransfer(fast);
+        form->Btn2UploadClick();
+        tick(3);
+        firmware::ImageFile image = firmware::CreateImageFile(home.file("s.BIN"), firmware::SoftwareBlockCount);
+        for (int r = 0; r < records; ++r)
+            image.write(static_cast<uint32_t>(r * 128), std::vector<uint8_t>(128, static_cast<uint8_t>(r + 1)));
+        firmware::MakeUploadRecordFile(image, home.file("s.TUF"));
+        file = home.file("s.TUF");
+        ui.nextFile = file;
+        form->BtnChooseFileClick();
+        tick();
+        ASSERT_TRUE(form->View.BtnStartRun.showing());
+        form->BtnStartRunClick();
+        peer = std::make_unique<ScriptedPeer>(line, port, std::move(rules));
+    }
+
+    bool runUntilIdle(int maxTicks = 100'000)
+    {
+        for (int i = 0; i < maxTicks; ++i) {
+            tick();
+            peer->step();
+            if (form->job().SeqState == 0)
+                return true;
+        }
+        return false;
+    }
+
+    // The bytes of record n (from 1) of the file.
+    std::string record(int n) const
+    {
+        const firmware::RecordSnapshot records = firmware::ReadRecordFile(file);
+        const auto bytes = records.record(n - 1);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    // What went to the unit after "GO".
+    std::string afterGo() const
+    {
+        const std::string all = written();
+        const auto go = all.find("GO\r");
+        return go == std::string::npos ? std::string() : all.substr(go + 3);
+    }
+
+    // Up to the first request, then the given replies one per record.
+    static std::vector<ScriptedPeer::Rule> rules(const std::string& firstRequest, std::vector<std::string> replies)
+    {
+        std::vector<ScriptedPeer::Rule> all = {{"U", "READY\r\n"},
+                                               {"GO\r", "GO\r\nERASING...\r\n"},
+                                               {"", "ERASE COMPLETE\r\n"},
+                                               {"", firstRequest}};
+        for (std::string& reply : replies)
+            all.push_back({"", std::move(reply), 1, true});
+        all.push_back({"UPLOAD DONE\r", "THANK YOU\r\n"});
+        return all;
+    }
+};
+
+TEST_F(BlockRequestTest, OnlyAPlainSendBlockMovesOn)
+{
+    struct Case {
+        const char* name;
+        std::string reply; // to the first record
+        bool again;        // the first record goes out once more
+    };
+    const Case cases[] = {
+        {"plain", "SEND BLOCK\r\n", false},
+        {"line feed of the line before", "\nSEND BLOCK\r\n", false},
+        {"resend", "RESEND BLOCK\r\n", true},
+        {"resend with a stray byte", std::string("RE\x7FSEND BLOCK\r\n"), true},
+        {"noise before the text", "#SEND BLOCK\r\n", true},
+        {"noise inside the text", std::string("SEND\x01 BLOCK\r\n"), true},
+        {"more than the text", "SEND BLOCKS\r\n", true},
+        {"neither form", "BLOCK?\r\n", true},
+    };
+    for (const bool fast : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (fast ? " fast" : " paced"));
+            line = {};
+            makeForm();
+            jobs = {};
+            std::vector<std::string> replies = {c.reply};
+            if (c.again)
+                replies.push_back("SEND BLOCK\r\n");
+            replies.push_back("SEND BLOCK\r\n");
+            replies.push_back("SEND BLOCK\r\n");
+            start(fast, rules("SEND BLOCK\r\n", replies));
+            ASSERT_TRUE(runUntilIdle());
+            ASSERT_FALSE(jobs.results.empty());
+            EXPECT_EQ(jobs.results.back().kind, JobEnd::Done) << jobs.results.back().message;
+            const std::string expected =
+                record(1) + (c.again ? record(1) : "") + record(2) + record(3) + "UPLOAD DONE\r";
+            EXPECT_EQ(afterGo(), expected);
+        }
+    }
+}
+
+// Before the first record nothing has been sent that could be sent again:
+// the first record goes, never whatever the record buffer held.
+TEST_F(BlockRequestTest, RequestAgainBeforeTheFirstRecordSendsTheFirst)
+{
+    for (const bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "paced");
+        line = {};
+        makeForm();
+        jobs = {};
+        TForm1TestAccess::upload(*form).BlockRecord.fill(0x5A); // left by an earlier job
+        start(fast, rules("RESEND BLOCK\r\n", {"SEND BLOCK\r\n", "SEND BLOCK\r\n", "SEND BLOCK\r\n"}));
+        ASSERT_TRUE(runUntilIdle());
+        EXPECT_EQ(afterGo(), record(1) + record(2) + record(3) + "UPLOAD DONE\r");
+    }
+}
+
+// A unit that asks for the same record without end holds a fast job only
+// so long; the paced job keeps asking, as its steps say.
+TEST_F(BlockRequestTest, EndlessRequestsForOneRecordEndAFastJobOnly)
+{
+    std::vector<ScriptedPeer::Rule> resends =
+        rules("SEND BLOCK\r\n", {"SEND BLOCK\r\n", "SEND BLOCK\r\n", "SEND BLOCK\r\n"});
+    resends.insert(resends.begin() + 4, {"", "RESEND BLOCK\r\n", 30, true});
+    const std::string message = "The unit asked for block 1 of 3 again more than 20 times in a row";
+    start(true, resends);
+    ASSERT_TRUE(runUntilIdle());
+    ASSERT_FALSE(jobs.results.empty());
+    EXPECT_EQ(jobs.results.back().kind, JobEnd::UnitFailure);
+    EXPECT_EQ(jobs.results.back().message, message);
+    EXPECT_EQ(form->View.Label2.caption(), message);
+    EXPECT_EQ(afterGo(), [&] {
+        std::string sent;
+        for (int i = 0; i < 21; ++i)
+            sent += record(1);
+        return sent;
+    }());
+
+    line = {};
+    makeForm();
+    jobs = {};
+    start(false, resends);
+    runUntilIdle(3000);
+    ASSERT_FALSE(jobs.results.empty());
+    EXPECT_EQ(jobs.results.back().kind, JobEnd::Done);
+}
+
+class EndlessEraseErrorsTest : public UnitFixture {};
+
+TEST_F(EndlessEraseErrorsTest, EndAFastJobOnly)
+{
+    sim::UnitConfig config;
+    config.eraseErrorPairs = 150;
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast" : "paced");
+        makeForm(config);
+        form->setFastTransfer(fast);
+        startUpload(makeRecordFile("fw", 3));
+        ASSERT_TRUE(runUntilIdle());
+        ASSERT_FALSE(jobs.results.empty());
+        if (fast) {
+            EXPECT_EQ(jobs.results.back().kind, JobEnd::UnitFailure);
+            EXPECT_EQ(jobs.results.back().message, "The unit reported more than 100 erase errors");
+            EXPECT_EQ(link->unit().counters().recordsAccepted, 0u);
+        } else {
+            EXPECT_EQ(jobs.results.back().kind, JobEnd::Done) << jobs.results.back().message;
+        }
+    }
+}
+
+TEST_F(BlockRequestTest, ResendAfterSilenceIsTold)
+{
+    start(false, rules("SEND BLOCK\r\n", {}));
+    for (int i = 0; i < 2100 && jobs.notices.size() < 2; ++i) {
+        tick();
+        peer->step();
+    }
+    ASSERT_EQ(jobs.notices.size(), 2u);
+    EXPECT_EQ(jobs.notices[0], "No answer for block 1 of 3, sending it again");
+    EXPECT_EQ(afterGo(), record(1) + record(1) + record(1));
+}
+
+} // namespace
