@@ -1,5 +1,7 @@
 #include "cli/Station.h"
 
+#include "serial/SameDevice.h"
+
 #include "serial/PortMap.h"
 
 #include <algorithm>
@@ -31,10 +33,14 @@ std::vector<StationPort> resolveStationPorts(const std::vector<std::string>& giv
             return {};
         }
         for (const StationPort& earlier : ports) {
-            if (earlier.device == port.device) {
-                error = earlier.given == text
-                            ? "port " + text + " is given twice"
-                            : "port " + text + " is " + port.device + ", given already as " + earlier.given;
+            // Two jobs on one line would talk over each other.
+            if (serial::sameDevice(earlier.device, port.device)) {
+                if (earlier.given == text)
+                    error = "port " + text + " is given twice";
+                else if (earlier.device == port.device)
+                    error = "port " + text + " is " + port.device + ", given already as " + earlier.given;
+                else
+                    error = "ports " + earlier.given + " and " + text + " are the same device";
                 return {};
             }
         }

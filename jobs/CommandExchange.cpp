@@ -19,8 +19,10 @@ void TForm1::ReadMessage(TSerial& Sender)
     appendShort(exchangeState.RxText, received);
     if (CaptureEnabled())
         CaptureLine(exchangeState.RxText, "[in]");
-    if (jobState.FastTransfer && jobState.SeqState == 67)
-        takeBlockRequestNow();
+    // Not while a step is under way (its error box may be open): the tick
+    // takes the request from there.
+    if (jobState.FastTransfer && jobState.SeqState == 67 && !ticking)
+        guardedStep([this] { takeBlockRequestNow(); });
 }
 
 void TForm1::Serial1Message(TSerial&, const std::string& RxMessage)

@@ -17,7 +17,44 @@ void TForm1::Timer1Timer()
     Serial1.pollNotifications();
     if (CaptureEnabled())
         CaptureLine(std::to_string(jobState.SeqState), "[pn]");
-    runStep(jobState.SeqState);
+    guardedStep([this] { runStep(jobState.SeqState); });
+}
+
+void TForm1::guardedStep(const std::function<void()>& step)
+{
+    // A fault of this program ends the job it happened in, never the
+    // program and never silently.
+    const int16_t number = jobState.SeqState;
+    std::string fault;
+    try {
+        step();
+        return;
+    } catch (const std::exception& e) {
+        fault = std::string(": ") + e.what();
+    } catch (...) {
+    }
+    ImageFile.discard(); // half made by this job
+    failJob(JobEnd::ProgramError, "Program error in step " + std::to_string(number) + fault);
+}
+
+void TForm1::startRun()
+{
+    // Nothing of an earlier run belongs to this one: its records, checksums,
+    // counters and files are gone, and a red line of a lost port is blue again.
+    uploadState = UploadState{};
+    factoryState = FactoryState{};
+    prepState = PreparationState{};
+    uploadRecords = {};
+    ImageFile = {};
+    View.Label2.setColour(Colour::Blue);
+}
+
+void TForm1::failJob(JobEnd kind, const std::string& message)
+{
+    // The job ends now, not when the user has read the box.
+    markLoggedJobEnd();
+    showError(message);
+    endJob(kind, message, true);
 }
 
 void TForm1::portLost()
@@ -41,8 +78,7 @@ void TForm1::portLost()
     // Going back opens the port afresh; repeating would only meet the
     // closed port again.
     View.BtnBackToStart.show();
-    showError(message);
-    endJob(JobEnd::PortLost, message, true);
+    failJob(JobEnd::PortLost, message);
 }
 
 void TForm1::beginLoggedJob()
@@ -50,15 +86,28 @@ void TForm1::beginLoggedJob()
     if (loggedJobRunning)
         return;
     loggedJobRunning = true;
+    restartLoggedJobClock();
+}
+
+void TForm1::restartLoggedJobClock()
+{
     loggedJobStart = clock.isoTimestamp();
     loggedJobStartSeconds = clock.timeOfDay();
+    loggedJobEnd.reset();
+}
+
+void TForm1::markLoggedJobEnd()
+{
+    if (loggedJobRunning && !loggedJobEnd)
+        loggedJobEnd = LoggedTime{clock.isoTimestamp(), clock.timeOfDay()};
 }
 
 void TForm1::writeJobLog(JobEnd kind, const std::string& message)
 {
     JobLogEntry entry;
+    markLoggedJobEnd();
     entry.start = loggedJobStart;
-    entry.end = clock.isoTimestamp();
+    entry.end = loggedJobEnd->iso;
     entry.kind = jobState.IsMainUpload ? "upload" : "factory";
     entry.port = View.CommPortBox.text();
     entry.device = Serial1.deviceName();
@@ -76,7 +125,7 @@ void TForm1::writeJobLog(JobEnd kind, const std::string& message)
     entry.unitChecksum = uploadState.UnitChecksum;
     entry.result = kind;
     entry.message = message;
-    double seconds = clock.timeOfDay() - loggedJobStartSeconds;
+    double seconds = loggedJobEnd->seconds - loggedJobStartSeconds;
     entry.durationSeconds = seconds < 0 ? seconds + 86400 : seconds; // past midnight
     entry.version = programVersion;
     try {
@@ -90,9 +139,10 @@ void TForm1::endJob(JobEnd kind, const std::string& message, bool shownAsError)
 {
     jobState.SeqState = 0;
     if (loggedJobRunning) {
-        loggedJobRunning = false;
         if (!jobLogPath.empty())
             writeJobLog(kind, message);
+        loggedJobRunning = false;
+        loggedJobEnd.reset();
     }
     if (jobObserver)
         jobObserver->jobEnded(JobResult{kind, message, shownAsError});
@@ -128,6 +178,5 @@ void TForm1::jobFileFailed(const std::string& message)
 {
     if (!jobState.IsMainUpload)
         View.FUpHist.appendLine(message);
-    showError(message);
-    endJob(JobEnd::FileError, message, true);
+    failJob(JobEnd::FileError, message);
 }

@@ -85,8 +85,7 @@ void TForm1::runStep(int16_t step)
     const StepEntry* entry = findStep(step);
     if (!entry) {
         const std::string message = "Step " + std::to_string(step) + " is not a step of this program";
-        showError(message);
-        endJob(JobEnd::ProgramError, message, true);
+        failJob(JobEnd::ProgramError, message);
         return;
     }
     if (entry->needsPort && !Serial1.Active()) {

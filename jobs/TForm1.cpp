@@ -60,8 +60,7 @@ bool TForm1::startJobChecks()
     if (!serial::isPortNumberText(port) && !serial::isDevicePathText(port)) {
         const std::string message =
             "Port \"" + port + "\" is not valid: choose a port number from 1 to 9 or type a device path";
-        showError(message);
-        endJob(JobEnd::PortError, message, true);
+        failJob(JobEnd::PortError, message);
         return false;
     }
     return true;
@@ -76,12 +75,12 @@ void TForm1::Btn2UploadClick()
     unsigned long rate = digits ? std::stoul(rateText) : 0;
     if (!digits || rate > 65535) {
         const std::string message = "'" + rateText + "' is not a valid baud rate";
-        showError(message);
-        endJob(JobEnd::PortError, message, true);
+        failJob(JobEnd::PortError, message);
         return;
     }
     if (!startJobChecks())
         return;
+    startRun();
     jobState.JobBaudRate = static_cast<uint16_t>(rate);
     beginLoggedJob();
     View.Label12.setCaption("Opening Com Port...");

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -205,8 +206,18 @@ private:
     static const StepEntry* findStep(int16_t number);
     void runStep(int16_t step);
     void endJob(JobEnd kind, const std::string& message, bool shownAsError = false);
+    // An error box, and the end of the job at the moment it failed.
+    void failJob(JobEnd kind, const std::string& message);
+    // A step, or the receive path's step, whose exception ends the job.
+    void guardedStep(const std::function<void()>& step);
+    // A job of the user's starts: nothing of the run before it stays.
+    void startRun();
     // A job with a unit starts: its log line begins here.
     void beginLoggedJob();
+    // The unit is met from here on: the log's start and duration count
+    // from now.
+    void restartLoggedJobClock();
+    void markLoggedJobEnd();
     // A small settings file in the program directory: its text, empty when
     // missing or unreadable; written whole, a failure shown.
     std::string readSettingsFile(const std::string& name) const;
@@ -350,6 +361,11 @@ private:
     bool loggedJobRunning = false;
     std::string loggedJobStart;
     double loggedJobStartSeconds = 0;
+    struct LoggedTime {
+        std::string iso;
+        double seconds = 0;
+    };
+    std::optional<LoggedTime> loggedJobEnd;
 
     // The upload record file of the job as read once at its preparation;
     // Repeat Upload reads it again.

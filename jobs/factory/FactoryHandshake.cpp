@@ -11,6 +11,7 @@ void TForm1::BtnBootClick()
 {
     if (!startJobChecks())
         return;
+    startRun();
     jobState.IsMainUpload = false;
     beginLoggedJob();
     jobState.JobBaudRate = factory::LoaderBaud;
@@ -51,6 +52,7 @@ void TForm1::BtnGoOnClick()
 {
     jobState.StartTime = clock.timeOfDay();
     beginLoggedJob();
+    restartLoggedJobClock();
     View.Label1.setCaption("");
     View.LblConvJP3.hide();
     View.Label16.setCaption("DO NOT INTERRUPT UPLOAD");

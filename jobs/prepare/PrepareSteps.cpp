@@ -94,7 +94,7 @@ void TForm1::runPreparationNow()
         const bool preparing = entry && entry->subsystem == Subsystem::Preparation;
         if (!preparing && step != 42)
             return;
-        runStep(step);
+        guardedStep([this, step] { runStep(step); });
         // A step that waits stays where it is; the tick takes it from there.
         if (step == 42 || jobState.SeqState == step)
             return;
@@ -159,8 +159,7 @@ void TForm1::prepareFailed(const std::string& message)
     View.Label12.setColour(Colour::Red);
     View.Label8.setCaption("");
     View.BtnChooseFile.show();
-    showError(message);
-    endJob(JobEnd::FileError, message, true);
+    failJob(JobEnd::FileError, message);
 }
 
 void TForm1::Step102()

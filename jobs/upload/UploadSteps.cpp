@@ -80,6 +80,7 @@ void TForm1::BtnStartRunClick()
 {
     jobState.StartTime = clock.timeOfDay();
     beginLoggedJob();
+    restartLoggedJobClock();
     uploadState.UnitChecksum.clear();
     View.Label4.setCaption("");
     View.Label12.setCaption("");

@@ -195,6 +195,20 @@ TEST_F(CliJobTest, ConvertPrintsRecordsAndChecksum)
     EXPECT_FALSE(home.exists("bad.BIN"));
 }
 
+// A fault of the program inside a step ends that job as a program error; the
+// command line goes on to its exit status.
+TEST_F(CliJobTest, ExceptionInsideAStepEndsTheJobNotTheProgram)
+{
+    fresh();
+    home.write("fw.h86", ":02000004800179\n:100000000102030405060708090A0B0C0D0E0F1068\n:00000001FF\n");
+    ui.onWarning = [](const std::string&) { throw std::runtime_error("out of order"); };
+    EXPECT_EQ(run(CliJob::Kind::Convert, home.file("fw.h86")), 1);
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(ui.errors[0], "Program error in step 124: out of order");
+    EXPECT_EQ(job->outcome().end, JobEnd::ProgramError);
+    EXPECT_EQ(form->job().SeqState, 0);
+}
+
 TEST_F(CliJobTest, FactoryJobPrintsTheHistory)
 {
     // Fast transfer changes the pace of the flash-code phase, nothing else.

@@ -4,6 +4,7 @@
 #include "cli/Station.h"
 #include "tests/support/UnitFixture.h"
 
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -237,6 +238,20 @@ TEST(StationPorts, EachDeviceOnceWithALabelOfItsOwn)
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(labels, c.labels);
     }
+}
+
+// A by-id link and the node it leads to are one unit: two jobs there would
+// talk over each other.
+TEST(StationPorts, ALinkAndItsDeviceAreOneUnit)
+{
+    TempDir dir;
+    std::filesystem::create_symlink("/dev/null", dir.file("usb-adapter-if00"));
+    auto deviceOf = [](int) { return std::string("/dev/null"); };
+    std::string error;
+    EXPECT_TRUE(resolveStationPorts({dir.file("usb-adapter-if00"), "/dev/null"}, deviceOf, error).empty());
+    EXPECT_EQ(error, "ports " + dir.file("usb-adapter-if00") + " and /dev/null are the same device");
+    EXPECT_TRUE(resolveStationPorts({"1", dir.file("usb-adapter-if00")}, deviceOf, error).empty());
+    EXPECT_EQ(error, "ports 1 and " + dir.file("usb-adapter-if00") + " are the same device");
 }
 
 TEST(StationReport, StatusOfTheWholeRun)

@@ -44,6 +44,12 @@ public:
         faultsAsked.push_back(fault);
         return convertAnywayAnswer;
     }
-    void showWarning(const std::string& text) override { warnings.push_back(text); }
+    void showWarning(const std::string& text) override
+    {
+        warnings.push_back(text);
+        if (onWarning)
+            onWarning(text);
+    }
+    std::function<void(const std::string&)> onWarning;
     void closeMainWindow() override { ++closeRequests; }
 };

@@ -126,4 +126,16 @@ TEST_F(ConversionTest, FaultyFileIsConvertedOnlyWhenTheUserSaysSo)
     EXPECT_FALSE(form->preparation().ConversionForced);
 }
 
+// The same fault in the window's tick ends the job, not the window.
+TEST_F(ConversionTest, ExceptionInsideATickEndsTheJob)
+{
+    home.write("fw.h86", ":02000004800179\n" + dataRecords + endRecord);
+    ui.onWarning = [](const std::string&) { throw std::runtime_error("out of order"); };
+    EXPECT_FALSE(choose(home.file("fw.h86")));
+    ASSERT_FALSE(jobs.results.empty());
+    EXPECT_EQ(jobs.results.back().kind, JobEnd::ProgramError);
+    EXPECT_EQ(jobs.results.back().message, "Program error in step 124: out of order");
+    EXPECT_EQ(form->job().SeqState, 0);
+}
+
 } // namespace

@@ -1,0 +1,147 @@
+// Jobs one after another in one job object, as in one window: each job
+// shows and logs only what is its own.
+
+#include "jobs/factory/TargetImages.h"
+#include "tests/support/UnitFixture.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sstream>
+
+namespace {
+
+class JobsInARowTest : public UnitFixture {
+protected:
+    void makeLoggedForm(bool jumpers)
+    {
+        sim::UnitConfig config;
+        config.jumpersFitted = jumpers;
+        config.expectedLoader2 = bootstrap::Loader2Bytes();
+        makeForm(config);
+        form->setJobLog(home.file("uploads.jsonl"), "test");
+    }
+
+    void runUpload(int records)
+    {
+        form->setFastTransfer(true);
+        startUpload(makeRecordFile("fw", records));
+        ASSERT_TRUE(runUntilIdle());
+        form->BtnBackToStartClick();
+    }
+
+    void runFactory()
+    {
+        form->BtnBootClick();
+        ASSERT_TRUE(runUntilIdle(100));
+        form->BtnGoOnClick();
+        ASSERT_TRUE(runUntilIdle());
+        form->BtnBackToStartClick();
+    }
+
+    std::vector<QJsonObject> lines() const
+    {
+        std::vector<QJsonObject> result;
+        std::istringstream text(home.exists("uploads.jsonl") ? home.read("uploads.jsonl") : "");
+        for (std::string line; std::getline(text, line);)
+            result.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object());
+        return result;
+    }
+
+    static std::string field(const QJsonObject& line, const char* name)
+    {
+        return line.value(name).toString().toStdString();
+    }
+};
+
+TEST_F(JobsInARowTest, EachJobLogsOnlyItsOwnValues)
+{
+    struct Case {
+        const char* name;
+        bool jumpers;
+        bool firstIsUpload;
+        const char* firstResult;
+        const char* secondResult; // of a factory job that does not meet its chip
+    };
+    const Case cases[] = {
+        {"factory job after a verified upload", false, true, "verified",
+         "time-out"},
+        {"failed factory job after a good one", true, false, "done", "time-out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(home.file("uploads.jsonl"));
+        makeLoggedForm(c.jumpers);
+        if (c.firstIsUpload)
+            runUpload(2000);
+        else
+            runFactory();
+        // The chip is not met again: the unit runs its upload or its
+        // bootstrap image now.
+        runFactory();
+        const auto written = lines();
+        ASSERT_EQ(written.size(), 2u);
+        EXPECT_EQ(field(written[0], "result"), c.firstResult);
+        EXPECT_GT(written[0].value("records").toInt(), 0);
+        const QJsonObject& second = written[1];
+        EXPECT_EQ(field(second, "kind"), "factory");
+        EXPECT_EQ(field(second, "result"), c.secondResult);
+        EXPECT_EQ(second.value("records").toInt(), 0);
+        EXPECT_EQ(field(second, "fileChecksum"), "");
+        EXPECT_EQ(field(second, "unitChecksum"), "");
+    }
+}
+
+TEST_F(JobsInARowTest, StatusLineIsBlueAgainAfterAPortLoss)
+{
+    makeLoggedForm(false);
+    startUpload(makeRecordFile("fw", 20));
+    ASSERT_TRUE(runUntilStep(67));
+    // The adapter is pulled mid-transfer.
+    form->Serial1.setActive(false);
+    ASSERT_TRUE(runUntilIdle());
+    ASSERT_EQ(jobs.results.back().kind, JobEnd::PortLost);
+    EXPECT_EQ(form->View.Label2.colour(), Colour::Red);
+
+    form->BtnBackToStartClick();
+    link->powerCycleUnit();
+    startUpload(home.file("fw.TUF"));
+    ASSERT_TRUE(runUntilStep(67));
+    EXPECT_EQ(form->View.Label2.colour(), Colour::Blue);
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_EQ(jobs.results.back().kind, JobEnd::Done);
+}
+
+// The log's start and duration are those of the run with the unit, not of
+// the file choosing before it, and a failed job ends when it failed, not
+// when the user closed the error box.
+TEST_F(JobsInARowTest, LogTimesAreTheJobsOwn)
+{
+    makeLoggedForm(false);
+    form->Btn2UploadClick();
+    ASSERT_TRUE(runUntilIdle(100));
+    clock.now += 600; // ten minutes with the file dialog
+    const std::string file = makeRecordFile("fw", 20);
+    ui.nextFile = file;
+    form->BtnChooseFileClick();
+    ASSERT_TRUE(runUntilIdle(1000));
+    const std::string started = clock.isoTimestamp();
+    form->BtnStartRunClick();
+    ASSERT_TRUE(runUntilStep(67));
+    const double failedAt = clock.now;
+    form->Serial1.setActive(false);
+    ui.whileErrorShown = [this] { clock.now += 300; }; // the box stays open five minutes
+    ASSERT_TRUE(runUntilIdle());
+    ui.whileErrorShown = nullptr;
+
+    const auto written = lines();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(field(written[0], "result"), "port lost");
+    EXPECT_EQ(field(written[0], "start"), started);
+    const double duration = written[0].value("durationSeconds").toDouble();
+    EXPECT_LT(duration, 120.0);
+    clock.now = failedAt + 0.05;
+    EXPECT_EQ(field(written[0], "end"), clock.isoTimestamp());
+}
+
+} // namespace
