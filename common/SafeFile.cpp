@@ -72,14 +72,15 @@ void UniqueFd::reset() noexcept
         ::close(std::exchange(fd_, -1));
 }
 
+// A name below a plain file cannot be there either.
 bool OpenedFile::missing() const
 {
-    return errorNumber == ENOENT;
+    return errorNumber == ENOENT || errorNumber == ENOTDIR;
 }
 
 bool SmallFile::missing() const
 {
-    return errorNumber == ENOENT;
+    return errorNumber == ENOENT || errorNumber == ENOTDIR;
 }
 
 const char* unusableKind(mode_t mode)
