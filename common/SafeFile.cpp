@@ -123,8 +123,8 @@ OpenedFile openForAppending(const std::string& path)
     } else if (errno != ENOENT) {
         return systemFailure(errno);
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                          0666);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == ELOOP)
             return refused("it is a symbolic link, which is not written through");

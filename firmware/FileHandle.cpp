@@ -111,7 +111,7 @@ void removeStaleTemporaries(const TemporaryNaming& naming)
 
 // A new temporary file of path, locked for as long as lock stays open.
 common::UniqueFd createTemporary(const std::string& path, const TemporaryNaming& naming, std::string& temporaryPath,
-                           common::UniqueFd& lock, struct stat& info)
+                                 common::UniqueFd& lock, struct stat& info)
 {
     for (int attempt = 1;; ++attempt) {
         std::string candidate = naming.fresh();
@@ -365,8 +365,7 @@ class EarlierFile {
 public:
     explicit EarlierFile(const std::string& path) : path_(path)
     {
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        if (::lstat(path.c_str(), &info_) != 0 || !S_ISREG(info_.st_mode))
             return;
         const TemporaryNaming naming(path);
         for (int attempt = 0; attempt < 100 && backup_.empty(); ++attempt) {
@@ -379,11 +378,10 @@ public:
         if (backup_.empty())
             return;
         lock_ = common::UniqueFd(::open(backup_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-        struct stat named {};
-        if (!lock_.valid() || ::fstat(lock_.get(), &info_) != 0 || !lockExclusively(lock_.get()) ||
-            ::lstat(backup_.c_str(), &named) != 0 || !sameFile(named, info_)) {
+        struct stat opened {};
+        if (!lock_.valid() || ::fstat(lock_.get(), &opened) != 0 || !sameFile(opened, info_) ||
+            !lockExclusively(lock_.get()))
             removeBackup();
-        }
     }
     ~EarlierFile() { removeBackup(); }
     EarlierFile(const EarlierFile&) = delete;
@@ -401,8 +399,9 @@ public:
 private:
     void removeBackup() noexcept
     {
+        // Only the second name made here: the earlier file's own.
         struct stat named {};
-        if (!backup_.empty() && lock_.valid() && ::lstat(backup_.c_str(), &named) == 0 && sameFile(named, info_))
+        if (!backup_.empty() && ::lstat(backup_.c_str(), &named) == 0 && sameFile(named, info_))
             ::unlink(backup_.c_str());
         backup_.clear();
         lock_.reset();
@@ -411,7 +410,7 @@ private:
     std::string path_;
     std::string backup_;
     common::UniqueFd lock_;
-    struct stat info_ {};
+    struct stat info_ {}; // of the earlier file
 };
 
 } // namespace

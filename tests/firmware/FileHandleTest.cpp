@@ -284,12 +284,12 @@ TEST_F(OutputFileTest, WriteErrorsNameTheOutputName)
 TEST_F(OutputFileTest, LeftoversOfAKilledRunAreRemovedNotThoseInUse)
 {
     const std::vector<std::string> kept = {
-        ".a.BIN.tooLong7",  // not six letters
-        ".a.BIN.ab-cde",    // not of the letters used
-        ".b.BIN.AbCdEf",    // another output's
-        "a.BIN.AbCdEf",     // no leading dot
-        ".a.BIN.InUse1",    // a running writer holds it
-        ".a.BIN.Linked",    // a link, not a file
+        ".a.BIN.tooLong7", // not six letters
+        ".a.BIN.ab-cde",   // not of the letters used
+        ".b.BIN.AbCdEf",   // another output's
+        "a.BIN.AbCdEf",    // no leading dot
+        ".a.BIN.InUse1",   // a running writer holds it
+        ".a.BIN.Linked",   // a link, not a file
     };
     for (const std::string& name : kept) {
         if (name != ".a.BIN.Linked")

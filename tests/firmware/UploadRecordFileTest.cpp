@@ -216,8 +216,10 @@ TEST_F(UploadRecordFileTest, FailedRecordFileKeepsTheEarlierPair)
         const std::vector<std::string> before = directoryNames(dir.dir());
 
         ImageFile image = makeImage(FactoryBlockCount);
-        image.write(0, randomBytes(FactoryBlockCount * 128, 7)); // the record file outgrows the image
-        image.save(); // the image is written before the limit comes in
+        // The record file outgrows the image, which is written before the
+        // limit comes in.
+        image.write(0, randomBytes(FactoryBlockCount * 128, 7));
+        image.save();
         try {
             FileSizeLimit limit(FactoryBlockCount * 128 + 1000);
             MakeUploadRecordFile(image, recordPath());

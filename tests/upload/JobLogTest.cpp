@@ -183,7 +183,8 @@ TEST(JsonStringTest, BytesThatAreNotUtf8AreWrittenAsHexText)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(JsonString(c.text), c.json);
     }
-    EXPECT_EQ(OneLine("unexpected response: ERASE BLOCK TIMEOUT: \r\n\r\n"), "unexpected response: ERASE BLOCK TIMEOUT:");
+    EXPECT_EQ(OneLine("unexpected response: ERASE BLOCK TIMEOUT: \r\n\r\n"),
+              "unexpected response: ERASE BLOCK TIMEOUT:");
     EXPECT_EQ(OneLine("a\r\nb\x07"), "a b\\x07");
 }
 
@@ -210,13 +211,22 @@ TEST_F(JobLogTest, LogThatCannotBeWrittenStopsTheJobBeforeTheUnit)
         const char* fault;
     };
     const std::vector<Case> cases = {
-        {"directory", [](const TempDir& t) { std::filesystem::create_directory(t.file("logdir")); return t.file("logdir"); },
+        {"directory",
+         [](const TempDir& t) {
+             std::filesystem::create_directory(t.file("logdir"));
+             return t.file("logdir");
+         },
          "it is a directory"},
-        {"FIFO", [](const TempDir& t) { mkfifo(t.file("log.fifo").c_str(), 0600); return t.file("log.fifo"); },
+        {"FIFO",
+         [](const TempDir& t) {
+             mkfifo(t.file("log.fifo").c_str(), 0600);
+             return t.file("log.fifo");
+         },
          "it is a FIFO"},
         {"full disk", [](const TempDir&) { return std::string("/dev/full"); }, "it is a device"},
         {"missing folder", [](const TempDir& t) { return t.file("none/uploads.jsonl"); }, "No such file or directory"},
-        {"link", [](const TempDir& t) {
+        {"link",
+         [](const TempDir& t) {
              t.write("victim", "");
              std::filesystem::create_symlink(t.file("victim"), t.file("linked.jsonl"));
              return t.file("linked.jsonl");
