@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -55,32 +56,32 @@ CaptureFile::CaptureFile(TimeStamp stamp, FailureHandler onFailure)
 
 bool CaptureFile::ToggleCapture(const std::string& capturePath)
 {
-    if (file) {
+    if (file.valid()) {
         CloseCapture();
         return false;
     }
     path = capturePath;
-    file.reset(std::fopen(path.c_str(), "ab"));
-    if (!file) {
-        fail("Cannot open capture file " + path + ": " + std::strerror(errno));
+    common::OpenedFile opened = common::openForAppending(path);
+    if (!opened.ok()) {
+        fail("Cannot open capture file " + path + ": " + opened.failure);
         return false;
     }
+    file = std::move(opened.fd);
     writeLine("[start]");
     return CaptureEnabled();
 }
 
 void CaptureFile::CloseCapture()
 {
-    if (!file)
+    if (!file.valid())
         return;
-    std::FILE* f = file.release();
-    if (std::fclose(f) != 0)
+    if (::close(file.release()) != 0 && errno != EINTR)
         fail("Cannot close capture file " + path + ": " + std::strerror(errno));
 }
 
 void CaptureFile::CaptureLine(const std::string& text, const std::string& tag)
 {
-    if (!file)
+    if (!file.valid())
         return;
     std::string escaped = EscapeCaptureText(shortText(tag + text));
     if (escaped.empty() || escaped == lastLine)
@@ -102,12 +103,20 @@ void CaptureFile::CaptureRecord(const uint8_t* record)
 
 bool CaptureFile::writeLine(const std::string& line)
 {
-    std::string out = line + "\r\n";
-    if (std::fwrite(out.data(), 1, out.size(), file.get()) != out.size() || std::fflush(file.get()) != 0) {
-        int error = errno;
-        file.reset();
-        fail("Cannot write capture file " + path + ": " + std::strerror(error));
-        return false;
+    // One write per line: a line is never mixed with another writer's.
+    const std::string out = line + "\r\n";
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t written = ::write(file.get(), out.data() + done, out.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const int error = written < 0 ? errno : ENOSPC;
+            file.reset();
+            fail("Cannot write capture file " + path + ": " + std::strerror(error));
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
     }
     return true;
 }

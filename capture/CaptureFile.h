@@ -1,10 +1,10 @@
 #pragma once
 // The optional log of all serial traffic, step numbers and upload records.
 
+#include "common/SafeFile.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 
 // Makes line feeds and carriage returns visible and turns factory-mode
@@ -19,10 +19,12 @@ public:
 
     CaptureFile(TimeStamp stamp, FailureHandler onFailure);
 
-    bool CaptureEnabled() const { return file != nullptr; }
+    bool CaptureEnabled() const { return file.valid(); }
     const std::string& LastCaptureLine() const { return lastLine; }
 
-    // Switches capture; turning it on appends to path. Returns the new state.
+    // Switches capture; turning it on appends to path, which must be a
+    // regular file or missing (a FIFO, directory, device or symbolic link is
+    // refused, through onFailure). Returns the new state.
     bool ToggleCapture(const std::string& path);
     void CloseCapture();
     void CaptureLine(const std::string& text, const std::string& tag);
@@ -33,10 +35,7 @@ private:
     bool writeLine(const std::string& line);
     void fail(const std::string& what);
 
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, Closer> file;
+    common::UniqueFd file;
     std::string path;
     std::string lastLine;
     TimeStamp stamp;

@@ -1,5 +1,9 @@
 #include "cli/CliOptions.h"
 
+#include "serial/TSerial.h"
+
+#include <algorithm>
+
 namespace {
 
 bool takesValue(const std::string& option)
@@ -29,6 +33,25 @@ bool addPortRange(const std::string& text, std::vector<std::string>& ports)
     return true;
 }
 
+// A rate of the serial component's list; anything else (0 included) is
+// refused before a port is opened.
+bool isValidBaud(const std::string& text)
+{
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const unsigned long rate = std::stoul(text);
+    return std::find(std::begin(TSerial::ValidRates), std::end(TSerial::ValidRates), rate) !=
+           std::end(TSerial::ValidRates);
+}
+
+std::string validBaudList()
+{
+    std::string list;
+    for (const auto rate : TSerial::ValidRates)
+        list += (list.empty() ? "" : ", ") + std::to_string(rate);
+    return list;
+}
+
 } // namespace
 
 std::string cliUsage()
@@ -40,7 +63,7 @@ std::string cliUsage()
            "                          [--force] [--log FILE] FILE\n"
            "  flashupload-cli factory [--port N|PATH]... [--ports RANGE] [--capture] [--conversion-image] [--fast]\n"
            "                          [--log FILE] [--yes]\n"
-           "Common options: --home DIR, --help, --version\n"
+           "Common options: --home DIR, --help, --version; -- ends the options\n"
            "\n"
            "ports    lists which device each port number 1 to 9 stands for\n"
            "convert  turns a .h86/.mcs/.bin file into an upload record file (.TUF) next to it\n"
@@ -50,7 +73,8 @@ std::string cliUsage()
            "--port     port number 1 to 9 or a device path (default: the saved port, else 1);\n"
            "           given more than once, every unit gets the same firmware at once\n"
            "--ports    port numbers as a range or list, such as 1-4 or 1,3\n"
-           "--baud     38400 (default) or 57600, for upload\n"
+           "--baud     38400 (default) or 57600, for upload; the slower rates from 300 to 19200\n"
+           "           work too\n"
            "--capture  logs all serial traffic to Capture.txt in the program directory\n"
            "           (Capture-DEVICE.txt for each port when there are several)\n"
            "--home     program directory for settings, capture and work files\n"
@@ -72,8 +96,18 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
 {
     CliOptions o;
     std::vector<std::string> words;
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
+        // After "--" every word is a command or a file, even "--fw.h86".
+        if (optionsEnded) {
+            words.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
         std::string value;
         bool hasValue = false;
         if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -88,6 +122,16 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
                     return o;
                 }
                 value = args[++i];
+            }
+            // An empty value (an unset variable in a script) never means
+            // the default: it could reach an unrelated device or file.
+            if (value.empty()) {
+                o.error = arg + " is given an empty value";
+                return o;
+            }
+            if (arg == "--baud" && !isValidBaud(value)) {
+                o.error = "--baud " + value + " is not a valid baud rate: give one of " + validBaudList();
+                return o;
             }
             if (arg == "--port") {
                 o.ports.push_back(value);

@@ -100,6 +100,11 @@ int main(int argc, char** argv)
         std::cerr << "error: " << e.what() << "\n";
         return 2;
     }
+    // A comports.txt that cannot be read is ignored, as missing: said once.
+    if (options.command != "convert") {
+        if (const std::string note = serial::PortMap(programDir).settingsNote(); !note.empty())
+            std::cerr << "note: " << note << "\n";
+    }
     if (options.command == "ports")
         return listPorts(programDir, options.json);
 

@@ -1,6 +1,8 @@
 #include "firmware/DataDir.h"
 
 #include "firmware/FileError.h"
+#include "firmware/FileHandle.h"
+#include "common/SafeFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -34,10 +36,6 @@ std::string environment(const char* name)
     return value ? value : "";
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 } // namespace
 
 DataDirFile::DataDirFile(std::string configDir, std::string homeDir)
@@ -61,23 +59,18 @@ DataDirFile DataDirFile::forCurrentUser()
 
 std::string DataDirFile::ReadDataFilesDir() const
 {
-    std::error_code ec;
-    if (!fs::exists(file, ec))
+    const common::SmallFile read = common::readSmallFile(file);
+    if (read.missing())
         return home;
-    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
-    if (!in)
-        throw FileError::fromErrno("open", file, errno);
-    std::string line;
-    int c;
-    while ((c = std::fgetc(in.get())) != EOF && c != '\n')
-        line += static_cast<char>(c);
-    if (std::ferror(in.get()))
-        throw FileError::fromErrno("read", file, errno);
+    if (!read.ok())
+        throw FileError("open", file, read.failure);
+    std::string line = read.text.substr(0, read.text.find('\n'));
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
 
     if (!isAbsolute(line) || withoutTrailingSlash(line) == home)
         return home;
+    std::error_code ec;
     return fs::is_directory(line, ec) ? line : home;
 }
 
@@ -89,19 +82,12 @@ void DataDirFile::SaveDataFilesDir(const std::string& dir) const
     if (ec)
         throw FileError("create", file, ec.message());
 
-    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
-    if (!out)
-        throw FileError::fromErrno("create", file, errno);
+    // Written whole under another name first: a torn line is never read
+    // back as a directory, and a link at the name is replaced.
     line += '\n';
-    bool written = std::fwrite(line.data(), 1, line.size(), out.get()) == line.size();
-    int writeErrno = errno;
-    bool closed = std::fclose(out.release()) == 0;
-    int closeErrno = errno;
-    if (!written || !closed) {
-        // A torn line must not be read back as a directory next time.
-        fs::remove(file, ec);
-        throw FileError::fromErrno(written ? "close" : "write", file, written ? closeErrno : writeErrno);
-    }
+    OutputFile out(file);
+    out.writeAll(line.data(), line.size());
+    out.commit();
 }
 
 } // namespace firmware

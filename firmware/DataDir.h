@@ -20,11 +20,13 @@ public:
 
     // The stored directory as written, or the home directory when there is
     // no file, the line is not an absolute path or the directory is gone.
-    // Throws FileError when the file exists but cannot be read.
+    // Throws FileError when the file exists but cannot be read (a FIFO,
+    // directory or device, or larger than a settings file).
     std::string ReadDataFilesDir() const;
 
     // Replaces the file with the one line dir (the home directory when dir
-    // is not absolute). Throws FileError; a failed write leaves no file.
+    // is not absolute), as OutputFile does. Throws FileError; a failed write
+    // leaves the earlier file as it was.
     void SaveDataFilesDir(const std::string& dir) const;
 
 private:

@@ -1,11 +1,16 @@
 #include "firmware/FileHandle.h"
 
 #include "firmware/FileError.h"
+#include "common/SafeFile.h"
 
 #include <cerrno>
 #include <cstddef>
 #include <fcntl.h>
+#include <dirent.h>
+#include <memory>
 #include <random>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -14,41 +19,122 @@ namespace firmware {
 
 namespace {
 
-// A kind of file that is neither read nor written through, in words; null
-// for a regular file or a symbolic link.
-const char* unusableKind(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a directory";
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    return nullptr;
-}
-
 void requireRegularInput(const std::string& path, mode_t mode)
 {
     if (S_ISREG(mode))
         return;
-    const char* kind = unusableKind(mode);
+    const char* kind = common::unusableKind(mode);
     throw FileError("open", path, kind ? std::string("it is ") + kind + ", not a file" : "it is not a regular file");
+}
+
+FileError openFailure(const char* action, const std::string& path, const common::OpenedFile& file)
+{
+    return FileError(action, path, file.failure);
 }
 
 // Keeps the temporary name within the system's limit on a name's length.
 constexpr std::size_t KeptNameLength = 200;
+constexpr char TemporaryLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t TemporaryLetterCount = 6;
 
-std::string temporaryName(const std::string& prefix)
+// Where the temporary files of path are made: the folder with its '/', and
+// the start of their names, ".<name>.".
+struct TemporaryNaming {
+    std::string folder;
+    std::string namePrefix;
+
+    explicit TemporaryNaming(const std::string& path)
+    {
+        const std::size_t nameStart = path.rfind('/') + 1; // 0 without a '/'
+        folder = path.substr(0, nameStart);
+        namePrefix = "." + path.substr(nameStart, KeptNameLength) + ".";
+    }
+
+    std::string fresh() const
+    {
+        std::random_device random;
+        std::uniform_int_distribution<std::size_t> pick(0, sizeof TemporaryLetters - 2);
+        std::string name = folder + namePrefix;
+        for (std::size_t i = 0; i < TemporaryLetterCount; ++i)
+            name += TemporaryLetters[pick(random)];
+        return name;
+    }
+
+    bool isOurs(std::string_view entry) const
+    {
+        return entry.size() == namePrefix.size() + TemporaryLetterCount && entry.starts_with(namePrefix) &&
+               entry.find_first_not_of(TemporaryLetters, namePrefix.size()) == std::string_view::npos;
+    }
+};
+
+bool sameFile(const struct stat& a, const struct stat& b)
 {
-    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device random;
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof Letters - 2);
-    std::string name = prefix;
-    for (int i = 0; i < 6; ++i)
-        name += Letters[pick(random)];
-    return name;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A temporary file is in use while its maker holds a lock on it; the lock
+// goes with the maker, however it ends. Takes the lock, or tells that
+// someone holds it.
+bool lockExclusively(int fd)
+{
+    int result = 0;
+    do
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+// Removes the temporary files of path that a run killed before it could
+// remove them left behind: ours by name and owner, and locked by no one.
+void removeStaleTemporaries(const TemporaryNaming& naming)
+{
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(naming.folder.empty() ? "." : naming.folder.c_str()), ::closedir);
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (!naming.isOurs(entry->d_name))
+            continue;
+        const std::string candidate = naming.folder + entry->d_name;
+        struct stat named {};
+        if (::lstat(candidate.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
+            continue;
+        common::UniqueFd file(::open(candidate.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        struct stat opened {};
+        if (!file.valid() || ::fstat(file.get(), &opened) != 0 || !sameFile(named, opened) ||
+            !lockExclusively(file.get()))
+            continue;
+        // Still the same file under the name, now that it is locked here.
+        if (::lstat(candidate.c_str(), &named) == 0 && sameFile(named, opened))
+            ::unlink(candidate.c_str());
+    }
+}
+
+// A new temporary file of path, locked for as long as lock stays open.
+common::UniqueFd createTemporary(const std::string& path, const TemporaryNaming& naming, std::string& temporaryPath,
+                                 common::UniqueFd& lock, struct stat& info)
+{
+    for (int attempt = 1;; ++attempt) {
+        std::string candidate = naming.fresh();
+        // O_EXCL: a name that someone else made meanwhile is never written.
+        common::UniqueFd fd(::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!fd.valid()) {
+            if (errno != EEXIST || attempt == 100)
+                throw FileError::fromErrno("create", path, errno);
+            continue;
+        }
+        // Another run's clean-up may have taken it for a leftover before
+        // the lock: then it is gone, and another name is tried.
+        if (!lockExclusively(fd.get()) || ::fstat(fd.get(), &info) != 0 || info.st_nlink == 0) {
+            if (attempt == 100)
+                throw FileError("create", path, "its temporary file was removed while it was made");
+            continue;
+        }
+        lock = common::UniqueFd(::dup(fd.get()));
+        if (!lock.valid())
+            throw FileError::fromErrno("create", path, errno);
+        temporaryPath = std::move(candidate);
+        return fd;
+    }
 }
 
 } // namespace
@@ -63,24 +149,28 @@ void CheckInputFile(const std::string& path)
 
 void AppendWhole(const std::string& path, const std::string& text)
 {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0) {
-        if (const char* kind = unusableKind(info.st_mode))
-            throw FileError("write", path, std::string("it is ") + kind);
-    }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw FileError::fromErrno("write", path, errno);
-    FileHandle file(fd, path);
+    common::OpenedFile opened = common::openForAppending(path);
+    if (!opened.ok())
+        throw openFailure("write", path, opened);
+    FileHandle file(opened.fd.release(), path);
     ssize_t written = 0;
     do
-        written = ::write(fd, text.data(), text.size());
+        written = ::write(file.fd_, text.data(), text.size());
     while (written < 0 && errno == EINTR);
     if (written < 0)
         throw FileError::fromErrno("write", path, errno);
     if (static_cast<std::size_t>(written) != text.size())
         throw FileError("write", path, "only part of the line could be written (the disk may be full)");
     file.close();
+}
+
+void CheckAppendable(const std::string& path)
+{
+    common::OpenedFile opened = common::openForAppending(path);
+    if (!opened.ok())
+        throw openFailure("write", path, opened);
+    if (const std::string full = common::roomToWrite(opened.fd.get()); !full.empty())
+        throw FileError("write", path, full);
 }
 
 FileHandle::~FileHandle()
@@ -104,21 +194,10 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
 
 FileHandle FileHandle::openForReading(const std::string& path)
 {
-    // The check comes before the open, which would wait for a writer of a
-    // FIFO; O_NONBLOCK and the second check cover a FIFO put there between.
-    CheckInputFile(path);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw FileError::fromErrno("open", path, errno);
-    FileHandle file(fd, path);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        throw FileError::fromErrno("open", path, errno);
-    requireRegularInput(path, info.st_mode);
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        throw FileError::fromErrno("open", path, errno);
-    return file;
+    common::OpenedFile opened = common::openForReading(path);
+    if (!opened.ok())
+        throw openFailure("open", path, opened);
+    return FileHandle(opened.fd.release(), path);
 }
 
 std::uint64_t FileHandle::size() const
@@ -219,29 +298,16 @@ OutputFile::OutputFile(const std::string& path)
         throw FileError::fromErrno("create", path, ENOENT);
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0) {
-        if (const char* kind = unusableKind(info.st_mode))
+        if (const char* kind = common::unusableKind(info.st_mode))
             throw FileError("create", path, std::string("it is ") + kind);
     } else if (errno != ENOENT) {
         throw FileError::fromErrno("create", path, errno);
     }
-    const std::size_t nameStart = path.rfind('/') + 1; // 0 without a '/'
-    const std::string prefix = path.substr(0, nameStart) + "." + path.substr(nameStart, KeptNameLength) + ".";
-    for (int attempt = 1;; ++attempt) {
-        std::string candidate = temporaryName(prefix);
-        // O_EXCL: a name that someone else made meanwhile is never written.
-        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            file_ = FileHandle(fd, path);
-            temporaryPath_ = std::move(candidate);
-            if (::fstat(fd, &info) == 0) {
-                device_ = info.st_dev;
-                inode_ = info.st_ino;
-            }
-            return;
-        }
-        if (errno != EEXIST || attempt == 100)
-            throw FileError::fromErrno("create", path, errno);
-    }
+    const TemporaryNaming naming(path);
+    removeStaleTemporaries(naming);
+    file_ = FileHandle(createTemporary(path, naming, temporaryPath_, lock_, info).release(), path);
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
 }
 
 OutputFile::~OutputFile()
@@ -250,8 +316,8 @@ OutputFile::~OutputFile()
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : file_(std::move(other.file_)), temporaryPath_(std::exchange(other.temporaryPath_, {})), device_(other.device_),
-      inode_(other.inode_)
+    : file_(std::move(other.file_)), lock_(std::move(other.lock_)),
+      temporaryPath_(std::exchange(other.temporaryPath_, {})), device_(other.device_), inode_(other.inode_)
 {
 }
 
@@ -260,6 +326,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept
     if (this != &other) {
         discard();
         file_ = std::move(other.file_);
+        lock_ = std::move(other.lock_);
         temporaryPath_ = std::exchange(other.temporaryPath_, {});
         device_ = other.device_;
         inode_ = other.inode_;
@@ -273,26 +340,136 @@ void OutputFile::commit()
         return;
     try {
         file_.close();
-        if (::rename(temporaryPath_.c_str(), file_.path().c_str()) != 0)
-            throw FileError::fromErrno("create", file_.path(), errno);
+        putInPlace();
     } catch (...) {
         discard();
         throw;
     }
+    lock_.reset();
+}
+
+void OutputFile::putInPlace()
+{
+    if (::rename(temporaryPath_.c_str(), file_.path().c_str()) != 0)
+        throw FileError::fromErrno("create", file_.path(), errno);
     temporaryPath_.clear();
+}
+
+namespace {
+
+// A second name for the file at path while a new one takes its place, so
+// that it can be put back; none when there is no earlier file or the file
+// system has no second names. Locked like a temporary file, so that the
+// clean-up of another run leaves it alone; removed when it goes.
+class EarlierFile {
+public:
+    explicit EarlierFile(const std::string& path) : path_(path)
+    {
+        if (::lstat(path.c_str(), &info_) != 0 || !S_ISREG(info_.st_mode))
+            return;
+        const TemporaryNaming naming(path);
+        for (int attempt = 0; attempt < 100 && backup_.empty(); ++attempt) {
+            std::string candidate = naming.fresh();
+            if (::link(path.c_str(), candidate.c_str()) == 0)
+                backup_ = std::move(candidate);
+            else if (errno != EEXIST)
+                return;
+        }
+        if (backup_.empty())
+            return;
+        lock_ = common::UniqueFd(::open(backup_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        struct stat opened {};
+        if (!lock_.valid() || ::fstat(lock_.get(), &opened) != 0 || !sameFile(opened, info_) ||
+            !lockExclusively(lock_.get()))
+            removeBackup();
+    }
+    ~EarlierFile() { removeBackup(); }
+    EarlierFile(const EarlierFile&) = delete;
+    EarlierFile& operator=(const EarlierFile&) = delete;
+
+    // Puts the earlier file back under its name; true when there was one.
+    bool restore() noexcept
+    {
+        if (backup_.empty() || ::rename(backup_.c_str(), path_.c_str()) != 0)
+            return false;
+        backup_.clear();
+        return true;
+    }
+
+private:
+    void removeBackup() noexcept
+    {
+        // Only the second name made here: the earlier file's own.
+        struct stat named {};
+        if (!backup_.empty() && ::lstat(backup_.c_str(), &named) == 0 && sameFile(named, info_))
+            ::unlink(backup_.c_str());
+        backup_.clear();
+        lock_.reset();
+    }
+
+    std::string path_;
+    std::string backup_;
+    common::UniqueFd lock_;
+    struct stat info_ {}; // of the earlier file
+};
+
+} // namespace
+
+void CommitTogether(OutputFile& first, OutputFile& second)
+{
+    if (first.temporaryPath_.empty()) {
+        second.commit();
+        return;
+    }
+    try {
+        first.file_.close();
+        second.file_.close();
+    } catch (...) {
+        first.discard();
+        second.discard();
+        throw;
+    }
+    EarlierFile earlier(first.path());
+    try {
+        first.putInPlace();
+    } catch (...) {
+        first.discard();
+        second.discard();
+        throw;
+    }
+    try {
+        second.putInPlace();
+    } catch (...) {
+        // The new first file goes again, and the earlier one, if any, is
+        // back: the earlier pair stays as it was.
+        if (!earlier.restore()) {
+            struct stat info {};
+            if (::lstat(first.path().c_str(), &info) == 0 && info.st_dev == first.device_ &&
+                info.st_ino == first.inode_)
+                ::unlink(first.path().c_str());
+        }
+        first.lock_.reset();
+        second.discard();
+        throw;
+    }
+    first.lock_.reset();
+    second.lock_.reset();
 }
 
 void OutputFile::discard() noexcept
 {
     file_.closeQuietly();
-    if (temporaryPath_.empty())
+    if (temporaryPath_.empty()) {
+        lock_.reset();
         return;
+    }
     // Only the file made here, not one that took its name since.
     struct stat info {};
     if (::lstat(temporaryPath_.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == device_ &&
         info.st_ino == inode_)
         ::unlink(temporaryPath_.c_str());
     temporaryPath_.clear();
+    lock_.reset();
 }
 
 } // namespace firmware

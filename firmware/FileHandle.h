@@ -2,6 +2,8 @@
 // Files of the system, closed when they go out of scope. Every failure is
 // thrown as a FileError that names the file and the reason.
 
+#include "common/SafeFile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,8 +19,13 @@ void CheckInputFile(const std::string& path);
 
 // Appends text to the file at path (created if missing) with a single write,
 // so that lines of several writers never mix and a crash never leaves half
-// of one. A directory, FIFO or device at the name is refused.
+// of one. A directory, FIFO, device or symbolic link at the name is refused.
 void AppendWhole(const std::string& path, const std::string& text);
+
+// Throws the FileError that AppendWhole would throw for path, made if
+// missing, before anything is written: a job checks its log before it
+// starts. A disk without room is refused too.
+void CheckAppendable(const std::string& path);
 
 class FileHandle {
 public:
@@ -30,7 +37,7 @@ public:
     FileHandle& operator=(const FileHandle&) = delete;
 
     // Opens a regular file only, as CheckInputFile checks it; a FIFO at the
-    // name is refused without blocking.
+    // name is refused without blocking (common::openForReading).
     static FileHandle openForReading(const std::string& path);
 
     bool isOpen() const { return fd_ >= 0; }
@@ -72,7 +79,9 @@ public:
     OutputFile() = default; // nothing to write
     // Refuses a name that is a directory, FIFO, socket or device with
     // FileError("create", path, ...), and creates the temporary file
-    // ".<name>.XXXXXX" with the mode a plain create would give.
+    // ".<name>.XXXXXX" with the mode a plain create would give. The file is
+    // locked while it is made; temporary files of the same name left by a
+    // killed run (ours, locked by no one) are removed first.
     explicit OutputFile(const std::string& path);
     ~OutputFile();
     OutputFile(OutputFile&& other) noexcept;
@@ -96,10 +105,20 @@ public:
     void discard() noexcept;
 
 private:
+    friend void CommitTogether(OutputFile& first, OutputFile& second);
+    void putInPlace();
+
     FileHandle file_;
+    common::UniqueFd lock_;     // holds the lock on the temporary file until it has its name
     std::string temporaryPath_; // empty once committed or discarded
     dev_t device_ = 0;          // of the temporary file, to remove only that file
     ino_t inode_ = 0;
 };
+
+// Commits two files that belong together: both are closed whole first, and
+// then either both take their names or neither does, an earlier pair staying
+// as it was. A first file with nothing to commit leaves the second alone to
+// commit. Throws FileError; both temporary files are gone then.
+void CommitTogether(OutputFile& first, OutputFile& second);
 
 } // namespace firmware

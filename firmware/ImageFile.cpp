@@ -45,6 +45,17 @@ void ImageFile::close()
     file_.commit(); // removes the temporary file itself on failure
 }
 
+void ImageFile::closeWith(OutputFile& partner)
+{
+    try {
+        save();
+    } catch (...) {
+        partner.discard();
+        throw;
+    }
+    CommitTogether(file_, partner);
+}
+
 void ImageFile::discard() noexcept
 {
     file_.discard();

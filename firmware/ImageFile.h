@@ -40,6 +40,11 @@ public:
     // Saves, and puts the file under its name in place of an earlier one. On
     // failure the temporary file is removed and the name left as it was.
     void close();
+    // Saves, and puts the image and partner, written whole, under their
+    // names together (CommitTogether): on failure neither takes its name and
+    // both temporary files are gone. An image read from the user's file has
+    // nothing to put in place: partner alone is committed.
+    void closeWith(OutputFile& partner);
     // Removes the temporary file of an image not yet closed. A closed image's
     // file stays: it is the finished result of its conversion.
     void discard() noexcept;

@@ -72,10 +72,16 @@ UploadRecordResult MakeUploadRecordFile(ImageFile& image, const std::string& rec
     output.insert(output.end(), trailer.begin(), trailer.end());
     result.FileChecksumText.assign(trailer.begin(), trailer.end());
 
-    image.close();
-    OutputFile recordFile(recordFilePath);
-    recordFile.writeAll(output.data(), output.size());
-    recordFile.commit();
+    // The image and its records take their names together, once both are
+    // whole: a failure leaves an earlier pair as it was.
+    try {
+        OutputFile recordFile(recordFilePath);
+        recordFile.writeAll(output.data(), output.size());
+        image.closeWith(recordFile);
+    } catch (...) {
+        image.discard();
+        throw;
+    }
     result.records = RecordSnapshot(recordFilePath, std::move(output));
     return result;
 }

@@ -50,10 +50,11 @@ struct UploadRecordResult {
 // The sum of record bytes 0 to 133 modulo 256.
 std::uint8_t RecordChecksum(const std::uint8_t* record);
 
-// Writes the records and trailer of the image to recordFilePath (replacing
-// an existing file once the new one is whole, as OutputFile does) and closes
-// the image. On failure nothing new is left at recordFilePath and an earlier
-// file there stays as it was; a FileError names the file and the reason.
+// Writes the records and trailer of the image to recordFilePath and closes
+// the image: the image file and the record file replace earlier ones
+// together, once both are whole (ImageFile::closeWith). On failure neither
+// name changes and no temporary file is left; a FileError names the file and
+// the reason.
 UploadRecordResult MakeUploadRecordFile(ImageFile& image, const std::string& recordFilePath);
 
 // The 4 characters at the stream's position, which the caller has put just

@@ -2,12 +2,62 @@
 
 #include <cstdio>
 
-// Bytes above 0x7F pass as they are: the texts are UTF-8.
+namespace {
+
+// The length of the UTF-8 sequence that starts at text[at], or 0 when the
+// bytes there are not one (a stray continuation byte, a cut sequence, an
+// overlong form, a surrogate, beyond U+10FFFF).
+std::size_t utf8Length(const std::string& text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const unsigned char first = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the second byte's range
+    if (first >= 0xC2 && first <= 0xDF) {
+        length = 2;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+        length = 3;
+        low = first == 0xE0 ? 0xA0 : 0x80;
+        high = first == 0xED ? 0x9F : 0xBF;
+    } else if (first >= 0xF0 && first <= 0xF4) {
+        length = 4;
+        low = first == 0xF0 ? 0x90 : 0x80;
+        high = first == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size() || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+} // namespace
+
 std::string JsonString(const std::string& text)
 {
+    static const char digits[] = "0123456789ABCDEF";
     std::string out = "\"";
-    for (char c : text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
         const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            if (const std::size_t length = utf8Length(text, at)) {
+                out.append(text, at, length);
+                at += length;
+            } else {
+                // Not UTF-8: the byte as the text \xHH, so the line stays
+                // valid JSON and the byte can still be told.
+                out += "\\\\x";
+                out += digits[byte >> 4];
+                out += digits[byte & 0x0F];
+                ++at;
+            }
+            continue;
+        }
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -23,8 +73,31 @@ std::string JsonString(const std::string& text)
                 out += c;
             }
         }
+        ++at;
     }
     return out + "\"";
+}
+
+std::string OneLine(const std::string& text)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string line;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\r' || c == '\n' || c == '\t') {
+            if (!line.empty() && line.back() != ' ')
+                line += ' ';
+        } else if (byte < 0x20 || byte == 0x7F) {
+            line += "\\x";
+            line += digits[byte >> 4];
+            line += digits[byte & 0x0F];
+        } else {
+            line += c;
+        }
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
 }
 
 const char* JobEndText(JobEnd end)
@@ -59,7 +132,7 @@ std::string JobLogLine(const JobLogEntry& e)
     line += ",\"records\":" + std::to_string(e.records);
     line += ",\"unitChecksum\":" + JsonString(e.unitChecksum);
     line += ",\"result\":" + JsonString(JobEndText(e.result));
-    line += ",\"message\":" + JsonString(e.message);
+    line += ",\"message\":" + JsonString(OneLine(e.message));
     line += ",\"durationSeconds\":" + std::string(duration);
     line += ",\"version\":" + JsonString(e.version);
     line += ",\"forced\":" + std::string(e.forced ? "true" : "false");

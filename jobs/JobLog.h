@@ -28,8 +28,15 @@ struct JobLogEntry {
     bool forced = false;
 };
 
-// text as a JSON string, quotes included.
+// text as a JSON string, quotes included, valid UTF-8 whatever bytes text
+// holds: a byte that is not part of a UTF-8 sequence becomes the four
+// characters \xHH (its value in upper-case hex), control characters the
+// JSON escapes.
 std::string JsonString(const std::string& text);
+
+// A text for the log: carriage returns, line feeds and tabs become one
+// space, other control bytes \xHH, spaces at the end go.
+std::string OneLine(const std::string& text);
 
 // The result as the log writes it: "verified", "port lost", ...
 const char* JobEndText(JobEnd end);

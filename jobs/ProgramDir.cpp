@@ -54,7 +54,10 @@ std::string resolveProgramDir(const std::optional<std::string>& homeOption, cons
 std::string resolveProgramDir(const std::optional<std::string>& homeOption, const std::string& executableDir,
                               const std::string& installedBinDir)
 {
-    if (homeOption && !homeOption->empty())
+    // An empty --home (an unset variable in a script) is not the default.
+    if (homeOption && homeOption->empty())
+        throw std::invalid_argument("--home is given an empty value");
+    if (homeOption)
         return ensureDir(*homeOption);
     if (const char* env = std::getenv("FLASHUPLOAD_HOME"); env && *env)
         return ensureDir(env);

@@ -7,7 +7,8 @@
 // With a trailing '/': homeOption (--home) first, then FLASHUPLOAD_HOME,
 // then the executable's directory when it is writable and not an installed
 // location, else the per-user data directory (created). Throws
-// std::runtime_error naming a directory that cannot be made.
+// std::runtime_error naming a directory that cannot be made, and
+// std::invalid_argument for a homeOption that is given but empty.
 std::string resolveProgramDir(const std::optional<std::string>& homeOption, const std::string& executableDir);
 
 // The same, with the directory the build installs its programs into given

@@ -67,6 +67,10 @@ void TForm1::portLost()
         CaptureLine(message, "[err]");
     CloseCapture();
     Serial1.setActive(false);
+    // The job ends and the error is told before the screen shows it too:
+    // the command line, which has ended by then, tells it once.
+    endJob(JobEnd::PortLost, message, true);
+    showError(message);
     if (jobState.IsMainUpload) {
         View.Label2.setCaption(message);
         View.Label2.setColour(Colour::Red);
@@ -78,7 +82,6 @@ void TForm1::portLost()
     // Going back opens the port afresh; repeating would only meet the
     // closed port again.
     View.BtnBackToStart.show();
-    failJob(JobEnd::PortLost, message);
 }
 
 void TForm1::beginLoggedJob()
@@ -124,7 +127,7 @@ void TForm1::writeJobLog(JobEnd kind, const std::string& message)
     }
     entry.unitChecksum = uploadState.UnitChecksum;
     entry.result = kind;
-    entry.message = message;
+    entry.message = message; // JobLogLine puts it on one line
     double seconds = loggedJobEnd->seconds - loggedJobStartSeconds;
     entry.durationSeconds = seconds < 0 ? seconds + 86400 : seconds; // past midnight
     entry.version = programVersion;

@@ -1,5 +1,6 @@
 #include "jobs/TForm1.h"
 
+#include "common/SafeFile.h"
 #include "firmware/FileHandle.h"
 #include "jobs/ports/PortLimits.h"
 
@@ -62,6 +63,17 @@ bool TForm1::startJobChecks()
             "Port \"" + port + "\" is not valid: choose a port number from 1 to 9 or type a device path";
         failJob(JobEnd::PortError, message);
         return false;
+    }
+    // A log that cannot take the job's line stops the job before the unit
+    // is touched: a unit must not go unrecorded.
+    if (!jobLogPath.empty()) {
+        try {
+            firmware::CheckAppendable(jobLogPath);
+        } catch (const std::exception& e) {
+            showError(e.what());
+            endJob(JobEnd::FileError, e.what(), true);
+            return false;
+        }
     }
     return true;
 }
@@ -174,14 +186,13 @@ void TForm1::captureFailed(const std::string& message)
     showError(message);
 }
 
-std::string TForm1::readSettingsFile(const std::string& name) const
+std::string TForm1::readSettingsFile(const std::string& name)
 {
-    try {
-        firmware::FileHandle file = firmware::FileHandle::openForReading(jobState.ProgramDir + name);
-        return file.readAll();
-    } catch (const std::exception&) {
-        return ""; // counts as no file
-    }
+    const std::string path = jobState.ProgramDir + name;
+    const common::SmallFile file = common::readSmallFile(path);
+    if (!file.ok() && !file.missing())
+        showError("Cannot read " + path + ": " + file.failure + "; it is ignored");
+    return file.text; // empty, as no file, when it cannot be read
 }
 
 void TForm1::writeSettingsFile(const std::string& name, const std::string& text)

@@ -219,8 +219,9 @@ private:
     void restartLoggedJobClock();
     void markLoggedJobEnd();
     // A small settings file in the program directory: its text, empty when
-    // missing or unreadable; written whole, a failure shown.
-    std::string readSettingsFile(const std::string& name) const;
+    // missing or unreadable (a FIFO, directory, device, more than a few KiB:
+    // a note says so); written whole, a failure shown.
+    std::string readSettingsFile(const std::string& name);
     void writeSettingsFile(const std::string& name, const std::string& text);
     // "Upload will be N blocks, about ..." for the prepared file.
     void showUploadSize();

@@ -1,12 +1,14 @@
 #include "serial/PortMap.h"
 
+#include "common/SafeFile.h"
+
 #include <QSerialPortInfo>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 namespace serial {
 
@@ -135,10 +137,13 @@ PortMapping PortMap::resolve(int number) const
         m.source = "environment";
         return m;
     }
-    std::ifstream file(programDir + "comports.txt");
+    // A FIFO, device or oversized file there counts as no file (settingsNote
+    // tells why); it is never waited on or read whole.
+    const common::SmallFile file = common::readSmallFile(programDir + "comports.txt");
+    std::istringstream lines(file.text);
     std::string line;
     std::string found;
-    while (std::getline(file, line)) {
+    while (std::getline(lines, line)) {
         line = trim(line);
         auto eq = line.find('=');
         if (eq == std::string::npos)
@@ -156,6 +161,15 @@ PortMapping PortMap::resolve(int number) const
         m.source = "system";
     }
     return m;
+}
+
+std::string PortMap::settingsNote() const
+{
+    const std::string path = programDir + "comports.txt";
+    const common::SmallFile file = common::readSmallFile(path);
+    if (file.ok() || file.missing())
+        return {};
+    return "Cannot read " + path + ": " + file.failure + "; it is ignored";
 }
 
 std::vector<PortMapping> PortMap::all() const

@@ -34,6 +34,10 @@ public:
             std::vector<std::string> systemDevices);
 
     PortMapping resolve(int number) const;
+    // Why comports.txt is ignored although it is there (a FIFO, directory,
+    // device, a file too large for settings, no permission); empty when it
+    // is read or missing.
+    std::string settingsNote() const;
     std::vector<PortMapping> all() const;
 
     // Serial devices present, in the order USB, ACM, then on-board, each

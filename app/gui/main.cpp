@@ -130,5 +130,9 @@ int main(int argc, char** argv)
     } else {
         window.showMaximized();
     }
+    // A comports.txt that cannot be read is ignored as missing: said once,
+    // once the window is there.
+    if (const std::string note = serial::PortMap(programDir).settingsNote(); !note.empty())
+        QTimer::singleShot(0, &window, [&ui, note] { ui.showError(note); });
     return QApplication::exec();
 }

@@ -42,4 +42,49 @@ TEST(CliOptions, RefusesWordsThatAreOff)
     }
 }
 
+// An empty or out-of-range value never stands for the default: an unset
+// variable must not reach port 1 or the default log.
+TEST(CliOptions, EmptyAndOutOfRangeValuesAreUsageErrors)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const std::string rates = "give one of 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600";
+    const Case cases[] = {
+        {{"upload", "--port", "", "fw.h86"}, "--port is given an empty value"},
+        {{"upload", "--port=", "fw.h86"}, "--port is given an empty value"},
+        {{"upload", "--ports", "", "fw.h86"}, "--ports is given an empty value"},
+        {{"upload", "--home", "", "fw.h86"}, "--home is given an empty value"},
+        {{"upload", "--log=", "fw.h86"}, "--log is given an empty value"},
+        {{"upload", "--baud", "", "fw.h86"}, "--baud is given an empty value"},
+        {{"upload", "--baud", "0", "fw.h86"}, "--baud 0 is not a valid baud rate: " + rates},
+        {{"upload", "--baud", "115200", "fw.h86"}, "--baud 115200 is not a valid baud rate: " + rates},
+        {{"upload", "--baud", "38400x", "fw.h86"}, "--baud 38400x is not a valid baud rate: " + rates},
+        {{"upload", "--baud", "-9600", "fw.h86"}, "--baud -9600 is not a valid baud rate: " + rates},
+        {{"upload", "--baud", "9600", "fw.h86"}, ""},
+        {{"upload", "--baud", "57600", "fw.h86"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(parseCliOptions(c.args).error, c.error);
+    }
+}
+
+TEST(CliOptions, DoubleDashEndsTheOptions)
+{
+    CliOptions o = parseCliOptions({"convert", "--", "--fw.h86"});
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.command, "convert");
+    EXPECT_EQ(o.file, "--fw.h86");
+    o = parseCliOptions({"upload", "--port", "2", "--", "--capture"});
+    EXPECT_EQ(o.error, "");
+    EXPECT_FALSE(o.capture);
+    EXPECT_EQ(o.file, "--capture");
+    o = parseCliOptions({"--", "upload", "-"});
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.file, "-");
+    EXPECT_EQ(parseCliOptions({"convert", "--", "a", "b"}).error, "unexpected argument b");
+}
+
 } // namespace

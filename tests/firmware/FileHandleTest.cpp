@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace firmware::test {
 namespace {
@@ -115,6 +118,40 @@ TEST_F(FileKindTest, OutputNameOfAnotherKindIsRefused)
     }
     EXPECT_EQ(directoryNames(dir.dir()), namesBefore);
     EXPECT_EQ(text(readFile(dir.path("plain"))), "text");
+}
+
+// Appended files (the capture file and the job log) are never reached
+// through a link, and nothing at their name makes the program wait.
+TEST_F(FileKindTest, AppendedFileOfAnotherKindIsRefused)
+{
+    const Case cases[] = {
+        {"regular file", dir.path("plain"), ""},
+        {"missing file", dir.path("new.jsonl"), ""},
+        {"link to a file", dir.path("link"), "it is a symbolic link, which is not written through"},
+        {"dangling link", dir.path("dangling"), "it is a symbolic link, which is not written through"},
+        {"directory", dir.path("folder"), "it is a directory, not a file"},
+        {"FIFO", dir.path("fifo"), "it is a FIFO, not a file"},
+        {"socket", dir.path("socket"), "it is a socket, not a file"},
+        {"device", "/dev/full", "it is a device, not a file"},
+        {"in a missing folder", dir.path("none/x.jsonl"), "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool appending : {false, true}) {
+            SCOPED_TRACE(appending ? "AppendWhole" : "CheckAppendable");
+            try {
+                if (appending)
+                    AppendWhole(c.path, "line\n");
+                else
+                    CheckAppendable(c.path);
+                EXPECT_EQ(c.reason, "") << "accepted";
+            } catch (const FileError& error) {
+                EXPECT_EQ(std::string(error.what()), "Cannot write " + c.path + ": " + c.reason);
+            }
+        }
+    }
+    EXPECT_EQ(text(readFile(dir.path("plain"))), "textline\n");
+    EXPECT_FALSE(fileExists(dir.path("none")));
 }
 
 class OutputFileTest : public ::testing::Test {
@@ -238,6 +275,90 @@ TEST_F(OutputFileTest, WriteErrorsNameTheOutputName)
         ADD_FAILURE() << "written";
     } catch (const FileError& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot write " + name() + ": File too large");
+    }
+}
+
+// A killed run leaves its temporary files; the next one that writes the
+// same output removes them, but only files of its own naming that no
+// running writer holds.
+TEST_F(OutputFileTest, LeftoversOfAKilledRunAreRemovedNotThoseInUse)
+{
+    const std::vector<std::string> kept = {
+        ".a.BIN.tooLong7", // not six letters
+        ".a.BIN.ab-cde",   // not of the letters used
+        ".b.BIN.AbCdEf",   // another output's
+        "a.BIN.AbCdEf",    // no leading dot
+        ".a.BIN.InUse1",   // a running writer holds it
+        ".a.BIN.Linked",   // a link, not a file
+    };
+    for (const std::string& name : kept) {
+        if (name != ".a.BIN.Linked")
+            writeFile(dir.path(name), name);
+    }
+    std::filesystem::create_symlink(dir.path("a.BIN.AbCdEf"), dir.path(".a.BIN.Linked"));
+    writeFile(dir.path(".a.BIN.Stale1"), std::string("left by a killed run"));
+    writeFile(dir.path(".a.BIN.Stale2"), std::string(""));
+    const int inUse = ::open(dir.path(".a.BIN.InUse1").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(inUse, 0);
+    ASSERT_EQ(::flock(inUse, LOCK_EX), 0);
+
+    OutputFile output(name());
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.path(name)) || fileExists(dir.path(name))) << name;
+    EXPECT_FALSE(fileExists(dir.path(".a.BIN.Stale1")));
+    EXPECT_FALSE(fileExists(dir.path(".a.BIN.Stale2")));
+    ::close(inUse);
+
+    // Its own temporary file is held while it is written: a second writer
+    // of the same name leaves it alone.
+    output.writeAll("first", 5);
+    OutputFile second(name());
+    second.writeAll("second", 6);
+    output.commit();
+    EXPECT_EQ(text(readFile(name())), "first");
+    second.commit();
+    EXPECT_EQ(text(readFile(name())), "second");
+}
+
+// Two outputs that belong together take their names together or not at all.
+TEST_F(OutputFileTest, PairTakesItsNamesTogetherOrNotAtAll)
+{
+    const std::string image = dir.path("a.BIN");
+    const std::string records = dir.path("a.TUF");
+    struct Case {
+        const char* name;
+        bool earlierPair;
+        bool failing; // the second name becomes a directory before the commit
+    };
+    for (const Case& c : {Case{"both new", false, false}, Case{"over an earlier pair", true, false},
+                          Case{"second fails, earlier pair", true, true}, Case{"second fails, none", false, true}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(image);
+        std::filesystem::remove_all(records);
+        if (c.earlierPair) {
+            writeFile(image, std::string("old image"));
+            writeFile(records, std::string("old records"));
+        }
+        OutputFile first(image);
+        OutputFile second(records);
+        first.writeAll("new image", 9);
+        second.writeAll("new records", 11);
+        if (c.failing) {
+            std::filesystem::remove(records);
+            std::filesystem::create_directory(records);
+            EXPECT_THROW(CommitTogether(first, second), FileError);
+            if (c.earlierPair) {
+                EXPECT_EQ(text(readFile(image)), "old image");
+            }
+            const std::vector<std::string> left =
+                c.earlierPair ? std::vector<std::string>{"a.BIN", "a.TUF"} : std::vector<std::string>{"a.TUF"};
+            EXPECT_EQ(directoryNames(dir.dir()), left);
+            continue;
+        }
+        CommitTogether(first, second);
+        EXPECT_EQ(text(readFile(image)), "new image");
+        EXPECT_EQ(text(readFile(records)), "new records");
+        EXPECT_EQ(directoryNames(dir.dir()), (std::vector<std::string>{"a.BIN", "a.TUF"}));
     }
 }
 

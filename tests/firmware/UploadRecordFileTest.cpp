@@ -188,36 +188,57 @@ TEST_F(UploadRecordFileTest, UnwritableRecordFileNamesFileAndReason)
     }
 }
 
-TEST_F(UploadRecordFileTest, FailedWriteKeepsTheEarlierRecordFile)
+// The image and its records appear together or not at all: a record file
+// that cannot be written leaves an earlier pair as it was, or no pair.
+TEST_F(UploadRecordFileTest, FailedRecordFileKeepsTheEarlierPair)
 {
-    ImageFile image = makeImage(FactoryBlockCount);
-    image.write(0, randomBytes(20 * 128, 7));
-    image.save(); // the image is written before the limit comes in
-    writeFile(recordPath(), std::string("an older record file"));
-    {
-        FileSizeLimit limit(1000);
+    struct Case {
+        const char* name;
+        bool earlierPair;
+        bool recordNameIsDirectory; // else the disk fills while it is written
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"disk full, earlier pair", true, false, "Cannot write %: File too large"},
+        {"disk full, no earlier pair", false, false, "Cannot write %: File too large"},
+        {"record name a directory, earlier image", true, true, "Cannot create %: it is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(recordPath());
+        std::filesystem::remove_all(dir.path("image.BIN"));
+        if (c.earlierPair)
+            writeFile(dir.path("image.BIN"), std::string("an older image"));
+        if (c.recordNameIsDirectory)
+            std::filesystem::create_directory(recordPath());
+        else if (c.earlierPair)
+            writeFile(recordPath(), std::string("an older record file"));
+        const std::vector<std::string> before = directoryNames(dir.dir());
+
+        ImageFile image = makeImage(FactoryBlockCount);
+        // The record file outgrows the image, which is written before the
+        // limit comes in.
+        image.write(0, randomBytes(FactoryBlockCount * 128, 7));
+        image.save();
         try {
+            FileSizeLimit limit(FactoryBlockCount * 128 + 1000);
             MakeUploadRecordFile(image, recordPath());
             ADD_FAILURE() << "no error";
         } catch (const FileError& error) {
-            EXPECT_EQ(std::string(error.what()), "Cannot write " + recordPath() + ": File too large");
+            std::string expected = c.reason;
+            expected.replace(expected.find('%'), 1, recordPath());
+            EXPECT_EQ(std::string(error.what()), expected);
+        }
+        EXPECT_EQ(directoryNames(dir.dir()), before);
+        if (c.earlierPair) {
+            const Bytes kept = readFile(dir.path("image.BIN"));
+            EXPECT_EQ(std::string(kept.begin(), kept.end()), "an older image");
+        }
+        if (c.earlierPair && !c.recordNameIsDirectory) {
+            const Bytes kept = readFile(recordPath());
+            EXPECT_EQ(std::string(kept.begin(), kept.end()), "an older record file");
         }
     }
-    const Bytes kept = readFile(recordPath());
-    EXPECT_EQ(std::string(kept.begin(), kept.end()), "an older record file");
-    EXPECT_EQ(directoryNames(dir.dir()), (std::vector<std::string>{"image.BIN", "image.TUF"}));
-}
-
-TEST_F(UploadRecordFileTest, FailedWriteWithoutEarlierFileLeavesNothing)
-{
-    ImageFile image = makeImage(FactoryBlockCount);
-    image.write(0, randomBytes(20 * 128, 7));
-    image.save();
-    {
-        FileSizeLimit limit(1000);
-        EXPECT_THROW(MakeUploadRecordFile(image, recordPath()), FileError);
-    }
-    EXPECT_EQ(directoryNames(dir.dir()), std::vector<std::string>{"image.BIN"});
 }
 
 // A record file in which every record is good.

@@ -99,3 +99,13 @@ TEST(ProgramDir, BuiltInInstallLocationIsNeverUsedForFiles)
 }
 
 } // namespace
+
+namespace {
+
+// An unset variable in a script gives an empty --home: never the default.
+TEST(ProgramDir, EmptyHomeOptionIsRefused)
+{
+    EXPECT_THROW(resolveProgramDir(std::string(), "/tmp", "/usr/bin"), std::invalid_argument);
+}
+
+} // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -309,3 +310,117 @@ TEST_F(FileSafetyTest, InputThatIsNotAFileIsNamedForWhatItIs)
 }
 
 } // namespace
+
+// Every kind of name the program opens (settings, capture, log, outputs)
+// with a FIFO, a directory, a device or a link at it: nothing waits on
+// open(), nothing is written through a link, and a refusal names the file.
+TEST_F(FileSafetyTest, NoNameBlocksOrIsWrittenThroughALink)
+{
+    enum class Kind { Fifo, Directory, Device, Link };
+    enum class Use { Settings, Capture, Log, Output };
+    struct KindCase {
+        Kind kind;
+        const char* name;
+        const char* fault; // in the message; empty where the link is followed or replaced
+    };
+    struct UseCase {
+        Use use;
+        const char* fileName;
+    };
+    const KindCase kinds[] = {{Kind::Fifo, "FIFO", "it is a FIFO"},
+                              {Kind::Directory, "directory", "it is a directory"},
+                              {Kind::Device, "device", "it is a device"},
+                              {Kind::Link, "link", "symbolic link"}};
+    const UseCase uses[] = {{Use::Settings, "commsUP.txt"},
+                            {Use::Capture, "Capture.txt"},
+                            {Use::Log, "uploads.jsonl"},
+                            {Use::Output, "Firmware.BIN"}};
+    TempDir outside;
+    for (const UseCase& u : uses) {
+        for (const KindCase& k : kinds) {
+            SCOPED_TRACE(std::string(u.fileName) + " is a " + k.name);
+            for (const char* name : {"commsUP.txt", "Capture.txt", "uploads.jsonl", "Firmware.BIN", "Firmware.TUF"})
+                fs::remove_all(home.file(name));
+            const std::string path = home.file(u.fileName);
+            const std::string victimText = "2,57600\r\n";
+            outside.write("victim", victimText);
+            switch (k.kind) {
+            case Kind::Fifo: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
+            case Kind::Directory: fs::create_directory(path); break;
+            case Kind::Device:
+                // The numbers of /dev/null; only root may make a device node.
+                if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                    continue;
+                break;
+            case Kind::Link: fs::create_symlink(outside.file("victim"), path); break;
+            }
+            ui.errors.clear();
+            makeForm(sim::UnitConfig{}); // reads the settings at start-up
+            const bool isLink = k.kind == Kind::Link;
+            auto expectNamed = [&] {
+                ASSERT_FALSE(ui.errors.empty());
+                EXPECT_NE(ui.errors.back().find(path), std::string::npos) << ui.errors.back();
+                EXPECT_NE(ui.errors.back().find(k.fault), std::string::npos) << ui.errors.back();
+            };
+            switch (u.use) {
+            case Use::Settings:
+                if (isLink) {
+                    // A settings file is only read: a link to one is followed.
+                    EXPECT_TRUE(ui.errors.empty());
+                    EXPECT_EQ(form->View.CommPortBox.text(), "2");
+                } else {
+                    expectNamed();
+                    EXPECT_NE(ui.errors.back().find("ignored"), std::string::npos) << ui.errors.back();
+                    EXPECT_EQ(form->View.CommPortBox.text(), "1");
+                }
+                break;
+            case Use::Capture:
+                form->BtnCaptureFileClick();
+                EXPECT_FALSE(form->CaptureEnabled());
+                expectNamed();
+                break;
+            case Use::Log:
+                form->setJobLog(path, "9.9");
+                form->Btn2UploadClick();
+                runUntilIdle(100);
+                ASSERT_FALSE(jobs.results.empty());
+                EXPECT_EQ(jobs.results.back().kind, JobEnd::FileError);
+                EXPECT_FALSE(link->isOpen()); // the unit was never touched
+                expectNamed();
+                break;
+            case Use::Output:
+                home.write("Firmware.h86", goodHex);
+                EXPECT_EQ(choose(home.file("Firmware.h86")), isLink);
+                if (isLink) {
+                    EXPECT_FALSE(fs::is_symlink(path)); // replaced, not followed
+                    EXPECT_TRUE(ui.errors.empty());
+                } else {
+                    expectNamed();
+                    EXPECT_FALSE(home.exists("Firmware.TUF"));
+                }
+                break;
+            }
+            EXPECT_EQ(outside.read("victim"), victimText);
+            fs::remove_all(path);
+        }
+    }
+}
+
+// A settings file is a few short lines: a large one is never read whole and
+// counts as missing, with a note naming it.
+TEST_F(FileSafetyTest, OversizedSettingsFileIsIgnoredWithANote)
+{
+    for (const char* name : {"commsUP.txt", "transfer.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string first = std::string(name) == "commsUP.txt" ? "2,38400\r\n" : "fast-transfer=on\n";
+        home.write(name, first + std::string(1024 * 1024, '#'));
+        ui.errors.clear();
+        makeForm(sim::UnitConfig{});
+        ASSERT_EQ(ui.errors.size(), 1u);
+        EXPECT_EQ(ui.errors[0], "Cannot read " + home.file(name) +
+                                    ": it is larger than 4096 bytes, too large for a settings file; it is ignored");
+        EXPECT_EQ(form->View.CommPortBox.text(), "1");
+        EXPECT_FALSE(form->View.ChkFastTransfer.checked());
+        fs::remove(home.file(name));
+    }
+}

@@ -1,6 +1,7 @@
 // The log of every job that met a unit: one whole line of JSON per job,
 // whatever the end, and nothing for work that never met one.
 
+#include "jobs/JobLog.h"
 #include "jobs/factory/TargetImages.h"
 #include "tests/support/UnitFixture.h"
 
@@ -8,6 +9,7 @@
 #include <QJsonObject>
 
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -154,6 +156,100 @@ TEST_F(JobLogTest, JobsEndingTogetherWriteWholeLines)
     std::vector<std::string> devices = {field(written[0], "device"), field(written[1], "device")};
     std::sort(devices.begin(), devices.end());
     EXPECT_EQ(devices, (std::vector<std::string>{"/dev/other", "/dev/sim1"}));
+}
+
+// Names are whatever bytes the system holds; the log stays valid UTF-8 JSON
+// and the bytes can still be told.
+TEST(JsonStringTest, BytesThatAreNotUtf8AreWrittenAsHexText)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"plain", "fw.h86", "\"fw.h86\""},
+        {"Latin-1 byte", "fw\xe9.h86", "\"fw\\\\xE9.h86\""},
+        {"UTF-8 kept", "fw\xc3\xa9.h86", "\"fw\xc3\xa9.h86\""},
+        {"four-byte UTF-8 kept", "\xf0\x9f\x94\xa7", "\"\xf0\x9f\x94\xa7\""},
+        {"cut sequence", "\xe2\x82", "\"\\\\xE2\\\\x82\""},
+        {"stray continuation", "\x80x", "\"\\\\x80x\""},
+        {"overlong slash", "\xc0\xaf", "\"\\\\xC0\\\\xAF\""},
+        {"surrogate", "\xed\xa0\x80", "\"\\\\xED\\\\xA0\\\\x80\""},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", "\"\\\\xF4\\\\x90\\\\x80\\\\x80\""},
+        {"controls", "a\tb\x01\"\\", "\"a\\tb\\u0001\\\"\\\\\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(JsonString(c.text), c.json);
+    }
+    EXPECT_EQ(OneLine("unexpected response: ERASE BLOCK TIMEOUT: \r\n\r\n"),
+              "unexpected response: ERASE BLOCK TIMEOUT:");
+    EXPECT_EQ(OneLine("a\r\nb\x07"), "a b\\x07");
+}
+
+TEST_F(JobLogTest, FileNameThatIsNotUtf8GivesAValidLine)
+{
+    makeLoggedForm();
+    const std::string file = makeRecordFile("fw\xe9", 3);
+    startUpload(file);
+    ASSERT_TRUE(runUntilIdle());
+    const std::string text = home.read("uploads.jsonl");
+    EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    const auto written = lines();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(field(written[0], "file"), home.file("fw") + "\\xE9.TUF");
+}
+
+// A log that cannot take the job's line stops the job before the port is
+// opened: no unit goes unrecorded.
+TEST_F(JobLogTest, LogThatCannotBeWrittenStopsTheJobBeforeTheUnit)
+{
+    struct Case {
+        const char* name;
+        std::function<std::string(const TempDir&)> prepare; // returns the log's path
+        const char* fault;
+    };
+    const std::vector<Case> cases = {
+        {"directory",
+         [](const TempDir& t) {
+             std::filesystem::create_directory(t.file("logdir"));
+             return t.file("logdir");
+         },
+         "it is a directory"},
+        {"FIFO",
+         [](const TempDir& t) {
+             mkfifo(t.file("log.fifo").c_str(), 0600);
+             return t.file("log.fifo");
+         },
+         "it is a FIFO"},
+        {"full disk", [](const TempDir&) { return std::string("/dev/full"); }, "it is a device"},
+        {"missing folder", [](const TempDir& t) { return t.file("none/uploads.jsonl"); }, "No such file or directory"},
+        {"link",
+         [](const TempDir& t) {
+             t.write("victim", "");
+             std::filesystem::create_symlink(t.file("victim"), t.file("linked.jsonl"));
+             return t.file("linked.jsonl");
+         },
+         "symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeForm();
+        ui.errors.clear();
+        const std::string path = c.prepare(home);
+        form->setJobLog(path, "9.9");
+        form->Btn2UploadClick();
+        runUntilIdle(100);
+        ASSERT_EQ(jobs.results.size(), 1u);
+        EXPECT_EQ(jobs.results[0].kind, JobEnd::FileError);
+        EXPECT_EQ(jobs.results[0].message, ui.errors.at(0));
+        EXPECT_NE(ui.errors[0].find("Cannot write " + path + ": "), std::string::npos) << ui.errors[0];
+        EXPECT_NE(ui.errors[0].find(c.fault), std::string::npos) << ui.errors[0];
+        EXPECT_FALSE(link->isOpen());
+        EXPECT_FALSE(form->View.BtnChooseFile.showing());
+    }
+    EXPECT_EQ(home.read("victim"), "");
 }
 
 } // namespace
