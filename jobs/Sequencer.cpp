@@ -18,6 +18,7 @@ void TForm1::Timer1Timer()
     if (CaptureEnabled())
         CaptureLine(std::to_string(jobState.SeqState), "[pn]");
     runStep(jobState.SeqState);
+    lockTransferSetting();
 }
 
 void TForm1::portLost()
@@ -92,6 +93,7 @@ void TForm1::writeJobLog(JobEnd kind, const std::string& message)
 void TForm1::endJob(JobEnd kind, const std::string& message, bool shownAsError)
 {
     jobState.SeqState = 0;
+    lockTransferSetting();
     if (loggedJobRunning) {
         loggedJobRunning = false;
         if (!jobLogPath.empty())
