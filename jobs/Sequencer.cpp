@@ -110,10 +110,11 @@ void TForm1::promptUser(JobPrompt prompt)
         jobObserver->jobWaiting(prompt);
 }
 
-void TForm1::reportProgress(JobProgress::Phase phase, int sent, int total, const std::string& text)
+void TForm1::reportProgress(JobProgress::Phase phase, int sent, int total, const std::string& text,
+                            double secondsAfter)
 {
     if (jobObserver)
-        jobObserver->jobProgress(JobProgress{phase, sent, total, text});
+        jobObserver->jobProgress(JobProgress{phase, sent, total, text, secondsAfter});
 }
 
 void TForm1::InterruptJob()

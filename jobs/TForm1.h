@@ -211,7 +211,8 @@ private:
     void showUploadSize();
     void writeJobLog(JobEnd kind, const std::string& message);
     void promptUser(JobPrompt prompt);
-    void reportProgress(JobProgress::Phase phase, int sent, int total, const std::string& text);
+    void reportProgress(JobProgress::Phase phase, int sent, int total, const std::string& text,
+                        double secondsAfter = 0);
     // The pace of a job cannot change while it talks to the unit.
     void lockTransferSetting();
     void portLost();

@@ -510,7 +510,8 @@ void MainWindow::showTimeLeft(const QString& text)
 void MainWindow::jobProgress(const JobProgress& progress)
 {
     if (progress.phase == JobProgress::Phase::Records)
-        showTimeLeft(QString::fromStdString(timeLeft.update(progress.sent, progress.total, clock.timeOfDay())));
+        showTimeLeft(QString::fromStdString(
+            timeLeft.update(progress.sent, progress.total, clock.timeOfDay(), progress.secondsAfter)));
 }
 
 void MainWindow::jobWaiting(JobPrompt)
