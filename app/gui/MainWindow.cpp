@@ -310,6 +310,7 @@ void MainWindow::buildLayout()
         if (maximum > 0)
             screenArea->ensureWidgetVisible(screens, 0, 0);
     });
+
     QWidget* capture = widgets.at(&core.View.BtnCaptureFile);
     capture->setFixedSize(210, 32);
     auto* captureState = static_cast<QLabel*>(widgets.at(&core.View.Label11));
