@@ -135,7 +135,7 @@ void CliJob::jobProgress(const JobProgress& progress)
     // for it.
     progressText = progress.text;
     if (progress.phase == JobProgress::Phase::Records)
-        showRecords(progress.sent, progress.total);
+        showRecords(progress.sent, progress.total, progress.secondsAfter);
     else
         showBootstrapLine(progress.sent, progress.text);
 }
@@ -253,7 +253,7 @@ void CliJob::showBootstrapLine(int line, const std::string& text)
     }
 }
 
-void CliJob::showRecords(int n, int m)
+void CliJob::showRecords(int n, int m, double secondsAfter)
 {
     if (m <= 0)
         return;
@@ -266,7 +266,8 @@ void CliJob::showRecords(int n, int m)
         return;
     }
     std::string counts = " " + std::to_string(n) + "/" + std::to_string(m) + " " + std::to_string(percent) + "%";
-    if (const std::string left = timeLeft.update(n, m, settings.seconds ? settings.seconds() : 0); !left.empty())
+    if (const std::string left = timeLeft.update(n, m, settings.seconds ? settings.seconds() : 0, secondsAfter);
+        !left.empty())
         counts += "  " + left;
     // The line stays one column short of the width, so the terminal never
     // wraps it; the bar gives way first.

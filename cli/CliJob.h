@@ -76,7 +76,7 @@ private:
     void finish(int status);
     void controlChanged(const Control& control);
     void printLine(const std::string& text);
-    void showRecords(int sent, int total);
+    void showRecords(int sent, int total, double secondsAfter);
     void showBootstrapLine(int line, const std::string& text);
     void drawProgress(const std::string& text);
     void endProgressLine();

@@ -38,6 +38,8 @@ struct JobProgress {
     int total = 0; // 0 where the total is not known
     // The line the screen shows for it, told before the screen shows it.
     std::string text;
+    // What the job still does after the last record (re-boot, queries).
+    double secondsAfter = 0;
 };
 
 class JobObserver {

@@ -18,6 +18,7 @@ void TForm1::Timer1Timer()
     if (CaptureEnabled())
         CaptureLine(std::to_string(jobState.SeqState), "[pn]");
     guardedStep([this] { runStep(jobState.SeqState); });
+    lockTransferSetting();
 }
 
 void TForm1::guardedStep(const std::function<void()>& step)
@@ -141,6 +142,7 @@ void TForm1::writeJobLog(JobEnd kind, const std::string& message)
 void TForm1::endJob(JobEnd kind, const std::string& message, bool shownAsError)
 {
     jobState.SeqState = 0;
+    lockTransferSetting();
     if (loggedJobRunning) {
         if (!jobLogPath.empty())
             writeJobLog(kind, message);
@@ -158,10 +160,11 @@ void TForm1::promptUser(JobPrompt prompt)
         jobObserver->jobWaiting(prompt);
 }
 
-void TForm1::reportProgress(JobProgress::Phase phase, int sent, int total, const std::string& text)
+void TForm1::reportProgress(JobProgress::Phase phase, int sent, int total, const std::string& text,
+                            double secondsAfter)
 {
     if (jobObserver)
-        jobObserver->jobProgress(JobProgress{phase, sent, total, text});
+        jobObserver->jobProgress(JobProgress{phase, sent, total, text, secondsAfter});
 }
 
 void TForm1::InterruptJob()

@@ -78,6 +78,20 @@ bool TForm1::talkingToUnit() const
     return entry && entry->needsPort;
 }
 
+TForm1::UnitStage TForm1::unitStage() const
+{
+    const StepEntry* entry = findStep(jobState.SeqState);
+    if (!entry || !entry->needsPort)
+        return UnitStage::Idle;
+    // Step 54 sends "GO"; the bootstrap loader's steps load only memory.
+    if (entry->subsystem == Subsystem::Factory || entry->number <= 54)
+        return UnitStage::NotWritten;
+    // Step 75 follows "THANK YOU"; 999 sends a record again.
+    if (entry->number >= 75 && entry->number != 999)
+        return UnitStage::Written;
+    return UnitStage::Writing;
+}
+
 void TForm1::runStep(int16_t step)
 {
     if (step == 0)

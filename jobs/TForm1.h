@@ -90,6 +90,14 @@ public:
     // The job is in a step that talks to the unit: stopping it now may
     // leave the unit half written.
     bool talkingToUnit() const;
+    // How far a job talking to the unit has come with its flash.
+    enum class UnitStage {
+        Idle,       // not talking to the unit
+        NotWritten, // before "GO": nothing on the unit has changed
+        Writing,    // erase and transfer: the unit has no working firmware
+        Written,    // after "THANK YOU": only the checks are left
+    };
+    UnitStage unitStage() const;
 
     // The job's state, grouped by the subsystem that owns it; front ends
     // read it here and change it only through the handlers.
@@ -227,7 +235,10 @@ private:
     void showUploadSize();
     void writeJobLog(JobEnd kind, const std::string& message);
     void promptUser(JobPrompt prompt);
-    void reportProgress(JobProgress::Phase phase, int sent, int total, const std::string& text);
+    void reportProgress(JobProgress::Phase phase, int sent, int total, const std::string& text,
+                        double secondsAfter = 0);
+    // The pace of a job cannot change while it talks to the unit.
+    void lockTransferSetting();
     void portLost();
     // A file error of a running job: shown, in the history of the factory
     // job, and the end of the job.

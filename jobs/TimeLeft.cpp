@@ -10,7 +10,7 @@ constexpr double secondsPerDay = 24 * 3600;
 
 } // namespace
 
-std::string TimeLeft::update(int sent, int total, double now)
+std::string TimeLeft::update(int sent, int total, double now, double secondsAfter)
 {
     if (total <= 0)
         return {};
@@ -30,7 +30,7 @@ std::string TimeLeft::update(int sent, int total, double now)
     const int done = sent - firstSent;
     if (done <= 0 || elapsed <= 0)
         return {};
-    const long long left = std::llround(elapsed / done * std::max(total - sent, 0));
+    const long long left = std::llround(elapsed / done * std::max(total - sent, 0) + std::max(secondsAfter, 0.0));
     char text[32];
     std::snprintf(text, sizeof text, "%02lld:%02lld left", left / 60, left % 60);
     return text;

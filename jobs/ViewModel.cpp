@@ -39,6 +39,14 @@ void Control::setVisible(bool visible)
     changed();
 }
 
+void Control::setEnabled(bool enabled)
+{
+    if (enabled == usable)
+        return;
+    usable = enabled;
+    changed();
+}
+
 bool Control::showing() const
 {
     for (const Control* c = this; c; c = c->parentControl)

@@ -30,6 +30,9 @@ public:
     void setVisible(bool visible);
     void show() { setVisible(true); }
     void hide() { setVisible(false); }
+    // A disabled control shows but cannot be changed.
+    bool enabled() const { return usable; }
+    void setEnabled(bool enabled);
     // Visible itself and inside visible boxes.
     bool showing() const;
     int fontSize() const { return size; }
@@ -46,6 +49,7 @@ private:
     std::string controlName;
     std::string text;
     bool shown;
+    bool usable = true;
     Control* parentControl;
     int size = 0;
     Colour fontColour = Colour::Default;

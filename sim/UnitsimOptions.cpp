@@ -188,6 +188,8 @@ const std::vector<Option>& options()
          [](UnitsimOptions& o, const std::string&, const std::string&) { o.unit.silent = true; }},
         {"--help", nullptr, "show this text and exit",
          [](UnitsimOptions& o, const std::string&, const std::string&) { o.help = true; }},
+        {"--version", nullptr, "show the version and exit",
+         [](UnitsimOptions& o, const std::string&, const std::string&) { o.version = true; }},
     };
     return table;
 }
@@ -224,7 +226,7 @@ UnitsimOptions parseUnitsimOptions(const std::vector<std::string>& args)
         }
         option->apply(result, name, value);
     }
-    if (!result.help && result.linkPath.empty())
+    if (!result.help && !result.version && result.linkPath.empty())
         throw UsageError("--link PATH is required (see --help)");
     return result;
 }

@@ -14,6 +14,7 @@ struct UnitsimOptions {
     std::string readyFile; // gets the device path once the link exists
     bool quiet = false;    // no event lines on stderr
     bool help = false;
+    bool version = false;
     UnitConfig unit;
 };
 

@@ -23,6 +23,10 @@ int main(int argc, char** argv)
         std::cout << sim::unitsimHelp();
         return 0;
     }
+    if (options.version) {
+        std::cout << "unitsim 1.0\n";
+        return 0;
+    }
     // By default the chip insists on the program's own Loader 2.
     if (options.unit.expectedLoader2.empty())
         options.unit.expectedLoader2 = sim::DefaultLoader2();

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -126,6 +127,7 @@ void TForm2::buildControls()
     connect(FileListBox1, &QListWidget::itemDoubleClicked, this, [this] { FileListBox1DblClick(); });
     connect(DirectoryListBox1, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { directoryOpened(item); });
+    DirectoryListBox1->installEventFilter(this);
     connect(FilterComboBox1, &QComboBox::currentIndexChanged, this, [this] {
         refreshFiles();
         FileNameBox->setText(mask());
@@ -243,6 +245,21 @@ void TForm2::directoryOpened(QListWidgetItem* item)
     bool moved = item->text() == parentEntry ? next.cdUp() : next.cd(item->text());
     if (moved)
         setDirectory(next.absolutePath());
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DirectoryListBox1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            directoryOpened(DirectoryListBox1->currentItem());
+            // The keyboard stays in the list of the folder just opened.
+            if (DirectoryListBox1->count() > 0 && !DirectoryListBox1->currentItem())
+                DirectoryListBox1->setCurrentRow(0);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TForm2::driveChosen(int index)

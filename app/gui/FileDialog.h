@@ -48,6 +48,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Enter in the folder list opens the folder instead of pressing OK.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();

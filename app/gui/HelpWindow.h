@@ -13,8 +13,19 @@ public:
     void showTopic(int topic);
     QTextBrowser* browser() const { return view; }
 
+    // The window's size on a screen with this much room: its own size where
+    // it fits, else what is left beside a margin and its frame.
+    static QSize sizeFor(const QSize& room);
+
     static const QString helpUrl;
 
+protected:
+    // Escape closes the window, as it would a dialog.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    // Sized and placed on the screen the main window is on.
+    void fitToScreen();
+
     QTextBrowser* view;
 };

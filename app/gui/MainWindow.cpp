@@ -23,6 +23,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -30,8 +31,31 @@ namespace {
 constexpr int defaultPointSize = 10;
 const QSize sideButtonSize(160, 40);
 
-const char* const closeQuestionText =
-    "An upload is running. Closing now leaves the unit without working firmware. Close anyway?";
+const char* const fastTransferTip =
+    "Sends each block as soon as the unit asks for it, instead of at the next 50 ms tick:\n"
+    "the upload takes about half the time. It cannot be changed while a job runs.";
+
+// The focus frame: thick enough to see at a glance on every kind of control.
+const char* const focusStyle = R"(
+QPushButton:focus { border: 3px solid #1f5fbf; border-radius: 4px; background-color: #e6eefb; padding: 2px 8px; }
+QCheckBox:focus { border: 3px solid #1f5fbf; border-radius: 4px; padding: 1px 3px; }
+QComboBox:focus, QPlainTextEdit:focus { border: 3px solid #1f5fbf; border-radius: 2px; }
+)";
+
+// Worded for what closing would do to the unit at this point of the job.
+QString closeQuestionText(TForm1::UnitStage stage)
+{
+    switch (stage) {
+    case TForm1::UnitStage::Written:
+        return "The firmware is written. Closing now only skips the check of the unit's memory checksum. "
+               "Close anyway?";
+    case TForm1::UnitStage::Writing:
+        return "An upload is running. Closing now leaves the unit without working firmware. Close anyway?";
+    case TForm1::UnitStage::NotWritten:
+    case TForm1::UnitStage::Idle: break;
+    }
+    return "A job is running, but nothing has been written to the unit yet. Close anyway?";
+}
 
 QFont arial(int points, bool bold = false, bool italic = false)
 {
@@ -54,6 +78,7 @@ MainWindow::MainWindow(TForm1& core, Clock& clock, PortDescriber describePort, b
     setFont(arial(defaultPointSize));
     buildWidgets();
     buildLayout();
+    setUpKeyboard();
     for (const Control* control : core.View.controls())
         render(*control);
 
@@ -180,6 +205,7 @@ QWidget* MainWindow::createWidget(Control& control, QWidget* parent)
     }
     case Control::Kind::CheckBox: {
         auto* box = new QCheckBox(parent);
+        box->setToolTip(fastTransferTip);
         auto* model = static_cast<CheckBoxControl*>(&control);
         connect(box, &QCheckBox::toggled, this, [this, model](bool checked) {
             if (checked == model->checked())
@@ -216,10 +242,14 @@ void MainWindow::connectButton(QWidget* widget, const std::string& name)
     // Close asks before a running upload is left, and before the capture
     // file closes, so that a no leaves everything as it was.
     const bool asks = name == "BtnClose";
-    connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this, [this, form, handler, asks] {
+    // Buttons that move a job on hide themselves; the focus goes on.
+    const bool movesOn = name != "BtnClose" && name != "BtnHelp" && name != "BtnCaptureFile";
+    connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this, [this, form, handler, asks, movesOn] {
         if (asks && !mayClose())
             return;
         runGuarded([form, handler] { (form->*handler)(); });
+        if (movesOn)
+            placeFocus();
     });
 }
 
@@ -229,7 +259,7 @@ void MainWindow::buildLayout()
     // for it; the logo gives up height first.
     auto* page = new QWidget;
     page->setObjectName("Page");
-    auto* logo = new LogoWidget(page);
+    logo = new LogoWidget(page);
     logo->setObjectName("Image1");
 
     QWidget* title = widgets.at(&core.View.Label5);
@@ -319,6 +349,41 @@ void MainWindow::buildLayout()
     root->addLayout(footerRow);
 }
 
+void MainWindow::setUpKeyboard()
+{
+    setStyleSheet(focusStyle);
+    // The scroll area is no stop of its own: Tab reaches what is inside it.
+    screenArea->setFocusPolicy(Qt::NoFocus);
+    ViewModel& v = core.View;
+    const Control* order[] = {&v.CommPortBox, &v.BtnBoot,        &v.BaudRateBox,     &v.Btn2Upload,
+                              &v.BtnChooseFile, &v.ChkFastTransfer, &v.BtnStartRun,    &v.FUpHist,
+                              &v.BtnGoOn,     &v.BtnRepeatUpload, &v.BtnBackToStart, &v.BtnCaptureFile,
+                              &v.BtnHelp,     &v.BtnClose};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(widgets.at(order[i]), widgets.at(order[i + 1]));
+    for (const Control* c : order)
+        if (c->kind() == Control::Kind::Button)
+            widgets.at(c)->setFocusPolicy(Qt::StrongFocus);
+    widgets.at(&v.CommPortBox)->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* MainWindow::neededControl() const
+{
+    const ViewModel& v = core.View;
+    for (const Control* c : {&v.BtnGoOn, &v.BtnChooseFile, &v.BtnStartRun, &v.BtnRepeatUpload, &v.BtnBackToStart})
+        if (c->showing())
+            return widgets.at(c);
+    if (v.OpeningBox.showing())
+        return widgets.at(&v.CommPortBox);
+    // A job runs: nothing to press but Help, and Close that asks.
+    return widgets.at(&v.BtnHelp);
+}
+
+void MainWindow::placeFocus()
+{
+    neededControl()->setFocus(Qt::OtherFocusReason);
+}
+
 QWidget* MainWindow::widgetFor(const std::string& controlName) const
 {
     const Control* control = core.View.find(controlName);
@@ -367,6 +432,12 @@ void MainWindow::render(const Control& control)
     }
 
     widget->setVisible(control.visible());
+    widget->setEnabled(control.enabled());
+    if (&control == &core.View.Label5)
+        fitHeading();
+    // The gauge goes when the transfer ends; the time left goes with it.
+    if (&control == &core.View.Gauge && !control.visible() && runTimeLeft)
+        runTimeLeft->clear();
 
     QFont font = designFonts.count(&control) ? designFonts.at(&control) : arial(defaultPointSize);
     if (control.fontSize() > 0)
@@ -440,20 +511,27 @@ void MainWindow::showTimeLeft(const QString& text)
 void MainWindow::jobProgress(const JobProgress& progress)
 {
     if (progress.phase == JobProgress::Phase::Records)
-        showTimeLeft(QString::fromStdString(timeLeft.update(progress.sent, progress.total, clock.timeOfDay())));
+        showTimeLeft(QString::fromStdString(
+            timeLeft.update(progress.sent, progress.total, clock.timeOfDay(), progress.secondsAfter)));
+}
+
+void MainWindow::jobWaiting(JobPrompt)
+{
+    placeFocus();
 }
 
 void MainWindow::jobEnded(const JobResult&)
 {
     timeLeft.reset();
     showTimeLeft({});
+    placeFocus();
 }
 
 bool MainWindow::mayClose()
 {
     if (!core.talkingToUnit())
         return true;
-    if (!closeQuestion(closeQuestionText))
+    if (!closeQuestion(closeQuestionText(core.unitStage())))
         return false;
     // The upload may have ended by itself while the question was open.
     if (core.talkingToUnit())
@@ -475,6 +553,26 @@ void MainWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     activate();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitHeading();
+}
+
+void MainWindow::fitHeading()
+{
+    // Where the screen and the heading do not both fit, the heading goes
+    // whole: a title cut at the top edge helps nobody.
+    QWidget* title = widgets.at(&core.View.Label5);
+    QLayout* pageLayout = screenArea->widget()->layout();
+    const int headingHeight =
+        logo->minimumSizeHint().height() + title->height() + 2 * pageLayout->spacing();
+    const int least = pageLayout->minimumSize().height() + (title->isVisibleTo(this) ? 0 : headingHeight);
+    const bool fits = least <= screenArea->height();
+    logo->setVisible(fits);
+    title->setVisible(fits);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -46,10 +46,12 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildWidgets();
     void buildLayout();
+    void fitHeading();
     QWidget* createWidget(Control& control, QWidget* parent);
     QLabel* createTimeLeftLabel(QWidget* parent, const char* name);
     void connectButton(QWidget* widget, const std::string& name);
@@ -61,6 +63,13 @@ private:
     // False when the user keeps a running upload; after a yes it has ended.
     bool mayClose();
 
+    // The focus on the control the user needs next, and a visible frame
+    // around it; Tab goes through the controls in the order they are read.
+    void setUpKeyboard();
+    void placeFocus();
+    QWidget* neededControl() const;
+
+    void jobWaiting(JobPrompt prompt) override;
     void jobProgress(const JobProgress& progress) override;
     void jobEnded(const JobResult& result) override;
 
@@ -72,6 +81,7 @@ private:
     QTimer timer;
     Question closeQuestion;
     QScrollArea* screenArea = nullptr;
+    QWidget* logo = nullptr;
     QWidget* screens = nullptr;
     ElidedLabel* portDevice = nullptr;
     QLabel* runTimeLeft = nullptr;

@@ -76,8 +76,8 @@ int main(int argc, char** argv)
     setApplicationIdentity();
     // The installed theme has every size; the built-in one works uninstalled.
     QApplication::setWindowIcon(
-        QIcon::fromTheme("org.example.flashupload", QIcon(":/icons/256/org.example.flashupload.png")));
-    QApplication::setDesktopFileName("org.example.flashupload");
+        QIcon::fromTheme("internal.tarnell.flashupload", QIcon(":/icons/256/internal.tarnell.flashupload.png")));
+    QApplication::setDesktopFileName("internal.tarnell.flashupload");
 
     // Qt's own options (-platform, -style ...) are gone from the arguments.
     QCommandLineParser parser;

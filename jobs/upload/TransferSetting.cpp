@@ -30,3 +30,8 @@ void TForm1::ChkFastTransferClick()
     }
     writeSettingsFile(SettingsName, (View.ChkFastTransfer.checked() ? FastLine : "fast-transfer=off") + "\n");
 }
+
+void TForm1::lockTransferSetting()
+{
+    View.ChkFastTransfer.setEnabled(!talkingToUnit());
+}

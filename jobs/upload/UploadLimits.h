@@ -18,6 +18,18 @@ inline constexpr int VerifiedFromBlocks = 2000;
 inline constexpr uint16_t ApplicationBaud = 9600; // the unit's application after the re-boot
 inline constexpr uint16_t DefaultBaud = 38400;    // the rate the baud box offers first
 
+// What an upload takes beside its records, for the estimate and the time
+// left: the unit's erase (as long as the simulated unit's by default), and
+// the ticks of the handshake, of the steps around the erase and of the
+// closing exchange and the two queries.
+inline constexpr double EraseSeconds = 1.5;
+inline constexpr double TickSeconds = 0.05;
+inline constexpr int StartTicks = 10;
+inline constexpr int ClosingTicks = 3;
+inline constexpr int QueryTicks = 8;
+// The unit's time from the end of a record to its next request.
+inline constexpr double UnitTurnaroundSeconds = 0.001;
+
 // Fast transfer (beyond the step design).
 inline constexpr double LineBytesPerRecord = 135 + 12; // a record one way, "SEND BLOCK" CR LF the other
 inline constexpr double FastResendRecordTimes = 4;     // a silent unit is asked again after this long

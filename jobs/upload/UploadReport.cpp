@@ -69,11 +69,29 @@ std::string ElapsedText(double startSeconds, double nowSeconds)
     return text;
 }
 
+double SecondsAfterRecords(int blockTotal)
+{
+    double seconds = upload::ClosingTicks * upload::TickSeconds;
+    if (blockTotal >= upload::VerifiedFromBlocks)
+        seconds += (upload::RebootTicks + upload::QueryTicks) * upload::TickSeconds;
+    return seconds;
+}
+
+double UploadSeconds(uint16_t baudRate, int blockTotal, bool fast)
+{
+    // A record one way and the unit's request the other, then its turnaround.
+    const double recordSeconds = upload::LineBytesPerRecord * 10.0 / std::max<uint16_t>(baudRate, 1) +
+                                 upload::UnitTurnaroundSeconds;
+    // Without fast transfer a record goes at the first tick after the request.
+    const double perRecord =
+        fast ? recordSeconds : std::max(1.0, std::ceil(recordSeconds / upload::TickSeconds)) * upload::TickSeconds;
+    return upload::EraseSeconds + upload::StartTicks * upload::TickSeconds + blockTotal * perRecord +
+           SecondsAfterRecords(blockTotal);
+}
+
 std::string FastEstimateText(uint16_t baudRate, int blockTotal)
 {
-    // The line's own pace: a record one way and the unit's request the other.
-    const double seconds = blockTotal * upload::LineBytesPerRecord * 10.0 / std::max<uint16_t>(baudRate, 1);
-    return QuarterMinutesText(std::llround(seconds / 15.0));
+    return QuarterMinutesText(std::llround(UploadSeconds(baudRate, blockTotal, true) / 15.0));
 }
 
 void TForm1::showUploadSize()
@@ -93,7 +111,9 @@ void TForm1::showProgress()
 {
     std::string text = "Sending block " + std::to_string(uploadState.BlocksSent) + " of " +
                        std::to_string(uploadState.BlockTotal) + "...";
-    reportProgress(JobProgress::Phase::Records, uploadState.BlocksSent, uploadState.BlockTotal, text);
+    // A factory job ends with its last record.
+    reportProgress(JobProgress::Phase::Records, uploadState.BlocksSent, uploadState.BlockTotal, text,
+                   jobState.IsMainUpload ? SecondsAfterRecords(uploadState.BlockTotal) : 0);
     View.Gauge.setProgress(uploadState.BlocksSent);
     View.FUpHist.replaceLastLine(text);
     View.Label2.setCaption(text);

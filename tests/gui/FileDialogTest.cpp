@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,23 @@ TEST_F(FileDialogTest, DoubleClickOnADirectoryOpensIt)
 
     emit directories()->itemDoubleClicked(directories()->item(0));
     EXPECT_EQ(dialog->currentDirectory().toStdString(), home);
+}
+
+TEST_F(FileDialogTest, EnterInTheFolderListOpensTheFolder)
+{
+    open();
+    dialog->show();
+    directories()->setFocus();
+    directories()->setCurrentRow(2);
+    QTest::keyClick(directories(), Qt::Key_Return);
+    EXPECT_EQ(dialog->currentDirectory().toStdString(), home + "/sub");
+    EXPECT_TRUE(dialog->isVisible()) << "Enter opened the folder, it did not press OK";
+    // The list keeps the keyboard: Enter again goes back up.
+    ASSERT_NE(directories()->currentItem(), nullptr);
+    EXPECT_EQ(directories()->currentItem()->text(), "..");
+    QTest::keyClick(directories(), Qt::Key_Enter);
+    EXPECT_EQ(dialog->currentDirectory().toStdString(), home);
+    dialog->hide();
 }
 
 TEST_F(FileDialogTest, LinksToDevicesAreNotListedAsDirectories)

@@ -25,6 +25,8 @@ protected:
     void SetUp() override
     {
         makeWindow(testDevice, [](const std::string& port) { return "device of " + QString::fromStdString(port); });
+        // A 1366x768 screen: room for the heading above the screen.
+        window->resize(1366, 704);
         window->show();
     }
 

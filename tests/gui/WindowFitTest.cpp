@@ -131,6 +131,26 @@ TEST_F(WindowFitTest, EveryControlCanBeReachedOnSmallScreens)
     EXPECT_GT(tried, 0) << "no screen at scale " << window->devicePixelRatioF();
 }
 
+TEST_F(WindowFitTest, TheTitleShowsWholeOrNotAtAll)
+{
+    for (const ScreenCase& c : smallScreens) {
+        if (!qFuzzyCompare(c.scale, window->devicePixelRatioF()))
+            continue;
+        SCOPED_TRACE(c.name);
+        window->resize(roomOn(c.pixels));
+        settle();
+        QWidget* title = window->widgetFor("Label5");
+        if (title->isVisible()) {
+            EXPECT_EQ(title->visibleRegion().boundingRect(), title->rect());
+        }
+    }
+    // Where there is room it is there.
+    window->resize(1366, 1000);
+    settle();
+    EXPECT_TRUE(window->widgetFor("Label5")->isVisible());
+    EXPECT_TRUE(window->findChild<QWidget*>("Image1")->isVisible());
+}
+
 TEST_F(WindowFitTest, WhenShortTheScreenShowsWholeBeforeTheLogo)
 {
     window->resize(roomOn({1366, 768}));

@@ -1,63 +1,20 @@
 // The window during a job with the simulated unit: the time left beside the
 // progress, and Close while the unit is being written.
 
-#include "app/gui/MainWindow.h"
 #include "jobs/factory/TargetImages.h"
-#include "tests/support/UnitFixture.h"
+#include "jobs/upload/UploadLimits.h"
+#include "tests/gui/WindowJobFixture.h"
 
-#include "GuiTestSupport.h"
-
-#include <QLabel>
-#include <QPushButton>
+#include <QCheckBox>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using WindowJobTest = WindowJobFixture;
+
 const QString closeQuestion =
     "An upload is running. Closing now leaves the unit without working firmware. Close anyway?";
-
-class WindowJobTest : public UnitFixture {
-protected:
-    std::unique_ptr<MainWindow> window;
-    std::vector<QString> questions;
-    bool answerYes = false;
-
-    void makeWindow(sim::UnitConfig config = {})
-    {
-        testApplication();
-        window.reset();
-        makeForm(std::move(config));
-        form->setJobLog(home.file("uploads.jsonl"), "test");
-        window = std::make_unique<MainWindow>(
-            *form, clock, [](const std::string&) { return QString(); }, false);
-        window->setCloseQuestion([this](const QString& text) {
-            questions.push_back(text);
-            return answerYes;
-        });
-        window->show();
-    }
-    void TearDown() override { window.reset(); }
-
-    QString label(const char* name) { return window->findChild<QLabel*>(name)->text(); }
-    QPushButton* button(const char* name) { return window->findChild<QPushButton*>(name); }
-
-    // Software Upload through the window's buttons, up to records on the way.
-    void uploadUntilRecords(int records)
-    {
-        makeWindow();
-        const std::string file = makeRecordFile("fw", records);
-        button("Btn2Upload")->click();
-        ASSERT_TRUE(runUntilIdle(100));
-        ui.nextFile = file;
-        button("BtnChooseFile")->click();
-        ASSERT_TRUE(runUntilIdle(1000));
-        button("BtnStartRun")->click();
-        for (int i = 0; i < 20000 && form->upload().BlocksSent < records / 2; ++i)
-            tick();
-        ASSERT_EQ(form->upload().BlocksSent, records / 2);
-    }
-};
 
 TEST_F(WindowJobTest, TimeLeftShowsBesideTheGaugeAndGoesAtTheEnd)
 {
@@ -139,6 +96,66 @@ TEST_F(WindowJobTest, ClosingDuringAnUploadAsksFirst)
         else
             EXPECT_FALSE(window->isVisible());
     }
+}
+
+TEST_F(WindowJobTest, FastTransferCannotBeChangedWhileTheUnitIsTalkedTo)
+{
+    uploadUntilRecords(200);
+    auto* fast = window->findChild<QCheckBox*>("ChkFastTransfer");
+    EXPECT_FALSE(fast->toolTip().isEmpty());
+    EXPECT_FALSE(fast->isEnabled());
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_TRUE(fast->isEnabled());
+}
+
+TEST_F(WindowJobTest, TimeLeftGoesWhenTheTransferEnds)
+{
+    uploadUntilRecords(upload::VerifiedFromBlocks);
+    EXPECT_TRUE(label("RunTimeLeft").endsWith(" left"));
+    // The unit re-boots before its checksum is asked: no gauge, no time left.
+    ASSERT_TRUE(runUntilStep(76));
+    EXPECT_FALSE(window->findChild<QWidget*>("Gauge")->isVisible());
+    EXPECT_EQ(label("RunTimeLeft"), "");
+}
+
+TEST_F(WindowJobTest, TheQuestionOnCloseFitsThePhase)
+{
+    const QString notWritten = "A job is running, but nothing has been written to the unit yet. Close anyway?";
+    const QString written =
+        "The firmware is written. Closing now only skips the check of the unit's memory checksum. Close anyway?";
+    struct Case {
+        const char* name;
+        std::function<bool(const TForm1&)> reached;
+        QString question;
+    };
+    const Case cases[] = {
+        {"waiting for READY, before GO", [](const TForm1& f) { return f.job().SeqState == 45; }, notWritten},
+        {"erasing", [](const TForm1& f) { return f.job().SeqState == 57; }, closeQuestion},
+        {"sending records", [](const TForm1& f) { return f.upload().BlocksSent > 10; }, closeQuestion},
+        {"re-booting after THANK YOU", [](const TForm1& f) { return f.job().SeqState == 76; }, written},
+        {"asking the checksum", [](const TForm1& f) { return f.job().SeqState == 78; }, written},
+    };
+    makeWindow();
+    const std::string file = makeRecordFile("fw", upload::VerifiedFromBlocks);
+    button("Btn2Upload")->click();
+    ASSERT_TRUE(runUntilIdle(100));
+    ui.nextFile = file;
+    button("BtnChooseFile")->click();
+    ASSERT_TRUE(runUntilIdle(1000));
+    button("BtnStartRun")->click();
+    // One upload passes through every phase; No lets it go on each time.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 20000 && !c.reached(*form); ++i)
+            tick();
+        ASSERT_TRUE(c.reached(*form));
+        questions.clear();
+        button("BtnClose")->click();
+        EXPECT_EQ(questions, std::vector<QString>{c.question});
+        EXPECT_TRUE(form->talkingToUnit());
+    }
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_EQ(form->View.Label15.caption(), "Checksums match, Upload successful");
 }
 
 TEST_F(WindowJobTest, ClosingWhenIdleAsksNothing)

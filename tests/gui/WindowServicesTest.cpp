@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -74,6 +75,38 @@ TEST(Help, HasASectionForEveryTopic)
     EXPECT_TRUE(help.browser()->toPlainText().contains("THE UNIT MUST BE OFF"));
     help.showTopic(2);
     EXPECT_FALSE(help.browser()->source().hasFragment());
+}
+
+TEST(Help, FitsTheScreenItOpensOnAndEscapeClosesIt)
+{
+    testApplication();
+    // The room a desktop leaves a window, in the window's own pixels.
+    struct Room {
+        const char* name;
+        QSize room;
+    };
+    const Room rooms[] = {
+        {"1024x600", {1024, 600 - 64}},
+        {"1366x768 at 125%", {1093, 614 - 51}},
+        {"1366x768", {1366, 768 - 64}},
+    };
+    for (const Room& r : rooms) {
+        SCOPED_TRACE(r.name);
+        const QSize size = HelpWindow::sizeFor(r.room);
+        EXPECT_LE(size.width(), r.room.width() - 20);
+        EXPECT_LE(size.height(), r.room.height() - 40);
+        EXPECT_GE(size.height(), 400) << "room for some text still";
+    }
+    EXPECT_EQ(HelpWindow::sizeFor({1920, 1080}), QSize(760, 680));
+
+    QWidget owner;
+    owner.show();
+    HelpWindow help(&owner);
+    help.showTopic(1);
+    EXPECT_TRUE(owner.screen()->availableGeometry().contains(help.geometry()));
+    ASSERT_TRUE(help.isVisible());
+    QTest::keyClick(help.browser(), Qt::Key_Escape);
+    EXPECT_FALSE(help.isVisible());
 }
 
 class WindowUiTest : public ::testing::Test {

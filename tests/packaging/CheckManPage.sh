@@ -11,6 +11,20 @@ if [[ -n $warnings ]]; then
     exit 1
 fi
 text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l -E UTF-8 "$page" 2>/dev/null)
+# A line that ends in a piece of a word and a hyphen the page does not have,
+# at any width a terminal might have.
+wide=$(LC_ALL=C.UTF-8 MANWIDTH=1000 man -l -E UTF-8 "$page" 2>/dev/null)
+for width in 50 60 72 80 100 120; do
+    # groff breaks with U+2010 HYPHEN.
+    narrow=$(LC_ALL=C.UTF-8 MANWIDTH=$width man -l -E UTF-8 "$page" 2>/dev/null | sed 's/\xe2\x80\x90$/-/')
+    while IFS=$'\t' read -r piece rest; do
+        if ! grep -qF -- "$piece-$rest" <<<"$wide"; then
+            echo "$page: '$piece-' '$rest' hyphenated across lines at width $width"
+            exit 1
+        fi
+    done < <(awk '{ if (held != "") { print held "\t" $1; held = "" } }
+                  /[[:alnum:]]-$/ { held = $NF; sub(/-$/, "", held) }' <<<"$narrow")
+done
 for word in NAME SYNOPSIS DESCRIPTION "$@"; do
     if ! grep -qF -- "$word" <<<"$text"; then
         echo "$page: no '$word' in the page"

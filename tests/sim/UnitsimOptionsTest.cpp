@@ -91,6 +91,7 @@ TEST(UnitsimOptions, OptionsSetTheUnit)
              EXPECT_EQ(o.readyFile, "r");
          }},
         {"help needs no link", {"--help"}, [](const sim::UnitsimOptions& o) { EXPECT_TRUE(o.help); }},
+        {"version needs no link", {"--version"}, [](const sim::UnitsimOptions& o) { EXPECT_TRUE(o.version); }},
     };
     for (const GoodCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,14 +22,15 @@ TEST(Estimate, FollowsRateAndSize)
 
 TEST(Estimate, FastTransferFollowsTheLine)
 {
-    // A record one way and the unit's request the other, 10 bits a byte.
+    // A record one way and the unit's request the other, 10 bits a byte, the
+    // unit's turnaround, and the erase, re-boot and queries around them.
     struct Case {
         uint16_t baud;
         int blocks;
         const char* text;
     };
     for (Case c : {Case{38400, 1000, " less than 1 minute"}, Case{57600, 2100, " about 1 minute"},
-                   Case{9600, 2000, " about 5 minutes"}, Case{38400, 32768, " about 21 minutes"}}) {
+                   Case{9600, 2000, " about 5.3 minutes"}, Case{38400, 32768, " about 22 minutes"}}) {
         EXPECT_EQ(FastEstimateText(c.baud, c.blocks), c.text) << c.baud << " " << c.blocks;
     }
 }
