@@ -251,8 +251,9 @@ private:
     void takeBlockRequestNow();
     int16_t fastResendTicks() const;
     void unitStoppedAnswering();
-    // A unit that would keep the job going for ever ends it as failed.
-    void unitFailedEndlessly(const std::string& message);
+    // The unit went silent, or would keep the job going for ever: the job
+    // ends with the reason on the screen and in the history.
+    void unitGaveOut(JobEnd kind, const std::string& message);
     void runPreparationNow();
     void routeInputFile();
     // The image's upload record file, written whole and kept for the

@@ -181,7 +181,7 @@ void TForm1::Step58()
         // A unit that reports erase errors without end would hold a fast or
         // unattended job for ever.
         if (jobState.FastTransfer && ++uploadState.EraseErrorReports > upload::FastEraseErrorLimit) {
-            unitFailedEndlessly("The unit reported more than " + std::to_string(upload::FastEraseErrorLimit) +
+            unitGaveOut(JobEnd::UnitFailure, "The unit reported more than " + std::to_string(upload::FastEraseErrorLimit) +
                                 " erase errors");
             return;
         }
@@ -277,7 +277,7 @@ void TForm1::answerBlockRequest()
     case BlockRequest::Again:
     case BlockRequest::Doubtful:
         if (jobState.FastTransfer && ++uploadState.RepeatedRequests > upload::FastRepeatedRequestLimit) {
-            unitFailedEndlessly("The unit asked for block " + std::to_string(std::max(uploadState.BlocksSent, 1)) +
+            unitGaveOut(JobEnd::UnitFailure, "The unit asked for block " + std::to_string(std::max(uploadState.BlocksSent, 1)) +
                                 " of " + std::to_string(uploadState.BlockTotal) + " again more than " +
                                 std::to_string(upload::FastRepeatedRequestLimit) + " times in a row");
             return;
@@ -312,7 +312,7 @@ void TForm1::answerBlockRequest()
     }
 }
 
-void TForm1::unitFailedEndlessly(const std::string& message)
+void TForm1::unitGaveOut(JobEnd kind, const std::string& message)
 {
     View.BtnBackToStart.show();
     if (jobState.IsMainUpload)
@@ -322,7 +322,7 @@ void TForm1::unitFailedEndlessly(const std::string& message)
     View.Label10.setCaption("");
     if (CaptureEnabled())
         CaptureLine(message, "[err]");
-    endJob(JobEnd::UnitFailure, message);
+    endJob(kind, message);
 }
 
 int16_t TForm1::fastResendTicks() const
@@ -358,17 +358,8 @@ void TForm1::Step999()
 
 void TForm1::unitStoppedAnswering()
 {
-    const std::string message = "The unit stopped answering at block " + std::to_string(uploadState.BlocksSent) +
-                                " of " + std::to_string(uploadState.BlockTotal);
-    View.BtnBackToStart.show();
-    if (jobState.IsMainUpload)
-        View.BtnRepeatUpload.show();
-    View.FUpHist.appendLine(message);
-    View.Label2.setCaption(message);
-    View.Label10.setCaption("");
-    if (CaptureEnabled())
-        CaptureLine(message, "[err]");
-    endJob(JobEnd::TimedOut, message);
+    unitGaveOut(JobEnd::TimedOut, "The unit stopped answering at block " + std::to_string(uploadState.BlocksSent) +
+                                      " of " + std::to_string(uploadState.BlockTotal));
 }
 
 void TForm1::Step73()

@@ -53,6 +53,18 @@ protected:
         return image;
     }
 
+    // The lines through the file route (lines ended by ending) or the memo
+    // route.
+    ImageFile convertLines(bool fromFile, const Lines& lines, HexAddressState& state, HexReadOptions options = {},
+                           HexReadReport* report = nullptr, const std::string& ending = "\r\n")
+    {
+        return fromFile ? convertFile(joined(lines, ending), state, 1 << 20, SoftwareBlockCount, options, report)
+                        : convertMemo(lines, state, SoftwareBlockCount, options, report);
+    }
+
+    // The name errors give the source of that route.
+    std::string sourceName(bool fromFile) const { return fromFile ? dir.path("input.h86") : "MemoTest"; }
+
     TempDir dir;
 };
 
@@ -194,13 +206,10 @@ TEST_F(IntelHexReaderTest, FaultsAreRefusedUnlessForced)
         SCOPED_TRACE(c.name);
         for (const bool fromFile : {false, true}) {
             SCOPED_TRACE(fromFile ? "file" : "memo");
-            const std::string name = fromFile ? dir.path("input.h86") : "MemoTest";
+            const std::string name = sourceName(fromFile);
             HexAddressState state;
             try {
-                if (fromFile)
-                    convertFile(joined(c.lines, "\r\n"), state);
-                else
-                    convertMemo(c.lines, state);
+                convertLines(fromFile, c.lines, state);
                 ADD_FAILURE() << "accepted";
             } catch (const HexCheckError& error) {
                 EXPECT_EQ(std::string(error.what()), name + " " + c.message);
@@ -210,10 +219,7 @@ TEST_F(IntelHexReaderTest, FaultsAreRefusedUnlessForced)
 
             HexAddressState forcedState;
             HexReadReport report;
-            const ImageFile image = fromFile
-                                        ? convertFile(joined(c.lines, "\r\n"), forcedState, 1 << 20, SoftwareBlockCount,
-                                                      {.force = true}, &report)
-                                        : convertMemo(c.lines, forcedState, SoftwareBlockCount, {.force = true}, &report);
+            const ImageFile image = convertLines(fromFile, c.lines, forcedState, {.force = true}, &report);
             EXPECT_TRUE(std::equal(c.forcedData.begin(), c.forcedData.end(), image.bytes().begin() + c.offset));
             EXPECT_TRUE(report.forced);
             EXPECT_TRUE(std::find(report.warnings.begin(), report.warnings.end(),
@@ -525,13 +531,10 @@ TEST_F(IntelHexReaderTest, SourceWithoutDataIsRefused)
         SCOPED_TRACE(c.name);
         for (const bool fromFile : {false, true}) {
             SCOPED_TRACE(fromFile ? "file" : "memo");
-            const std::string name = fromFile ? dir.path("input.h86") : "MemoTest";
+            const std::string name = sourceName(fromFile);
             HexAddressState state;
             try {
-                if (fromFile)
-                    convertFile(joined(c.lines, "\n"), state);
-                else
-                    convertMemo(c.lines, state);
+                convertLines(fromFile, c.lines, state, {}, nullptr, "\n");
                 ADD_FAILURE() << "accepted";
             } catch (const HexError& error) {
                 EXPECT_EQ(c.badLine, error.lineNumber);

@@ -2,46 +2,16 @@
 // plain "SEND BLOCK" moves on, anything doubtful sends the record again, and
 // a unit that asks without end is bounded where the job runs unattended.
 
-#include "tests/support/ScriptedPeer.h"
+#include "tests/support/ScriptedUploadFixture.h"
 #include "tests/support/UnitFixture.h"
 
 namespace {
 
-class BlockRequestTest : public CoreFixture {
+class BlockRequestTest : public ScriptedUploadFixture {
 protected:
-    std::unique_ptr<ScriptedPeer> peer;
-    RecordingObserver jobs;
-    std::string file;
-
     void start(bool fast, std::vector<ScriptedPeer::Rule> rules, int records = 3)
     {
-        form->FormActivate();
-        form->setJobObserver(&jobs);
-        form->setFastTransfer(fast);
-        form->Btn2UploadClick();
-        tick(3);
-        firmware::ImageFile image = firmware::CreateImageFile(home.file("s.BIN"), firmware::SoftwareBlockCount);
-        for (int r = 0; r < records; ++r)
-            image.write(static_cast<uint32_t>(r * 128), std::vector<uint8_t>(128, static_cast<uint8_t>(r + 1)));
-        firmware::MakeUploadRecordFile(image, home.file("s.TUF"));
-        file = home.file("s.TUF");
-        ui.nextFile = file;
-        form->BtnChooseFileClick();
-        tick();
-        ASSERT_TRUE(form->View.BtnStartRun.showing());
-        form->BtnStartRunClick();
-        peer = std::make_unique<ScriptedPeer>(line, port, std::move(rules));
-    }
-
-    bool runUntilIdle(int maxTicks = 100'000)
-    {
-        for (int i = 0; i < maxTicks; ++i) {
-            tick();
-            peer->step();
-            if (form->job().SeqState == 0)
-                return true;
-        }
-        return false;
+        run(records, std::move(rules), false, fast);
     }
 
     // The bytes of record n (from 1) of the file.

@@ -1,60 +1,13 @@
 // Each wait of the upload against a scripted unit that stops answering at a
 // chosen point.
 
-#include "tests/support/ScriptedPeer.h"
+#include "tests/support/ScriptedUploadFixture.h"
 #include "tests/support/UnitFixture.h"
 
 namespace {
 
-class ScriptedUploadTest : public CoreFixture {
+class ScriptedUploadTest : public ScriptedUploadFixture {
 protected:
-    std::unique_ptr<ScriptedPeer> peer;
-
-    std::string recordFile(int records)
-    {
-        firmware::ImageFile image = firmware::CreateImageFile(home.file("s.BIN"), firmware::SoftwareBlockCount);
-        std::vector<uint8_t> block(128, 0x11);
-        for (int r = 0; r < records; ++r)
-            image.write(static_cast<uint32_t>(r * 128), block);
-        firmware::MakeUploadRecordFile(image, home.file("s.TUF"));
-        return home.file("s.TUF");
-    }
-
-    void run(int records, std::vector<ScriptedPeer::Rule> rules, bool capture = false)
-    {
-        form->FormActivate();
-        if (capture)
-            form->BtnCaptureFileClick();
-        form->Btn2UploadClick();
-        tick(3);
-        ui.nextFile = recordFile(records);
-        form->BtnChooseFileClick();
-        tick();
-        ASSERT_TRUE(form->View.BtnStartRun.showing());
-        form->BtnStartRunClick();
-        peer = std::make_unique<ScriptedPeer>(line, port, std::move(rules));
-    }
-
-    bool runUntilIdle(int maxTicks = 100'000)
-    {
-        for (int i = 0; i < maxTicks; ++i) {
-            tick();
-            peer->step();
-            if (form->job().SeqState == 0)
-                return true;
-        }
-        return false;
-    }
-
-    int count(const std::string& what) const
-    {
-        std::string all = written();
-        int n = 0;
-        for (auto at = all.find(what); at != std::string::npos; at = all.find(what, at + 1))
-            ++n;
-        return n;
-    }
-
     static std::vector<ScriptedPeer::Rule> throughRecords(int records)
     {
         return {{"U", "READY\r\n"},
