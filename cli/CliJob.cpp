@@ -1,5 +1,7 @@
 #include "cli/CliJob.h"
 
+#include "jobs/JobLog.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -9,23 +11,7 @@ namespace {
 // bytes: one line of printable text per message.
 std::string printable(const std::string& text)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string shown;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\r' || c == '\n') {
-            shown += ' ';
-        } else if (byte < 0x20 || byte == 0x7F) {
-            shown += "\\x";
-            shown += digits[byte >> 4];
-            shown += digits[byte & 0x0F];
-        } else {
-            shown += c;
-        }
-    }
-    while (!shown.empty() && shown.back() == ' ')
-        shown.pop_back();
-    return shown;
+    return OneLine(text);
 }
 
 } // namespace

@@ -38,8 +38,9 @@ protected:
     QString label(const char* name) { return window->findChild<QLabel*>(name)->text(); }
     QPushButton* button(const char* name) { return window->findChild<QPushButton*>(name); }
 
-    // Software Upload through the window's buttons, up to records on the way.
-    void uploadUntilRecords(int records)
+    // Software Upload, Choose File and Start Upload through the window's
+    // buttons.
+    void startUploadThroughWindow(int records)
     {
         makeWindow();
         const std::string file = makeRecordFile("fw", records);
@@ -49,6 +50,12 @@ protected:
         button("BtnChooseFile")->click();
         ASSERT_TRUE(runUntilIdle(1000));
         button("BtnStartRun")->click();
+    }
+
+    // The same, up to half the records on the way.
+    void uploadUntilRecords(int records)
+    {
+        startUploadThroughWindow(records);
         for (int i = 0; i < 20000 && form->upload().BlocksSent < records / 2; ++i)
             tick();
         ASSERT_EQ(form->upload().BlocksSent, records / 2);

@@ -135,14 +135,7 @@ TEST_F(WindowJobTest, TheQuestionOnCloseFitsThePhase)
         {"re-booting after THANK YOU", [](const TForm1& f) { return f.job().SeqState == 76; }, written},
         {"asking the checksum", [](const TForm1& f) { return f.job().SeqState == 78; }, written},
     };
-    makeWindow();
-    const std::string file = makeRecordFile("fw", upload::VerifiedFromBlocks);
-    button("Btn2Upload")->click();
-    ASSERT_TRUE(runUntilIdle(100));
-    ui.nextFile = file;
-    button("BtnChooseFile")->click();
-    ASSERT_TRUE(runUntilIdle(1000));
-    button("BtnStartRun")->click();
+    startUploadThroughWindow(upload::VerifiedFromBlocks);
     // One upload passes through every phase; No lets it go on each time.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
