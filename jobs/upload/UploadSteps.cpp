@@ -44,8 +44,7 @@ void TForm1::SendRecord()
     exchangeState.RxText.clear();
     if (CaptureEnabled())
         CaptureRecord();
-    for (uint8_t byte : uploadState.BlockRecord)
-        SendByte(byte);
+    sendBytes({uploadState.BlockRecord.begin(), uploadState.BlockRecord.end()});
 }
 
 void TForm1::SendNextRecord()
