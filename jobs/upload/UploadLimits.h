@@ -23,5 +23,11 @@ inline constexpr double LineBytesPerRecord = 135 + 12; // a record one way, "SEN
 inline constexpr double FastResendRecordTimes = 4;     // a silent unit is asked again after this long
 inline constexpr double FastResendMinSeconds = 1.0;
 inline constexpr int16_t FastSilentResendLimit = 10; // unanswered resends in a row end the job
+// After "THANK YOU" fast transfer asks the re-booting unit every half
+// second instead of waiting out the re-boot, and gives up no later than
+// the step design would: 90 ticks of re-boot and 20 queries of 101 ticks.
+inline constexpr int16_t FastQueryIntervalTicks = 10;
+inline constexpr int16_t FastQueryTryLimit =
+    (RebootTicks + QueryTryLimit * (QueryReplyTickLimit + 1) - 1) / FastQueryIntervalTicks;
 
 } // namespace upload
