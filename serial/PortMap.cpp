@@ -1,5 +1,7 @@
 #include "serial/PortMap.h"
 
+#include "serial/LowLatency.h"
+
 #include <QSerialPortInfo>
 
 #include <algorithm>
@@ -76,6 +78,7 @@ DeviceDetails PortMap::details(const std::string& device)
     if (ec)
         return result;
     result.present = true;
+    result.latencyTimerMs = adapterLatencyMs(real.filename().string());
     for (const auto& entry : std::filesystem::directory_iterator("/dev/serial/by-id", ec)) {
         std::error_code linkError;
         if (std::filesystem::canonical(entry.path(), linkError) == real && !linkError) {
