@@ -21,6 +21,7 @@ using common::UpperHexDigits;
 namespace {
 
 constexpr std::uint32_t ErasedBlockSum = 0xFF * ImageBlockSize;
+constexpr std::size_t RecordsPerWrite = 480; // about 64 KiB
 
 const std::array<std::uint8_t, ImageBlockSize> ErasedBlock = [] {
     std::array<std::uint8_t, ImageBlockSize> block{};
@@ -49,9 +50,13 @@ UploadRecordResult MakeUploadRecordFile(ImageFile& image, const std::string& rec
     const std::span<const std::uint8_t> bytes = image.bytes();
     const auto blockCount = static_cast<std::size_t>(image.blockCount());
     UploadRecordResult result;
-    std::vector<std::uint8_t> output;
     std::uint32_t imageSum = 0; // at most 4,194,304 * 255: no overflow
 
+    image.close();
+    OutputFile recordFile(recordFilePath);
+    // Written in pieces that stay in the cache, not as one 4 MiB buffer.
+    std::vector<std::uint8_t> output;
+    output.reserve(RecordsPerWrite * RecordSize + TrailerSize);
     for (std::size_t block = 0; block < blockCount; ++block) {
         const std::uint8_t* data = bytes.data() + block * ImageBlockSize;
         if (std::memcmp(data, ErasedBlock.data(), ImageBlockSize) == 0) {
@@ -66,14 +71,15 @@ UploadRecordResult MakeUploadRecordFile(ImageFile& image, const std::string& rec
         std::memcpy(record + RecordAddressSize, data, ImageBlockSize);
         record[RecordSize - 1] = RecordChecksum(record);
         ++result.BlockTotal;
+        if (output.size() == RecordsPerWrite * RecordSize) {
+            recordFile.writeAll(output.data(), output.size());
+            output.clear();
+        }
     }
     std::array<std::uint8_t, TrailerSize> trailer;
     putHex(trailer.data(), imageSum & 0xFFFF, TrailerSize);
     output.insert(output.end(), trailer.begin(), trailer.end());
     result.FileChecksumText.assign(trailer.begin(), trailer.end());
-
-    image.close();
-    OutputFile recordFile(recordFilePath);
     recordFile.writeAll(output.data(), output.size());
     recordFile.commit();
     return result;

@@ -5,6 +5,7 @@
 #include "firmware/FileError.h"
 #include "firmware/HexError.h"
 #include "firmware/UploadRecordFile.h"
+#include "common/VectorState.h"
 
 #include <algorithm>
 #include <cctype>
@@ -159,6 +160,7 @@ void TForm1::Step104()
 
 void TForm1::Step112()
 {
+    common::clearUpperVectorState();
     try {
         firmware::ReadIntelHex(firmware::HexTextFile{prepState.InputFileName}, prepState.HexState, ImageFile);
     } catch (const std::exception& e) {
@@ -188,6 +190,7 @@ void TForm1::writeRecordFile()
 
 void TForm1::Step124()
 {
+    common::clearUpperVectorState();
     const auto bytes = ImageFile.bytes();
     if (std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; })) {
         prepareFailed(
