@@ -153,8 +153,8 @@ int main(int argc, char** argv)
                 static_cast<double>(std::filesystem::file_size(hexPath)) / 1e6);
 
     const std::vector<std::string> convertCommand = {FLASHUPLOAD_CLI, "convert", "--home", scratch.path, hexPath};
-    const std::vector<std::string> objcopyCommand = {objcopy, "-I", "ihex", "-O", "binary", hexPath,
-                                                     scratch.path + "/objcopy.bin"};
+    const std::vector<std::string> objcopyCommand = {
+        objcopy, "-I", "ihex", "-O", "binary", hexPath, scratch.path + "/objcopy.bin"};
     const std::vector<std::string> startOnly = {FLASHUPLOAD_CLI, "--version"};
     // One run of each first: outputs present and the input in the page
     // cache, as for a user converting again.

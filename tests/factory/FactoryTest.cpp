@@ -112,7 +112,10 @@ TEST_F(FactoryTest, EachLoaderAndBootstrapRecordIsOneWrite)
         const std::vector<uint8_t>& command = writes[at];
         ASSERT_FALSE(command.empty());
         switch (command[0]) {
-        case 0x00: ASSERT_GE(command.size(), 4u); EXPECT_EQ(command.size(), 4u + command[1]); break;
+        case 0x00:
+            ASSERT_GE(command.size(), 4u);
+            EXPECT_EQ(command.size(), 4u + command[1]);
+            break;
         case 0x04: EXPECT_EQ(command.size(), 2u); break;
         case 0x01: EXPECT_EQ(command.size(), 1u); break;
         default: ADD_FAILURE() << "bootstrap command " << int(command[0]);

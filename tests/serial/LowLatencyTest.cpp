@@ -40,7 +40,7 @@ TEST(LowLatency, AdapterLatencyTimerAsTheSystemTellsIt)
         int expected;
     };
     const Case cases[] = {
-        {"ttyUSB0", "16\n", 16}, {"ttyUSB1", "1\n", 1},    {"ttyUSB2", nullptr, -1}, {"ttyUSB3", "fast\n", -1},
+        {"ttyUSB0", "16\n", 16}, {"ttyUSB1", "1\n", 1},   {"ttyUSB2", nullptr, -1},    {"ttyUSB3", "fast\n", -1},
         {"ttyUSB4", "", -1},     {"ttyUSB5", "-3\n", -1}, {"../ttyUSB0", nullptr, -1},
     };
     for (const Case& c : cases) {

@@ -148,7 +148,8 @@ TEST_F(PtyFixture, OpeningAsksForLowLatencyAndARefusingPortOpensNormally)
     ASSERT_TRUE(port->Active());
     ASSERT_EQ(latencyRequests.size(), 1u);
     // Asked of the port's own descriptor; a pseudo-terminal refuses.
-    struct stat asked {}, device {};
+    struct stat asked {};
+    struct stat device {};
     ASSERT_EQ(fstat(latencyRequests[0].first, &asked), 0);
     ASSERT_EQ(stat(slaveName.c_str(), &device), 0);
     EXPECT_EQ(asked.st_rdev, device.st_rdev);
