@@ -74,7 +74,7 @@ void TForm1::SendByte(uint8_t Value)
     Serial1.WriteByte(Value);
 }
 
-void TForm1::sendBytes(const std::vector<uint8_t>& bytes)
+void TForm1::sendBytes(std::span<const uint8_t> bytes)
 {
     Serial1.writeBytes(bytes.data(), bytes.size());
 }

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -209,7 +210,7 @@ private:
     // job, and the end of the job.
     void jobFileFailed(const std::string& message);
     // Each message goes to the port in one write.
-    void sendBytes(const std::vector<uint8_t>& bytes);
+    void sendBytes(std::span<const uint8_t> bytes);
     // Empties RxText, captures HexText and adds the bytes it spells to
     // bytes, up to a pair that is not hexadecimal; returns the error to show
     // for that pair, empty when there is none.

@@ -44,7 +44,7 @@ void TForm1::SendRecord()
     exchangeState.RxText.clear();
     if (CaptureEnabled())
         CaptureRecord();
-    sendBytes({uploadState.BlockRecord.begin(), uploadState.BlockRecord.end()});
+    sendBytes(uploadState.BlockRecord);
 }
 
 void TForm1::SendNextRecord()
