@@ -47,7 +47,8 @@ int listPorts(const std::string& programDir, bool json)
                       << ", \"present\": " << (d.present ? "true" : "false") << ", \"byId\": " << JsonString(d.byIdPath)
                       << ", \"manufacturer\": " << JsonString(d.manufacturer)
                       << ", \"product\": " << JsonString(d.product)
-                      << ", \"serialNumber\": " << JsonString(d.serialNumber) << "}";
+                      << ", \"serialNumber\": " << JsonString(d.serialNumber) << ", \"latencyTimerMs\": "
+                      << (d.latencyTimerMs < 0 ? std::string("null") : std::to_string(d.latencyTimerMs)) << "}";
             first = false;
             continue;
         }
@@ -59,6 +60,8 @@ int listPorts(const std::string& programDir, bool json)
         std::cout << m.device << "  [" << m.source << "]  " << serial::PortMap::describe(d);
         if (!d.byIdPath.empty())
             std::cout << "  " << d.byIdPath;
+        if (d.latencyTimerMs >= 0)
+            std::cout << "  latency timer " << d.latencyTimerMs << " ms";
         std::cout << "\n";
     }
     if (json)

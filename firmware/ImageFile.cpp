@@ -69,7 +69,7 @@ ImageFile CreateImageFile(const std::string& path, int blockCount)
     ImageFile image;
     image.fileName_ = path;
     image.blockCount_ = blockCount;
-    image.bytes_.assign(static_cast<std::size_t>(blockCount) * ImageBlockSize, 0xFF);
+    image.bytes_ = ImageBytes(static_cast<std::size_t>(blockCount) * ImageBlockSize);
     image.file_ = OutputFile(path);
     // The whole image goes to the file in one write when it is saved.
     image.changedBegin_ = 0;
@@ -88,7 +88,7 @@ ImageFile OpenImageFile(const std::string& path)
     ImageFile image;
     image.fileName_ = path;
     image.blockCount_ = SoftwareBlockCount;
-    image.bytes_.assign(MaxImageSize, 0xFF);
+    image.bytes_ = ImageBytes(MaxImageSize);
     // Read until the end even if the file grew since its size was taken, but
     // never past the image: one byte more proves it too large.
     std::vector<std::uint8_t> spare(1);

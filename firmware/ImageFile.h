@@ -8,6 +8,7 @@
 
 #include "common/RecordLayout.h"
 #include "firmware/FileHandle.h"
+#include "firmware/ImageBytes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +29,7 @@ public:
 
     const std::string& fileName() const { return fileName_; }
     int blockCount() const { return blockCount_; }
-    std::span<const std::uint8_t> bytes() const { return bytes_; }
+    std::span<const std::uint8_t> bytes() const { return {bytes_.data(), bytes_.size()}; }
 
     // Bytes that would fall beyond the end of the image are dropped: the
     // image never grows. Returns how many bytes were stored.
@@ -55,7 +56,7 @@ private:
 
     std::string fileName_;
     int blockCount_ = 0;
-    std::vector<std::uint8_t> bytes_;
+    ImageBytes bytes_;
     OutputFile file_;              // open only for an image this program created, until closed
     std::size_t changedBegin_ = 0; // changed range still to be saved
     std::size_t changedEnd_ = 0;

@@ -21,6 +21,7 @@ using common::UpperHexDigits;
 namespace {
 
 constexpr std::uint32_t ErasedBlockSum = 0xFF * ImageBlockSize;
+constexpr std::size_t RecordsPerWrite = 480; // about 64 KiB
 
 const std::array<std::uint8_t, ImageBlockSize> ErasedBlock = [] {
     std::array<std::uint8_t, ImageBlockSize> block{};
@@ -49,40 +50,47 @@ UploadRecordResult MakeUploadRecordFile(ImageFile& image, const std::string& rec
     const std::span<const std::uint8_t> bytes = image.bytes();
     const auto blockCount = static_cast<std::size_t>(image.blockCount());
     UploadRecordResult result;
-    std::vector<std::uint8_t> output;
     std::uint32_t imageSum = 0; // at most 4,194,304 * 255: no overflow
-
-    for (std::size_t block = 0; block < blockCount; ++block) {
-        const std::uint8_t* data = bytes.data() + block * ImageBlockSize;
-        if (std::memcmp(data, ErasedBlock.data(), ImageBlockSize) == 0) {
-            imageSum += ErasedBlockSum;
-            continue;
-        }
-        imageSum += std::accumulate(data, data + ImageBlockSize, 0u);
-        const std::size_t start = output.size();
-        output.resize(start + RecordSize);
-        std::uint8_t* record = output.data() + start;
-        putHex(record, static_cast<std::uint32_t>(block * ImageBlockSize), RecordAddressSize);
-        std::memcpy(record + RecordAddressSize, data, ImageBlockSize);
-        record[RecordSize - 1] = RecordChecksum(record);
-        ++result.BlockTotal;
-    }
-    std::array<std::uint8_t, TrailerSize> trailer;
-    putHex(trailer.data(), imageSum & 0xFFFF, TrailerSize);
-    output.insert(output.end(), trailer.begin(), trailer.end());
-    result.FileChecksumText.assign(trailer.begin(), trailer.end());
 
     // The image and its records take their names together, once both are
     // whole: a failure leaves an earlier pair as it was.
     try {
         OutputFile recordFile(recordFilePath);
-        recordFile.writeAll(output.data(), output.size());
+        // The whole file is kept for the upload; it goes to the disk in
+        // pieces that are still in the cache, not as one 4 MiB buffer.
+        std::vector<std::uint8_t> output;
+        output.reserve(blockCount * RecordSize + TrailerSize);
+        std::size_t written = 0;
+        for (std::size_t block = 0; block < blockCount; ++block) {
+            const std::uint8_t* data = bytes.data() + block * ImageBlockSize;
+            if (std::memcmp(data, ErasedBlock.data(), ImageBlockSize) == 0) {
+                imageSum += ErasedBlockSum;
+                continue;
+            }
+            imageSum += std::accumulate(data, data + ImageBlockSize, 0u);
+            const std::size_t start = output.size();
+            output.resize(start + RecordSize);
+            std::uint8_t* record = output.data() + start;
+            putHex(record, static_cast<std::uint32_t>(block * ImageBlockSize), RecordAddressSize);
+            std::memcpy(record + RecordAddressSize, data, ImageBlockSize);
+            record[RecordSize - 1] = RecordChecksum(record);
+            ++result.BlockTotal;
+            if (output.size() - written == RecordsPerWrite * RecordSize) {
+                recordFile.writeAll(output.data() + written, output.size() - written);
+                written = output.size();
+            }
+        }
+        std::array<std::uint8_t, TrailerSize> trailer;
+        putHex(trailer.data(), imageSum & 0xFFFF, TrailerSize);
+        output.insert(output.end(), trailer.begin(), trailer.end());
+        result.FileChecksumText.assign(trailer.begin(), trailer.end());
+        recordFile.writeAll(output.data() + written, output.size() - written);
         image.closeWith(recordFile);
+        result.records = RecordSnapshot(recordFilePath, std::move(output));
     } catch (...) {
         image.discard();
         throw;
     }
-    result.records = RecordSnapshot(recordFilePath, std::move(output));
     return result;
 }
 

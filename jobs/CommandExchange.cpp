@@ -39,33 +39,46 @@ void TForm1::SendCommand(const std::string& Address, const std::string& Command,
     text = shortText(text);
     if (CaptureEnabled())
         CaptureLine(text, "[out]");
-    for (char c : text)
-        SendByte(static_cast<uint8_t>(c));
+    sendBytes(std::vector<uint8_t>(text.begin(), text.end()));
     exchangeState.WaitTicks = 0;
     ++jobState.SeqState;
 }
 
-bool TForm1::SendHexBytes(const std::string& HexText)
+std::string TForm1::collectHexBytes(const std::string& HexText, std::vector<uint8_t>& bytes)
 {
     if (HexText.empty())
-        return true;
+        return {};
     exchangeState.RxText.clear();
     if (CaptureEnabled())
         CaptureLine(HexText, "[out]");
     for (std::size_t i = 0; i + 1 < HexText.size(); i += 2) {
         int value = common::hexByteValue(HexText.data() + i);
-        if (value < 0) {
-            showError("'$" + HexText.substr(i, 2) + "' is not a valid integer value");
-            return false;
-        }
-        SendByte(static_cast<uint8_t>(value));
+        if (value < 0)
+            return "'$" + HexText.substr(i, 2) + "' is not a valid integer value";
+        bytes.push_back(static_cast<uint8_t>(value));
     }
-    return true;
+    return {};
+}
+
+bool TForm1::SendHexBytes(const std::string& HexText)
+{
+    std::vector<uint8_t> bytes;
+    const std::string error = collectHexBytes(HexText, bytes);
+    // The pairs before a bad one still go out, as they always did.
+    sendBytes(bytes);
+    if (!error.empty())
+        showError(error);
+    return error.empty();
 }
 
 void TForm1::SendByte(uint8_t Value)
 {
     Serial1.WriteByte(Value);
+}
+
+void TForm1::sendBytes(std::span<const uint8_t> bytes)
+{
+    Serial1.writeBytes(bytes.data(), bytes.size());
 }
 
 std::string TForm1::waitReply(const std::string& expected, char terminator, int16_t timeoutStep, int16_t successStep)

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,12 @@ private:
     // A file error of a running job: shown, in the history of the factory
     // job, and the end of the job.
     void jobFileFailed(const std::string& message);
+    // Each message goes to the port in one write.
+    void sendBytes(std::span<const uint8_t> bytes);
+    // Empties RxText, captures HexText and adds the bytes it spells to
+    // bytes, up to a pair that is not hexadecimal; returns the error to show
+    // for that pair, empty when there is none.
+    std::string collectHexBytes(const std::string& HexText, std::vector<uint8_t>& bytes);
     std::string waitReply(const std::string& expected, char terminator, int16_t timeoutStep, int16_t successStep);
     // The reply up to its terminator once expected has arrived, taken out
     // of RxText; empty while it has not.

@@ -21,6 +21,8 @@ public:
         int openCount = 0;
         LineSettings settings;
         std::vector<uint8_t> written;
+        // The same bytes, one entry per write.
+        std::vector<std::vector<uint8_t>> writes;
         std::deque<uint8_t> incoming;
         unsigned pendingEvents = 0;
         int rxFlushes = 0;
@@ -58,6 +60,7 @@ public:
     int write(const uint8_t* data, std::size_t size) override
     {
         state.written.insert(state.written.end(), data, data + size);
+        state.writes.emplace_back(data, data + size);
         return static_cast<int>(size);
     }
     int read(uint8_t* data, std::size_t maxSize) override

@@ -1,6 +1,7 @@
 #include "serial/PortMap.h"
 
 #include "common/SafeFile.h"
+#include "serial/LowLatency.h"
 
 #include <QSerialPortInfo>
 
@@ -78,6 +79,7 @@ DeviceDetails PortMap::details(const std::string& device)
     if (ec)
         return result;
     result.present = true;
+    result.latencyTimerMs = adapterLatencyMs(real.filename().string());
     for (const auto& entry : std::filesystem::directory_iterator("/dev/serial/by-id", ec)) {
         std::error_code linkError;
         if (std::filesystem::canonical(entry.path(), linkError) == real && !linkError) {

@@ -16,6 +16,8 @@ struct DeviceDetails {
     std::string manufacturer;
     std::string product;
     std::string serialNumber;
+    // A USB adapter's latency timer in ms, -1 where the system does not tell it.
+    int latencyTimerMs = -1;
 };
 
 struct PortMapping {

@@ -1,5 +1,7 @@
 #include "serial/QtSerialBackend.h"
 
+#include "serial/LowLatency.h"
+
 #include <QMetaObject>
 
 #include <cerrno>
@@ -33,7 +35,9 @@ std::string groupThatMayUse(const std::string& device)
 
 } // namespace
 
-QtSerialBackend::QtSerialBackend() : port(std::make_unique<QSerialPort>())
+QtSerialBackend::QtSerialBackend(LatencyRequest requestLowLatency)
+    : latencyRequest(requestLowLatency ? std::move(requestLowLatency) : LatencyRequest(serial::requestLowLatency)),
+      port(std::make_unique<QSerialPort>())
 {
     QObject::connect(port.get(), &QSerialPort::readyRead, port.get(), [this] {
         pending |= EV_RXCHAR;
@@ -106,6 +110,8 @@ int QtSerialBackend::open(const std::string& device, int rxQueueSize, int)
         default: return IE_HARDWARE;
         }
     }
+    // A driver that cannot (a pseudo-terminal, a plain UART) stays as it is.
+    (void)latencyRequest(static_cast<int>(port->handle()));
     return 1;
 }
 

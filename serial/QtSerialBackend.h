@@ -6,13 +6,18 @@
 
 #include <QSerialPort>
 
+#include <functional>
 #include <memory>
 
 namespace serial {
 
 class QtSerialBackend : public SerialBackend {
 public:
-    QtSerialBackend();
+    // Asks the driver of a freshly opened port for low-latency reception;
+    // false where it cannot.
+    using LatencyRequest = std::function<bool(int fd)>;
+
+    explicit QtSerialBackend(LatencyRequest requestLowLatency = {});
     ~QtSerialBackend() override;
 
     int open(const std::string& device, int rxQueueSize, int txQueueSize) override;
@@ -31,6 +36,7 @@ public:
 private:
     void onError(QSerialPort::SerialPortError error);
 
+    LatencyRequest latencyRequest;
     std::unique_ptr<QSerialPort> port;
     unsigned pending = 0;
     bool closing = false;

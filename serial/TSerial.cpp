@@ -237,6 +237,12 @@ void TSerial::WriteText(const std::string& text)
         device->write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
+void TSerial::writeBytes(const uint8_t* data, std::size_t size)
+{
+    if (Active() && size > 0)
+        device->write(data, size);
+}
+
 int16_t TSerial::ReadByte(char& value)
 {
     if (!Active())

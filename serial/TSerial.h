@@ -5,6 +5,7 @@
 
 #include "serial/SerialBackend.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -86,6 +87,8 @@ public:
 
     void WriteByte(uint8_t value);
     void WriteText(const std::string& text);
+    // A whole message in one write, so the driver is not handed it byte by byte.
+    void writeBytes(const uint8_t* data, std::size_t size);
     int16_t ReadByte(char& value);
     int16_t ReadText(std::string& text, int maxLength);
     void FlushTx();

@@ -26,10 +26,38 @@ void SerialLine::collectUnitOutput(uint32_t pcBaud)
     }
 }
 
+void SerialLine::arriveAtPc(uint8_t byte, uint32_t pcBaud, const std::function<void(uint8_t)>& toPcSink,
+                            Activity& activity)
+{
+    const int64_t latencyUs = unit.config().adapterLatencyUs;
+    if (latencyUs <= 0) {
+        toPcSink(byte);
+        ++activity.deliveredToPc;
+        return;
+    }
+    if (held.empty())
+        releaseUs = clockUs + latencyUs;
+    held.push_back(byte);
+    if (held.size() >= kAdapterBufferBytes)
+        releaseHeld(pcBaud, toPcSink, activity);
+}
+
+void SerialLine::releaseHeld(uint32_t pcBaud, const std::function<void(uint8_t)>& toPcSink, Activity& activity)
+{
+    // A port closed meanwhile gets nothing.
+    if (pcBaud != 0) {
+        for (uint8_t byte : held)
+            toPcSink(byte);
+        activity.deliveredToPc += held.size();
+    }
+    held.clear();
+    releaseUs.reset();
+}
+
 std::optional<int64_t> SerialLine::nextEventUs() const
 {
     std::optional<int64_t> next = unit.nextEventUs();
-    for (const std::optional<int64_t>& arrival : {toUnit.nextArrivalUs(), toPc.nextArrivalUs()})
+    for (const std::optional<int64_t>& arrival : {toUnit.nextArrivalUs(), toPc.nextArrivalUs(), releaseUs})
         if (arrival && (!next || *arrival < *next))
             next = arrival;
     return next;
@@ -44,17 +72,17 @@ SerialLine::Activity SerialLine::runTo(int64_t targetUs, uint32_t pcBaud, const 
         if (!next || *next > targetUs)
             break;
         clockUs = std::max(clockUs, *next);
-        if (toUnit.nextArrivalUs() == next) {
+        if (releaseUs == next) {
+            releaseHeld(pcBaud, toPcSink, activity);
+        } else if (toUnit.nextArrivalUs() == next) {
             const WireByte byte = toUnit.pop();
             unit.receive(byte.value, byte.baud, clockUs);
             if (toUnit.empty())
                 activity.pcTransmitEmptied = true;
         } else if (toPc.nextArrivalUs() == next) {
             const WireByte byte = toPc.pop();
-            if (pcBaud != 0 && (byte.anyRate || byte.baud == pcBaud)) {
-                toPcSink(byte.value);
-                ++activity.deliveredToPc;
-            }
+            if (pcBaud != 0 && (byte.anyRate || byte.baud == pcBaud))
+                arriveAtPc(byte.value, pcBaud, toPcSink, activity);
         } else {
             unit.advanceTo(clockUs);
         }

@@ -12,8 +12,13 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace sim {
+
+// What a USB serial adapter's receive buffer holds before it must hand it
+// on: a 64-byte USB packet less two status bytes, as the common chips have.
+inline constexpr std::size_t kAdapterBufferBytes = 62;
 
 class SerialLine {
 public:
@@ -35,17 +40,29 @@ public:
     // Bytes the PC has sent that have not fully arrived.
     std::size_t pcBytesInFlight() const { return toUnit.size(); }
     void dropPcWaiting() { toUnit.dropWaiting(); }
+    // The PC's port closes: what its adapter held is lost.
+    void dropHeldForPc()
+    {
+        held.clear();
+        releaseUs.reset();
+    }
     // Power-cycles the unit; what it was still sending is cut off.
     void powerCycleUnit(int64_t nowUs);
     int64_t nowUs() const { return clockUs; }
 
 private:
     void collectUnitOutput(uint32_t pcBaud);
+    // A byte for the PC reaches its adapter; held or handed on.
+    void arriveAtPc(uint8_t byte, uint32_t pcBaud, const std::function<void(uint8_t)>& toPc, Activity& activity);
+    void releaseHeld(uint32_t pcBaud, const std::function<void(uint8_t)>& toPc, Activity& activity);
 
     SimulatedUnit& unit;
     Wire toUnit;
     Wire toPc;
     int64_t clockUs = 0;
+    // Held by the adapter, and when it hands them on.
+    std::vector<uint8_t> held;
+    std::optional<int64_t> releaseUs;
 };
 
 } // namespace sim

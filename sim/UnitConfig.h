@@ -41,6 +41,10 @@ struct UnitConfig {
     double noiseBytesPerSecond = 0.0;
     uint64_t noiseSeed = 1;
     bool silent = false; // the unit never sends anything
+    // A USB serial adapter on the PC's side holds what the unit sends until
+    // this long after the first byte it holds, or until its buffer is full;
+    // 0 hands every byte on as it arrives.
+    int64_t adapterLatencyUs = 0;
 
     // Application answers.
     std::string softwareVersion = "1.01";

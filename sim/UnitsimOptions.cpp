@@ -184,6 +184,12 @@ const std::vector<Option>& options()
              o.unit.noiseSeed =
                  static_cast<uint64_t>(wholeNumber(n, v, std::numeric_limits<int64_t>::max(), "a whole number"));
          }},
+        {"--latency-ms", "MS",
+         "hold the unit's replies as a USB serial adapter with this latency timer does: "
+         "until MS have passed since the first byte held, or until its 62-byte buffer is full (default 0)",
+         [](UnitsimOptions& o, const std::string& n, const std::string& v) {
+             o.unit.adapterLatencyUs = wholeNumber(n, v, 255, "a whole number of milliseconds from 0 to 255") * 1000;
+         }},
         {"--silent", nullptr, "the unit never sends anything",
          [](UnitsimOptions& o, const std::string&, const std::string&) { o.unit.silent = true; }},
         {"--help", nullptr, "show this text and exit",

@@ -34,6 +34,7 @@ void VirtualLink::close()
     pendingEvents = 0;
     // Closing drops what was waiting to go; the byte on the wire completes.
     line.dropPcWaiting();
+    line.dropHeldForPc();
 }
 
 bool VirtualLink::isOpen() const

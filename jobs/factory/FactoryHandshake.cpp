@@ -129,10 +129,16 @@ void TForm1::Step550()
 {
     View.FUpHist.appendLine("Sending Loader 2...");
     const auto& texts = bootstrap::Loader2Texts();
-    for (std::size_t piece = 0; piece < texts.size(); piece += 2) {
+    // Captured piece by piece, sent as one message.
+    std::vector<uint8_t> loader;
+    std::string error;
+    for (std::size_t piece = 0; piece < texts.size() && error.empty(); piece += 2) {
         factoryState.TxHexText = texts[piece] + texts[piece + 1];
-        SendHexBytes(factoryState.TxHexText);
+        error = collectHexBytes(factoryState.TxHexText, loader);
     }
+    sendBytes(loader);
+    if (!error.empty())
+        showError(error);
     exchangeState.TryCount = 0;
     jobState.SeqState = 552;
 }

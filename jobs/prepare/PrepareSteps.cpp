@@ -5,6 +5,7 @@
 #include "firmware/FileError.h"
 #include "firmware/HexError.h"
 #include "firmware/UploadRecordFile.h"
+#include "common/VectorState.h"
 
 #include <algorithm>
 #include <cctype>
@@ -186,6 +187,7 @@ void TForm1::Step104()
 
 void TForm1::Step112()
 {
+    common::clearUpperVectorState();
     firmware::HexReadReport report;
     try {
         // Every conversion places its data by its own address records alone.
@@ -230,6 +232,7 @@ void TForm1::writeRecordFile()
 
 void TForm1::Step124()
 {
+    common::clearUpperVectorState();
     const auto bytes = ImageFile.bytes();
     if (std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; })) {
         prepareFailed(

@@ -39,5 +39,11 @@ inline constexpr int16_t FastSilentResendLimit = 10; // unanswered resends in a 
 // errors without end, would hold a fast job for ever: past these it fails.
 inline constexpr int16_t FastRepeatedRequestLimit = 20;
 inline constexpr int16_t FastEraseErrorLimit = 100;
+// After "THANK YOU" fast transfer asks the re-booting unit every half
+// second instead of waiting out the re-boot, and gives up no later than
+// the step design would: 90 ticks of re-boot and 20 queries of 101 ticks.
+inline constexpr int16_t FastQueryIntervalTicks = 10;
+inline constexpr int16_t FastQueryTryLimit =
+    (RebootTicks + QueryTryLimit * (QueryReplyTickLimit + 1) - 1) / FastQueryIntervalTicks;
 
 } // namespace upload

@@ -45,8 +45,7 @@ void TForm1::SendRecord()
     exchangeState.RxText.clear();
     if (CaptureEnabled())
         CaptureRecord();
-    for (uint8_t byte : uploadState.BlockRecord)
-        SendByte(byte);
+    sendBytes(uploadState.BlockRecord);
 }
 
 void TForm1::SendNextRecord()
@@ -398,8 +397,11 @@ void TForm1::Step75()
 void TForm1::Step76()
 {
     ++uploadState.RebootTicks;
-    if (uploadState.RebootTicks == upload::RebootTicks) {
-        exchangeState.WaitLimit = upload::QueryReplyTickLimit;
+    // Fast transfer asks at once: the first answer shows the unit is up.
+    if (uploadState.RebootTicks == upload::RebootTicks || jobState.FastTransfer) {
+        // A query every interval: step 77's tick and the wait's ticks.
+        exchangeState.WaitLimit =
+            jobState.FastTransfer ? upload::FastQueryIntervalTicks - 1 : upload::QueryReplyTickLimit;
         View.Label4.setCaption("Querying unit memory checksum ...");
         exchangeState.TryCount = 0;
         jobState.SeqState = 77;
@@ -416,7 +418,8 @@ void TForm1::Step78()
 {
     exchangeState.WaitText = "waiting for SWR=";
     exchangeState.ReplyText = WaitReplyLF("SWR=", 77, 79);
-    if (jobState.SeqState == 77 && exchangeState.TryCount == upload::QueryTryLimit)
+    const int16_t tryLimit = jobState.FastTransfer ? upload::FastQueryTryLimit : upload::QueryTryLimit;
+    if (jobState.SeqState == 77 && exchangeState.TryCount == tryLimit)
         jobState.SeqState = 99;
 }
 

@@ -116,6 +116,8 @@ TEST_F(CliPtyTest, PortsAsJsonNameEveryNumber)
     EXPECT_TRUE(second.value("present").toBool());
     for (const char* key : {"byId", "manufacturer", "product", "serialNumber"})
         EXPECT_TRUE(second.value(key).isString()) << key;
+    // A pseudo-terminal is no USB adapter: it has no latency timer.
+    EXPECT_TRUE(second.value("latencyTimerMs").isNull());
 }
 
 TEST_F(CliPtyTest, UploadAppendsItsLineToTheLog)

@@ -117,7 +117,8 @@ TEST_F(StationTest, TheFileIsPreparedOnceAndEveryUnitGetsIt)
     EXPECT_NE(text.find("[sim2] Sending block 1000 of 2000... 50%\n"), std::string::npos) << text;
     for (const char* port : {"1", "2", "3"}) {
         const std::string device = deviceOf(*port - '0');
-        EXPECT_EQ(tableRow(port), (Cells{port, device, "verified", "2000/2000", "F400", "01:25"})) << text;
+        // Fast transfer asks the re-booting unit at once: no 4.5 s wait.
+        EXPECT_EQ(tableRow(port), (Cells{port, device, "verified", "2000/2000", "F400", "01:22"})) << text;
         expectMemoryHoldsRecords(home.file("fw.TUF"), links.at(device)->unit().mainMemory());
     }
     // The jobs ended in the same tick; each line is still whole.

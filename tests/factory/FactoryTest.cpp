@@ -90,6 +90,44 @@ TEST_F(FactoryTest, WholeJobWritesTheFlashCode)
     EXPECT_FALSE(home.exists("Reserved.TUF"));
 }
 
+TEST_F(FactoryTest, EachLoaderAndBootstrapRecordIsOneWrite)
+{
+    recordWrites = true;
+    makeForm(jumpered());
+    startFactory();
+    ASSERT_TRUE(runUntilIdle(5000));
+    ASSERT_EQ(jobs.results.size(), 1u);
+    EXPECT_EQ(jobs.results[0].kind, JobEnd::Done) << jobs.results[0].message;
+    // The zero byte until the chip answers, Loader 1, Loader 2, then one
+    // bootstrap command per write, then the upload at 38400 baud from "U".
+    std::size_t at = 0;
+    while (at < writes.size() && writes[at] == std::vector<uint8_t>{0x00})
+        ++at;
+    ASSERT_GT(at, 0u);
+    ASSERT_LT(at + 2, writes.size());
+    EXPECT_EQ(writes[at++].size(), 32u);
+    EXPECT_EQ(writes[at++], bootstrap::Loader2Bytes());
+    std::size_t commands = 0;
+    for (; at < writes.size() && writes[at] != std::vector<uint8_t>{'U'}; ++at, ++commands) {
+        const std::vector<uint8_t>& command = writes[at];
+        ASSERT_FALSE(command.empty());
+        switch (command[0]) {
+        case 0x00:
+            ASSERT_GE(command.size(), 4u);
+            EXPECT_EQ(command.size(), 4u + command[1]);
+            break;
+        case 0x04: EXPECT_EQ(command.size(), 2u); break;
+        case 0x01: EXPECT_EQ(command.size(), 1u); break;
+        default: ADD_FAILURE() << "bootstrap command " << int(command[0]);
+        }
+    }
+    EXPECT_EQ(commands, link->unit().counters().bootstrapCommands);
+    std::size_t records = 0;
+    for (; at < writes.size(); ++at)
+        records += writes[at].size() == 135;
+    EXPECT_EQ(records, 45u);
+}
+
 TEST_F(FactoryTest, ConversionImageWhenSelected)
 {
     makeForm(jumpered());

@@ -45,6 +45,20 @@ TEST_F(ImageFileTest, CreatedImageIsErasedOnDiskAndInMemory)
     }
 }
 
+TEST_F(ImageFileTest, MovedImageTakesItsBytesAlong)
+{
+    ImageFile image = CreateImageFile(dir.path("moved.BIN"), SoftwareBlockCount);
+    ASSERT_EQ(image.write(0x3FFFF0, Bytes(16, 0x11)), 16u);
+    ImageFile moved = std::move(image);
+    ASSERT_EQ(moved.bytes().size(), MaxImageSize);
+    EXPECT_EQ(moved.bytes()[0x3FFFF0], 0x11);
+    // What is left behind holds nothing and takes nothing.
+    EXPECT_EQ(image.bytes().size(), 0u); // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(image.write(0, Bytes(16, 0x22)), 0u);
+    moved.close();
+    EXPECT_EQ(readFile(dir.path("moved.BIN"))[0x3FFFF0], 0x11);
+}
+
 TEST_F(ImageFileTest, WritesBeyondTheEndAreDropped)
 {
     const std::string path = dir.path("image.BIN");

@@ -101,11 +101,14 @@ TEST_F(ExchangeTest, CommandsAreFramedAndAdvanceTheStep)
           Case{"", std::string(300, 'A'), false, std::string(255, 'A')}}) {
         SCOPED_TRACE(testing::PrintToString(c.wire));
         line.written.clear();
+        line.writes.clear();
         TForm1TestAccess::exchange(*form).RxText = "old";
         TForm1TestAccess::exchange(*form).WaitTicks = 5;
         TForm1TestAccess::job(*form).SeqState = 77;
         form->SendCommand(c.address, c.command, c.withAddress);
         EXPECT_EQ(written(), c.wire);
+        // The whole command in one write.
+        EXPECT_EQ(line.writes.size(), 1u);
         EXPECT_EQ(form->exchange().RxText, "");
         EXPECT_EQ(form->exchange().WaitTicks, 0);
         EXPECT_EQ(form->job().SeqState, 78);
@@ -124,12 +127,14 @@ TEST_F(ExchangeTest, HexBytesAreSentInPairs)
     line.written.clear();
     EXPECT_TRUE(form->SendHexBytes("e6Ff00"));
     EXPECT_EQ(line.written, (std::vector<uint8_t>{0xE6, 0xFF, 0x00}));
+    // One write per text, nothing for the empty one.
+    EXPECT_EQ(line.writes, (std::vector<std::vector<uint8_t>>{{0x0A}, {0xE6, 0xFF, 0x00}}));
 }
 
 TEST_F(ExchangeTest, BadHexPairStopsAndNamesThePair)
 {
     EXPECT_FALSE(form->SendHexBytes("22G155"));
-    EXPECT_EQ(line.written, (std::vector<uint8_t>{0x22}));
+    EXPECT_EQ(line.writes, (std::vector<std::vector<uint8_t>>{{0x22}}));
     ASSERT_EQ(ui.errors.size(), 1u);
     EXPECT_NE(ui.errors[0].find("$G1"), std::string::npos) << ui.errors[0];
 }

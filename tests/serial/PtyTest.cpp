@@ -1,5 +1,6 @@
 // The Qt serial layer over a real pseudo-terminal, with the test as the peer.
 
+#include "serial/LowLatency.h"
 #include "serial/QtSerialBackend.h"
 #include "serial/TSerial.h"
 
@@ -11,11 +12,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,6 +50,9 @@ protected:
     std::string slaveName;
     std::unique_ptr<TSerial> port;
     std::string received;
+    // Each request for low latency: the descriptor asked for and the
+    // driver's answer.
+    std::vector<std::pair<int, bool>> latencyRequests;
 
     void SetUp() override
     {
@@ -58,7 +64,12 @@ protected:
         tcgetattr(peerSlave, &raw);
         cfmakeraw(&raw);
         tcsetattr(peerSlave, TCSANOW, &raw);
-        port = std::make_unique<TSerial>(std::make_unique<serial::QtSerialBackend>(), nullptr, nullptr);
+        auto backend = std::make_unique<serial::QtSerialBackend>([this](int fd) {
+            const bool granted = serial::requestLowLatency(fd);
+            latencyRequests.emplace_back(fd, granted);
+            return granted;
+        });
+        port = std::make_unique<TSerial>(std::move(backend), nullptr, nullptr);
         port->setDataBits(d8bit);
         port->setCheckParity(false);
         port->NotifyErrors = neEvent;
@@ -128,12 +139,42 @@ TEST_F(PtyFixture, BytesTravelBothWays)
     EXPECT_TRUE(waitFor([this] { return received == "READY\r\n"; })) << received;
 }
 
+TEST_F(PtyFixture, OpeningAsksForLowLatencyAndARefusingPortOpensNormally)
+{
+    int errors = 0;
+    port->OnError = [&errors](TSerial&) { ++errors; };
+    port->setBaudrate(57600);
+    port->setActive(true);
+    ASSERT_TRUE(port->Active());
+    ASSERT_EQ(latencyRequests.size(), 1u);
+    // Asked of the port's own descriptor; a pseudo-terminal refuses.
+    struct stat asked {};
+    struct stat device {};
+    ASSERT_EQ(fstat(latencyRequests[0].first, &asked), 0);
+    ASSERT_EQ(stat(slaveName.c_str(), &device), 0);
+    EXPECT_EQ(asked.st_rdev, device.st_rdev);
+    EXPECT_FALSE(latencyRequests[0].second);
+    EXPECT_EQ(port->ErrorCode(), 0);
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(port->LostReason(), "");
+    port->WriteText("U");
+    EXPECT_EQ(readPeer(1), "U");
+    ASSERT_EQ(write(master, "READY\r\n", 7), 7);
+    EXPECT_TRUE(waitFor([this] { return received == "READY\r\n"; })) << received;
+    // Every opening asks again: a new rate reopens the port.
+    port->setBaudrate(9600);
+    EXPECT_TRUE(port->Active());
+    EXPECT_EQ(latencyRequests.size(), 2u);
+    EXPECT_EQ(errors, 0);
+}
+
 TEST_F(PtyFixture, MissingDeviceDoesNotOpen)
 {
     port->setDevicePath("/dev/does-not-exist-flashupload");
     port->setActive(true);
     EXPECT_FALSE(port->Active());
     EXPECT_LT(port->ErrorCode(), 0);
+    EXPECT_TRUE(latencyRequests.empty());
 }
 
 TEST_F(PtyFixture, VanishedPeerClosesThePortOnce)

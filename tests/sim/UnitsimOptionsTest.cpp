@@ -32,10 +32,11 @@ TEST(UnitsimOptions, OptionsSetTheUnit)
              EXPECT_EQ(o.unit.rebootTimeUs, 2'000'000);
              EXPECT_EQ(o.unit.identificationByte, 0xD5);
              EXPECT_TRUE(o.unit.expectedLoader2.empty());
+             EXPECT_EQ(o.unit.adapterLatencyUs, 0);
          }},
         {"timings",
          {"--link=/tmp/u", "--erase-ms", "50", "--reboot-ms=100", "--write-ms", "3", "--power-on-ms", "7",
-          "--erase-error-interval-ms", "20", "--frame-gap-ms", "9"},
+          "--erase-error-interval-ms", "20", "--frame-gap-ms", "9", "--latency-ms", "16"},
          [](const sim::UnitsimOptions& o) {
              EXPECT_EQ(o.linkPath, "/tmp/u");
              EXPECT_EQ(o.unit.eraseTimeUs, 50'000);
@@ -44,6 +45,7 @@ TEST(UnitsimOptions, OptionsSetTheUnit)
              EXPECT_EQ(o.unit.powerOnDelayUs, 7'000);
              EXPECT_EQ(o.unit.eraseErrorIntervalUs, 20'000);
              EXPECT_EQ(o.unit.frameGapUs, 9'000);
+             EXPECT_EQ(o.unit.adapterLatencyUs, 16'000);
          }},
         {"faults",
          {"--link",
@@ -113,6 +115,7 @@ TEST(UnitsimOptions, UnusableCommandLinesNameTheFault)
         {{"--link", "u", "--reboot-ms", "1.5"}, {"--reboot-ms", "'1.5'"}},
         {{"--link", "u", "--reboot-ms", "86400001"}, {"--reboot-ms", "'86400001'"}},
         {{"--link", "u", "--corrupt-every", "x"}, {"--corrupt-every", "'x'"}},
+        {{"--link", "u", "--latency-ms", "256"}, {"--latency-ms", "from 0 to 255", "'256'"}},
         {{"--link", "u", "--id-byte", "D55"}, {"--id-byte", "'D55'"}},
         {{"--link", "u", "--id-byte", "G1"}, {"--id-byte", "'G1'"}},
         {{"--link", "u", "--noise", "fast"}, {"--noise", "'fast'"}},

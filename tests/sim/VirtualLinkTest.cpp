@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -205,6 +206,50 @@ TEST_F(VirtualLinkTest, NoiseArrivesAtWhateverRateThePcUses)
     EXPECT_LE(received, 200u);
     // All but the byte still on the wire have arrived.
     EXPECT_NEAR(static_cast<double>(received), static_cast<double>(link->unit().counters().noiseBytes), 1.0);
+}
+
+// A USB adapter's latency timer: a reply reaches the PC whole, as long
+// after its first byte as the timer says, and never before.
+TEST_F(VirtualLinkTest, AdapterHoldsRepliesForItsLatency)
+{
+    struct Arrival {
+        int64_t firstUs = -1;
+        std::string text;
+    };
+    auto readyArrival = [this](int64_t latencyUs) {
+        connect({.adapterLatencyUs = latencyUs}, 38400);
+        write("U");
+        Arrival arrival;
+        for (int64_t t = 0; t < 40'000; t += 100) {
+            link->advance(100);
+            const std::string got = read();
+            if (!got.empty() && arrival.firstUs < 0)
+                arrival.firstUs = link->nowUs();
+            arrival.text += got;
+        }
+        return arrival;
+    };
+    const Arrival direct = readyArrival(0);
+    const Arrival held = readyArrival(16'000);
+    EXPECT_EQ(direct.text, "READY\r\n");
+    EXPECT_EQ(held.text, "READY\r\n");
+    // The first byte came directly; held, the whole reply comes 16 ms later at once.
+    EXPECT_NEAR(static_cast<double>(held.firstUs - direct.firstUs), 16'000.0, 100.0);
+}
+
+TEST_F(VirtualLinkTest, AdapterHandsOnAFullBufferAtOnce)
+{
+    // The unit's noise fills the line at 9600 baud, far within the timer.
+    connect({.noiseBytesPerSecond = 100'000.0, .adapterLatencyUs = 200'000}, 9600);
+    std::vector<std::size_t> chunks;
+    for (int step = 0; step < 10'000; ++step) {
+        link->advance(100);
+        if (const std::size_t n = read().size())
+            chunks.push_back(n);
+    }
+    ASSERT_GE(chunks.size(), 10u);
+    for (std::size_t n : chunks)
+        EXPECT_EQ(n, sim::kAdapterBufferBytes);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "firmware/UploadRecordFile.h"
 #include "sim/VirtualLink.h"
 #include "tests/support/CoreFixture.h"
+#include "tests/support/WriteRecorder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,12 +22,18 @@ protected:
     RecordingObserver jobs;
     sim::VirtualLink* link = nullptr;
     std::unique_ptr<TForm1> form;
+    // Set before makeForm: every write of the component is kept in writes.
+    bool recordWrites = false;
+    std::vector<std::vector<uint8_t>> writes;
 
     void makeForm(sim::UnitConfig config = {})
     {
         form.reset();
-        auto backend = std::make_unique<sim::VirtualLink>(std::move(config));
-        link = backend.get();
+        auto virtualLink = std::make_unique<sim::VirtualLink>(std::move(config));
+        link = virtualLink.get();
+        std::unique_ptr<serial::SerialBackend> backend = std::move(virtualLink);
+        if (recordWrites)
+            backend = std::make_unique<WriteRecorder>(std::move(backend), writes);
         form = std::make_unique<TForm1>(ui, clock, std::move(backend), home.path(),
                                         [](int n) { return "/dev/sim" + std::to_string(n); });
         jobs = {};
