@@ -206,7 +206,7 @@ void BootBlock::checkRecord(int64_t nowUs)
         ++io.counters.faultsInjected;
     if (corrupted || !address) {
         frame.clear();
-        say("RESEND BLOCK");
+        say(config.strayByteInResend ? "RE\x7FSEND BLOCK" : "RESEND BLOCK");
         ++io.counters.resendsAsked;
         return;
     }

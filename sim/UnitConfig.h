@@ -27,6 +27,8 @@ struct UnitConfig {
     uint8_t eraseErrorCode = 0xA0;
     bool eraseBlockTimeout = false; // "ERASE BLOCK TIMEOUT" instead of completing
     int corruptEveryRecord = 0;     // every N-th record arrives damaged
+    // Line noise in every "RESEND BLOCK": a stray 0x7F after "RE".
+    bool strayByteInResend = false;
     int dropEveryRecord = 0;        // no request after every N-th good record
     int failAtRequest = 0;          // "UPLOAD FAILED" in place of the N-th request
     int vanishAfterRecords = 0;     // the device disappears after N good records

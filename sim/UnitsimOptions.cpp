@@ -153,6 +153,9 @@ const std::vector<Option>& options()
          [](UnitsimOptions& o, const std::string& n, const std::string& v) {
              o.unit.corruptEveryRecord = count(n, v);
          }},
+        {"--stray-byte-in-resend", nullptr,
+         "line noise in every \"RESEND BLOCK\": a stray byte 0x7F after \"RE\"",
+         [](UnitsimOptions& o, const std::string&, const std::string&) { o.unit.strayByteInResend = true; }},
         {"--drop-every", "N", "stay silent after every N-th good record (it is written all the same)",
          [](UnitsimOptions& o, const std::string& n, const std::string& v) { o.unit.dropEveryRecord = count(n, v); }},
         {"--fail-at", "N", "answer \"UPLOAD FAILED\" instead of the N-th \"SEND BLOCK\" and halt",

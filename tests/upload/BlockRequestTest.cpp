@@ -129,6 +129,37 @@ TEST_F(BlockRequestTest, EndlessRequestsForOneRecordEndAFastJobOnly)
     EXPECT_EQ(jobs.results.back().kind, JobEnd::Done);
 }
 
+class NoisyResendTest : public UnitFixture {};
+
+// A unit rejects every fifth record, and line noise puts a stray byte into
+// each of its "RESEND BLOCK" replies: every rejected record is sent again,
+// and the unit ends up holding the file.
+TEST_F(NoisyResendTest, RejectedRecordIsSentAgainDespiteTheNoise)
+{
+    sim::UnitConfig config;
+    config.corruptEveryRecord = 5;
+    config.strayByteInResend = true;
+    for (const bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "paced");
+        makeForm(config);
+        form->setFastTransfer(fast);
+        const std::string file = makeRecordFile("fw", 20);
+        startUpload(file);
+        ASSERT_TRUE(runUntilIdle());
+        ASSERT_FALSE(jobs.results.empty());
+        EXPECT_EQ(jobs.results.back().kind, JobEnd::Done) << jobs.results.back().message;
+        EXPECT_EQ(link->unit().counters().resendsAsked, 4u); // frames 5, 10, 15 and 20 of 24
+        EXPECT_EQ(link->unit().counters().recordsAccepted, 20u);
+        const firmware::RecordSnapshot records = firmware::ReadRecordFile(file);
+        for (int r = 0; r < records.blockTotal(); ++r) {
+            const auto record = records.record(r);
+            for (std::size_t i = 0; i < 128; ++i)
+                ASSERT_EQ(link->unit().mainMemory().at(static_cast<std::size_t>(r) * 128 + i), record[6 + i])
+                    << "record " << r + 1;
+        }
+    }
+}
+
 class EndlessEraseErrorsTest : public UnitFixture {};
 
 TEST_F(EndlessEraseErrorsTest, EndAFastJobOnly)
