@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <concepts>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -164,7 +166,6 @@ public:
         std::uint32_t offset;
         std::uint8_t before;
         std::uint8_t after;
-        int earlierLine;
     };
 
     // The first byte of data at offset that an earlier record wrote with
@@ -172,13 +173,17 @@ public:
     std::optional<Overwrite> findOverwrite(std::uint32_t offset, std::span<const std::uint8_t> data,
                                            std::span<const std::uint8_t> image) const
     {
-        const std::size_t count = storedCount(offset, data.size());
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t at = offset + i;
-            if (isWritten(at) && image[at] != data[i])
-                return Overwrite{static_cast<std::uint32_t>(at), image[at], data[i], lineThatWrote(at)};
-        }
-        return std::nullopt;
+        std::optional<Overwrite> found;
+        // Whole words of the bitmap at a time: most records write where
+        // nothing was written before.
+        forEachWord(offset, storedCount(offset, data.size()), [&](std::size_t word, std::uint64_t mask) {
+            for (std::uint64_t earlier = written_[word] & mask; earlier && !found; earlier &= earlier - 1) {
+                const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(earlier));
+                if (image[at] != data[at - offset])
+                    found = Overwrite{static_cast<std::uint32_t>(at), image[at], data[at - offset]};
+            }
+        });
+        return found;
     }
 
     void note(std::uint32_t offset, std::size_t size, int lineNumber)
@@ -186,9 +191,18 @@ public:
         const std::size_t count = storedCount(offset, size);
         if (count == 0)
             return;
-        for (std::size_t i = 0; i < count; ++i)
-            written_[(offset + i) / 64] |= std::uint64_t{1} << ((offset + i) % 64);
+        forEachWord(offset, count, [&](std::size_t word, std::uint64_t mask) { written_[word] |= mask; });
         writes_.push_back(Write{offset, static_cast<std::uint16_t>(count), lineNumber});
+    }
+
+    // The latest write wins, so the search runs from the end; it is slow, so
+    // it is made only for a message.
+    int lineThatWrote(std::size_t at) const
+    {
+        for (auto write = writes_.rbegin(); write != writes_.rend(); ++write)
+            if (at >= write->offset && at < write->offset + write->count)
+                return write->lineNumber;
+        return 0;
     }
 
 private:
@@ -202,14 +216,17 @@ private:
     {
         return offset >= imageSize_ ? 0 : std::min(size, imageSize_ - offset);
     }
-    bool isWritten(std::size_t at) const { return (written_[at / 64] >> (at % 64)) & 1; }
-    // The latest write wins, so the search runs from the end.
-    int lineThatWrote(std::size_t at) const
+    // Calls use(word, mask) for the bits of bytes [first, first + count).
+    template <class Use> static void forEachWord(std::size_t first, std::size_t count, Use use)
     {
-        for (auto write = writes_.rbegin(); write != writes_.rend(); ++write)
-            if (at >= write->offset && at < write->offset + write->count)
-                return write->lineNumber;
-        return 0;
+        const std::size_t end = first + count;
+        for (std::size_t at = first; at < end;) {
+            const std::size_t low = at % 64;
+            const std::size_t bits = std::min<std::size_t>(64 - low, end - at);
+            const std::uint64_t mask = (bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1) << low;
+            use(at / 64, mask);
+            at += bits;
+        }
     }
 
     std::vector<std::uint64_t> written_;
@@ -279,10 +296,13 @@ private:
         if (const std::string mismatch = checksumMismatch(line, checksumAt, record.sum); !mismatch.empty())
             fault(lineNumber, mismatch);
         const std::uint32_t offset = segmentBase_ + linearBase_ + record.address;
-        if (const auto overwrite = ledger_.findOverwrite(offset, record.bytes(), image_.bytes()))
-            fault(lineNumber, "writes " + hexText(overwrite->after, 2) + " at image address " +
-                                  hexText(overwrite->offset, 6) + " over " + hexText(overwrite->before, 2) +
-                                  " written by line " + std::to_string(overwrite->earlierLine));
+        if (const auto overwrite = ledger_.findOverwrite(offset, record.bytes(), image_.bytes())) {
+            fault(lineNumber, [&] {
+                return "writes " + hexText(overwrite->after, 2) + " at image address " + hexText(overwrite->offset, 6) +
+                       " over " + hexText(overwrite->before, 2) + " written by line " +
+                       std::to_string(ledger_.lineThatWrote(overwrite->offset));
+            });
+        }
         ledger_.note(offset, record.count, lineNumber);
         image_.write(offset, record.bytes());
     }
@@ -365,20 +385,30 @@ private:
     }
 
     // A fault refuses the file unless forced; forced, it is a warning.
-    void fault(int lineNumber, const std::string& description)
+    // describe gives its text, made only when someone reads it.
+    template <std::invocable Describe> void fault(int lineNumber, Describe describe)
     {
         if (!options_.force)
-            throw HexCheckError(std::string(fileName_), lineNumber, description);
+            throw HexCheckError(std::string(fileName_), lineNumber, describe());
         report_.forced = true;
-        warn(lineNumber, description + " (converted anyway)");
+        warn(lineNumber, [&] { return describe() + " (converted anyway)"; });
+    }
+    void fault(int lineNumber, const std::string& description)
+    {
+        fault(lineNumber, [&] { return description; });
     }
 
-    void warn(int lineNumber, const std::string& text)
+    template <std::invocable Describe> void warn(int lineNumber, Describe describe)
     {
         if (report_.warnings.size() < MostWarnings)
-            report_.warnings.push_back(std::string(fileName_) + " line " + std::to_string(lineNumber) + ": " + text);
+            report_.warnings.push_back(std::string(fileName_) + " line " + std::to_string(lineNumber) + ": " +
+                                       describe());
         else
             ++moreWarnings_;
+    }
+    void warn(int lineNumber, const std::string& text)
+    {
+        warn(lineNumber, [&] { return text; });
     }
 
     std::string_view fileName_;

@@ -152,7 +152,11 @@ int main(int argc, char** argv)
     std::printf("input: %.1f MB of Intel HEX text from 4 MiB of random bytes\n",
                 static_cast<double>(std::filesystem::file_size(hexPath)) / 1e6);
 
-    const std::vector<std::string> convertCommand = {FLASHUPLOAD_CLI, "convert", "--home", scratch.path, hexPath};
+    // A 4 MiB image needs linear addresses up to 0030, which the unit's
+    // address rules fold onto lower ones: the conversion refuses the data
+    // written over unless forced, and forced it does the same work.
+    const std::vector<std::string> convertCommand = {FLASHUPLOAD_CLI, "convert", "--force", "--home", scratch.path,
+                                                     hexPath};
     const std::vector<std::string> objcopyCommand = {
         objcopy, "-I", "ihex", "-O", "binary", hexPath, scratch.path + "/objcopy.bin"};
     const std::vector<std::string> startOnly = {FLASHUPLOAD_CLI, "--version"};
@@ -196,7 +200,7 @@ int main(int argc, char** argv)
                 firmware::CreateImageFile(scratch.path + "/steps.BIN", firmware::SoftwareBlockCount);
             create.push_back(cpuMilliseconds() - begin);
             begin = cpuMilliseconds();
-            firmware::ReadIntelHex(firmware::HexTextFile{hexPath}, state, image);
+            (void)firmware::ReadIntelHex(firmware::HexTextFile{hexPath}, state, image, {.force = true});
             read.push_back(cpuMilliseconds() - begin);
             begin = cpuMilliseconds();
             firmware::MakeUploadRecordFile(image, scratch.path + "/steps.TUF");
