@@ -5,6 +5,10 @@
 #include "tests/support/ScriptedUploadFixture.h"
 #include "tests/support/UnitFixture.h"
 
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
 namespace {
 
 class BlockRequestTest : public ScriptedUploadFixture {
@@ -127,6 +131,49 @@ TEST_F(BlockRequestTest, EndlessRequestsForOneRecordEndAFastJobOnly)
     runUntilIdle(3000);
     ASSERT_FALSE(jobs.results.empty());
     EXPECT_EQ(jobs.results.back().kind, JobEnd::Done);
+}
+
+// The unit's next request arrives while a step's error box is open: it is
+// answered once the step is done, by that tick, not from inside the box.
+TEST_F(BlockRequestTest, NoRequestIsAnsweredWhileAnErrorBoxIsOpen)
+{
+    // The unit asks for record 2 only when the test says so, then answers
+    // records 2 and 3 as they come.
+    std::vector<ScriptedPeer::Rule> script = rules("SEND BLOCK\r\n", {});
+    script.insert(script.end() - 1, {{"000080", "SEND BLOCK\r\n"}, {"000100", "SEND BLOCK\r\n"}});
+    run(3, script, true, true);
+    for (int i = 0; i < 1000 && form->upload().BlocksSent < 1; ++i) {
+        tick();
+        peer->step();
+    }
+    ASSERT_EQ(form->upload().BlocksSent, 1);
+    ASSERT_EQ(form->job().SeqState, 67);
+
+    int sentWhileOpen = -1;
+    ui.whileErrorShown = [&] {
+        const int before = form->upload().BlocksSent;
+        port->deliver("SEND BLOCK\r\n");
+        form->ReadMessage(form->Serial1);
+        sentWhileOpen = form->upload().BlocksSent - before;
+    };
+    // The capture file cannot grow: the tick's capture line fails and its
+    // error box opens.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit full = before;
+    full.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(home.file("Capture.txt")));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    tick();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    ui.whileErrorShown = nullptr;
+
+    EXPECT_EQ(sentWhileOpen, 0);
+    ASSERT_EQ(ui.errors.size(), 1u);
+    ASSERT_TRUE(runUntilIdle());
+    ASSERT_EQ(jobs.results.size(), 1u);
+    EXPECT_EQ(jobs.results.back().kind, JobEnd::Done) << jobs.results.back().message;
+    EXPECT_EQ(afterGo(), record(1) + record(2) + record(3) + "UPLOAD DONE\r");
 }
 
 class NoisyResendTest : public UnitFixture {};
