@@ -88,7 +88,6 @@ private:
     CliOutput& out;
     std::function<void(int)> done;
     std::function<void(std::function<void()>)> askToProceed;
-    JobObservers::Subscription subscription;
     bool ended = false;
     Outcome ending;
     bool endKnown = false;
@@ -105,4 +104,6 @@ private:
     TimeLeft timeLeft;
     // The text of each line as last seen.
     std::map<std::pair<TextScreen, TextRole>, std::string> shownTexts;
+    // Last, so that it ends first.
+    JobObservers::Subscription subscription;
 };
