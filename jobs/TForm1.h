@@ -1,7 +1,8 @@
 #pragma once
 // The main window's behaviour without the window: the job state, the step
-// sequencer and the handlers of every button. Screen effects go to View;
-// the Qt window and the command line render it.
+// sequencer and the handlers of every button. Screen effects go to View,
+// which the Qt window renders; every line of the job's text also goes out as
+// an event (JobText), from which the command line prints.
 
 #include "jobs/JobEvents.h"
 #include "jobs/JobObservers.h"

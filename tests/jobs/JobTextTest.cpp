@@ -136,14 +136,20 @@ public:
             case JobText::Change::HistoryRestarted: history = {e.text}; break;
             }
         }
-        for (const auto& [line, e] : last) {
-            ASSERT_TRUE(labels.count(line)) << roleName(line.second);
-            EXPECT_EQ(labels.at(line)->caption(), e->text) << roleName(line.second);
-            EXPECT_EQ(labels.at(line)->visible(), e->visible) << roleName(line.second);
+        // A line set without telling shows here: its label differs from the
+        // last text told, or from a fresh screen's when none was told.
+        const ViewModel fresh;
+        for (const auto& [line, label] : labels) {
+            const Control* initial = fresh.find(label->name());
+            const auto told = last.find(line);
+            const std::string text = told != last.end() ? told->second->text : initial->caption();
+            const bool visible = told != last.end() ? told->second->visible : initial->visible();
+            EXPECT_EQ(label->caption(), text) << label->name();
+            EXPECT_EQ(label->visible(), visible) << label->name();
         }
-        if (!history.empty()) {
-            EXPECT_EQ(form->View.FUpHist.lines(), history);
-        }
+        for (const auto& [line, e] : last)
+            EXPECT_TRUE(labels.count(line)) << roleName(line.second);
+        EXPECT_EQ(form->View.FUpHist.lines(), history);
     }
 };
 
