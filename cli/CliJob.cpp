@@ -34,15 +34,10 @@ CliJob::CliJob(TForm1& form, Settings settings, CliOutput& output, std::function
 
 void CliJob::watchForm()
 {
-    observerId = form.View.addObserver([this](const Control& c) { controlChanged(c); });
-    form.setJobObserver(this);
+    subscription = form.subscribe(*this);
 }
 
-CliJob::~CliJob()
-{
-    form.View.removeObserver(observerId);
-    form.setJobObserver(nullptr);
-}
+CliJob::~CliJob() = default;
 
 int CliJob::exitStatus(JobEnd end)
 {
@@ -173,40 +168,57 @@ void CliJob::interrupt()
     }
 }
 
-void CliJob::controlChanged(const Control& control)
+void CliJob::jobText(const JobText& text)
 {
     if (ended)
         return;
-    const ViewModel& v = form.View;
-    if (&control == &v.FUpHist) {
-        const auto& lines = v.FUpHist.lines();
-        if (lines.size() < historyShown)
-            historyShown = 0; // the history starts afresh
-        for (std::size_t i = historyShown; i < lines.size(); ++i) {
-            if (lines[i] != progressText)
-                printLine(lines[i]);
-        }
-        historyShown = lines.size();
+    if (text.role == TextRole::History) {
+        showHistory(text);
         return;
     }
     bool watched = false;
     if (settings.kind == Kind::Convert)
-        watched = &control == &v.Label12 || &control == &v.Label8;
+        watched = text.screen == TextScreen::Upload && (text.role == TextRole::Status || text.role == TextRole::Detail);
     else if (settings.kind == Kind::Factory)
-        watched = &control == &v.Label1 || &control == &v.Label16 || &control == &v.Label19;
+        watched = text.screen == TextScreen::Factory;
     else
-        watched = &control == &v.Label12 || &control == &v.Label8 || &control == &v.Label15 || &control == &v.Label4 ||
-                  &control == &v.Label2 || &control == &v.Label10;
-    if (!watched || !control.visible())
+        watched = text.screen == TextScreen::Upload;
+    if (!watched || !text.visible)
         return;
-    // Only a new caption on a visible label is news; colour and size
-    // changes are not, and a hidden label is not seen.
-    std::string& shown = captions[&control];
-    if (control.caption() == shown)
+    // Only a new text on a line that is seen is news.
+    std::string& shown = shownTexts[{text.screen, text.role}];
+    if (text.text == shown)
         return;
-    shown = control.caption();
+    shown = text.text;
     if (!shown.empty() && shown != progressText)
         printLine(shown);
+}
+
+void CliJob::showHistory(const JobText& text)
+{
+    switch (text.change) {
+    case JobText::Change::HistoryRestarted: {
+        std::size_t start = 0;
+        while (true) {
+            const auto end = text.text.find('\n', start);
+            const std::string line = text.text.substr(start, end == std::string::npos ? end : end - start);
+            if (line != progressText)
+                printLine(line);
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        return;
+    }
+    case JobText::Change::HistoryAdded:
+        if (text.text != progressText)
+            printLine(text.text);
+        return;
+    case JobText::Change::HistoryLastReplaced:
+    case JobText::Change::Set:
+        // A rewritten last line is the progress, which has its own display.
+        return;
+    }
 }
 
 void CliJob::printLine(const std::string& text)

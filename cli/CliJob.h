@@ -71,10 +71,11 @@ private:
     void jobProgress(const JobProgress& progress) override;
     void jobNotice(const std::string& text) override;
     void jobEnded(const JobResult& result) override;
+    void jobText(const JobText& text) override;
 
     void watchForm();
     void finish(int status);
-    void controlChanged(const Control& control);
+    void showHistory(const JobText& text);
     void printLine(const std::string& text);
     void showRecords(int sent, int total, double secondsAfter);
     void showBootstrapLine(int line, const std::string& text);
@@ -87,12 +88,10 @@ private:
     CliOutput& out;
     std::function<void(int)> done;
     std::function<void(std::function<void()>)> askToProceed;
-    int observerId = 0;
     bool ended = false;
     Outcome ending;
     bool endKnown = false;
     double startSeconds = 0;
-    std::size_t historyShown = 0;
     std::string lastPrinted;
     std::set<std::string> printedLines;
     bool progressOnScreen = false;
@@ -103,5 +102,8 @@ private:
     std::string pendingLine;
     int lastProgressPercent = -1;
     TimeLeft timeLeft;
-    std::map<const Control*, std::string> captions;
+    // The text of each line as last seen.
+    std::map<std::pair<TextScreen, TextRole>, std::string> shownTexts;
+    // Last, so that it ends first.
+    JobObservers::Subscription subscription;
 };

@@ -42,6 +42,38 @@ struct JobProgress {
     double secondsAfter = 0;
 };
 
+// The screen a line of the job's text belongs to.
+enum class TextScreen { Upload, Factory };
+
+// What a line of the job's text is for.
+enum class TextRole {
+    Status,   // the port and the file: opening, preparing, converted; the unit's checksum
+    Detail,   // under the status: the file step under way, the upload's size, the file's checksum
+    Result,   // where the upload stands: the unit must be off, done, halted, the checksum verdict
+    Prompt,   // what the user is to do, or to wait for, now
+    Progress, // the exchange with the unit under way, and why it stopped
+    Advice,   // "DO NOT INTERRUPT UPLOAD", and what to press at the end
+    Estimate, // how long the factory job will take
+    History,  // the job's history, a line at a time
+};
+
+// A line of the job's text changed. Front ends render the job's text from
+// these alone; the window's screen shows the same lines.
+struct JobText {
+    enum class Change {
+        Set,                 // the line now holds text (empty: blank) and is shown or not
+        HistoryAdded,        // text is a new last line of the history
+        HistoryLastReplaced, // the last history line now reads text (progress)
+        HistoryRestarted,    // the history starts afresh with the lines of text
+    };
+    TextScreen screen = TextScreen::Upload;
+    TextRole role = TextRole::Status;
+    Change change = Change::Set;
+    std::string text;
+    // Hidden lines keep their text but are not seen.
+    bool visible = true;
+};
+
 class JobObserver {
 public:
     virtual ~JobObserver() = default;
@@ -50,5 +82,6 @@ public:
     // Something the user should hear of that no screen text says: a
     // warning about the file, a record sent again after silence.
     virtual void jobNotice(const std::string&) {}
+    virtual void jobText(const JobText&) {}
     virtual void jobEnded(const JobResult& result) = 0;
 };

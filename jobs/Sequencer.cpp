@@ -73,12 +73,12 @@ void TForm1::portLost()
     endJob(JobEnd::PortLost, message, true);
     showError(message);
     if (jobState.IsMainUpload) {
-        View.Label2.setCaption(message);
+        showUploadText(TextRole::Progress, message);
         View.Label2.setColour(Colour::Red);
-        View.Label10.setCaption("");
+        showUploadText(TextRole::Advice, "");
     } else {
-        View.FUpHist.appendLine(message);
-        View.Label16.hide();
+        addHistory(message);
+        setTextShown(TextScreen::Factory, TextRole::Advice, false);
     }
     // Going back opens the port afresh; repeating would only meet the
     // closed port again.
@@ -149,22 +149,21 @@ void TForm1::endJob(JobEnd kind, const std::string& message, bool shownAsError)
         loggedJobRunning = false;
         loggedJobEnd.reset();
     }
-    if (jobObserver)
-        jobObserver->jobEnded(JobResult{kind, message, shownAsError});
+    const JobResult result{kind, message, shownAsError};
+    observers.tell([&](JobObserver& o) { o.jobEnded(result); });
 }
 
 void TForm1::promptUser(JobPrompt prompt)
 {
     jobState.SeqState = 0;
-    if (jobObserver)
-        jobObserver->jobWaiting(prompt);
+    observers.tell([&](JobObserver& o) { o.jobWaiting(prompt); });
 }
 
 void TForm1::reportProgress(JobProgress::Phase phase, int sent, int total, const std::string& text,
                             double secondsAfter)
 {
-    if (jobObserver)
-        jobObserver->jobProgress(JobProgress{phase, sent, total, text, secondsAfter});
+    const JobProgress progress{phase, sent, total, text, secondsAfter};
+    observers.tell([&](JobObserver& o) { o.jobProgress(progress); });
 }
 
 void TForm1::InterruptJob()
@@ -183,6 +182,6 @@ void TForm1::InterruptJob()
 void TForm1::jobFileFailed(const std::string& message)
 {
     if (!jobState.IsMainUpload)
-        View.FUpHist.appendLine(message);
+        addHistory(message);
     failJob(JobEnd::FileError, message);
 }

@@ -95,8 +95,8 @@ void TForm1::Btn2UploadClick()
     startRun();
     jobState.JobBaudRate = static_cast<uint16_t>(rate);
     beginLoggedJob();
-    View.Label12.setCaption("Opening Com Port...");
-    View.Label8.setCaption("");
+    showUploadText(TextRole::Status, "Opening Com Port...");
+    showUploadText(TextRole::Detail, "");
     View.MainBox.setCaption("Main Software Upload");
     View.MainBox.show();
     View.OpeningBox.hide();

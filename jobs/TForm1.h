@@ -1,9 +1,11 @@
 #pragma once
 // The main window's behaviour without the window: the job state, the step
-// sequencer and the handlers of every button. Screen effects go to View;
-// the Qt window and the command line render it.
+// sequencer and the handlers of every button. Screen effects go to View,
+// which the Qt window renders; every line of the job's text also goes out as
+// an event (JobText), from which the command line prints.
 
 #include "jobs/JobEvents.h"
+#include "jobs/JobObservers.h"
 #include "jobs/Platform.h"
 #include "jobs/ViewModel.h"
 #include "capture/CaptureFile.h"
@@ -83,8 +85,15 @@ public:
     std::string UploadTimeEstimate();
     uint8_t PrepareBootRecord();
 
-    // Told when the job waits for the user, moves on and ends; may be null.
-    void setJobObserver(JobObserver* observer) { jobObserver = observer; }
+    // observer is told when the job waits for the user, moves on, shows a
+    // text and ends, until the subscription goes; any number may listen.
+    [[nodiscard]] JobObservers::Subscription subscribe(JobObserver& observer) { return observers.subscribe(observer); }
+    // The one observer of those who set it here, in place of the last one;
+    // null: none. Subscribers are not affected.
+    void setJobObserver(JobObserver* observer)
+    {
+        setObserver = observer ? observers.subscribe(*observer) : JobObservers::Subscription{};
+    }
     // Ends a running job from outside (Ctrl-C, a closing window): capture
     // and port closed, half-made files removed.
     void InterruptJob();
@@ -236,6 +245,17 @@ private:
     void showUploadSize();
     void writeJobLog(JobEnd kind, const std::string& message);
     void promptUser(JobPrompt prompt);
+    // The job's text: the screen's line shows it and every observer hears
+    // of it, at the moment the job sets it.
+    Control& textLine(TextScreen screen, TextRole role);
+    void showText(TextScreen screen, TextRole role, const std::string& text);
+    void showUploadText(TextRole role, const std::string& text) { showText(TextScreen::Upload, role, text); }
+    void showFactoryText(TextRole role, const std::string& text) { showText(TextScreen::Factory, role, text); }
+    void setTextShown(TextScreen screen, TextRole role, bool visible);
+    void addHistory(const std::string& line);
+    void replaceHistoryLine(const std::string& line);
+    void restartHistory(const std::string& text);
+    void tellText(const JobText& text);
     void reportProgress(JobProgress::Phase phase, int sent, int total, const std::string& text,
                         double secondsAfter = 0);
     // The pace of a job cannot change while it talks to the unit.
@@ -375,7 +395,8 @@ private:
         StepGuard(const StepGuard&) = delete;
         StepGuard& operator=(const StepGuard&) = delete;
     };
-    JobObserver* jobObserver = nullptr;
+    JobObservers observers;
+    JobObservers::Subscription setObserver;
     std::string jobLogPath;
     std::string programVersion;
     bool loggedJobRunning = false;

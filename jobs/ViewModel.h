@@ -1,7 +1,8 @@
 #pragma once
 // The screen as plain data: every control of the main window addressed by its
 // name, with the caption, visibility, font size and colour that the steps set.
-// The Qt window and the command line both render it.
+// The Qt window renders it; the command line prints the job's text events
+// instead.
 
 #include <functional>
 #include <string>

@@ -15,12 +15,12 @@ void TForm1::BtnBootClick()
     jobState.IsMainUpload = false;
     beginLoggedJob();
     jobState.JobBaudRate = factory::LoaderBaud;
-    View.FUpHist.setText("Opening Com Port " + View.CommPortBox.text() + "...");
+    restartHistory("Opening Com Port " + View.CommPortBox.text() + "...");
     View.FactoryBox.show();
     View.OpeningBox.hide();
     jobState.HelpContextNo = 9;
-    View.Label1.setCaption("");
-    View.Label16.setCaption("");
+    showFactoryText(TextRole::Prompt, "");
+    showFactoryText(TextRole::Advice, "");
     jobState.SeqState = 5;
 }
 
@@ -29,22 +29,22 @@ void TForm1::Step541()
     View.BtnCaptureFile.show();
     SavePortSettings();
     View.BtnGoOn.show();
-    View.Label1.setCaption("With power off, put a jumper on the Bootstrap Enable header (JP2)"
-                           " and a jumper on the Bootblock Unprotect header (JP3)");
+    showFactoryText(TextRole::Prompt, "With power off, put a jumper on the Bootstrap Enable header (JP2)"
+                                      " and a jumper on the Bootblock Unprotect header (JP3)");
     View.Label1.setFontSize(11);
     View.Label1.setColour(Colour::Red);
     View.LblConvJP3.setVisible(jobState.ConversionImageSelected);
     View.LblConvJP3.setColour(Colour::Red);
     View.LblConvJP3.setFontSize(11);
-    View.Label16.setCaption("Turn the Unit power on, then click on <Proceed>");
+    showFactoryText(TextRole::Advice, "Turn the Unit power on, then click on <Proceed>");
     View.Label16.setColour(Colour::Blue);
     View.Label16.setFontSize(11);
-    View.Label16.show();
+    setTextShown(TextScreen::Factory, TextRole::Advice, true);
     Serial1.setBaudrate(factory::LoaderBaud);
-    View.Label19.setCaption("Factory Upload will take about 19 seconds");
+    showFactoryText(TextRole::Estimate, "Factory Upload will take about 19 seconds");
     View.Label19.setColour(Colour::Blue);
-    View.FUpHist.appendLine(std::string("Port is") + " open on Com " + portText() + " at " +
-                            std::to_string(Serial1.Baudrate()) + " baud");
+    addHistory(std::string("Port is") + " open on Com " + portText() + " at " + std::to_string(Serial1.Baudrate()) +
+               " baud");
     promptUser(JobPrompt::Proceed);
 }
 
@@ -53,14 +53,14 @@ void TForm1::BtnGoOnClick()
     jobState.StartTime = clock.timeOfDay();
     beginLoggedJob();
     restartLoggedJobClock();
-    View.Label1.setCaption("");
+    showFactoryText(TextRole::Prompt, "");
     View.LblConvJP3.hide();
-    View.Label16.setCaption("DO NOT INTERRUPT UPLOAD");
+    showFactoryText(TextRole::Advice, "DO NOT INTERRUPT UPLOAD");
     View.Label16.setFontSize(12);
     View.Label16.setColour(Colour::Red);
     View.BtnGoOn.hide();
     exchangeState.TryCount = 0;
-    View.FUpHist.appendLine("Establishing comms with the C161 chip...");
+    addHistory("Establishing comms with the C161 chip...");
     jobState.SeqState = 544;
 }
 
@@ -79,14 +79,14 @@ void TForm1::Step545()
     if (reply.empty()) {
         ++exchangeState.TryCount;
         if (exchangeState.TryCount > factory::ZeroByteTickLimit) {
-            View.FUpHist.appendLine("Timed out waiting for response to initial character");
-            View.Label16.hide();
+            addHistory("Timed out waiting for response to initial character");
+            setTextShown(TextScreen::Factory, TextRole::Advice, false);
             endJob(JobEnd::TimedOut, "Timed out waiting for response to initial character");
         } else if (exchangeState.TryCount % factory::ZeroByteResendTicks == 0) {
             jobState.SeqState = 544;
         }
     } else if (holdsByte(reply, 0xB5) || holdsByte(reply, 0xD5)) {
-        View.FUpHist.appendLine("Got correct response from C161 chip");
+        addHistory("Got correct response from C161 chip");
         jobState.SeqState = 546;
     } else {
         // The reply is bytes, not text: shown in hex.
@@ -94,14 +94,14 @@ void TForm1::Step545()
         for (unsigned char byte : reply)
             shown += std::string(shown.empty() ? "" : " ") + "0x" + common::UpperHexDigits[byte >> 4] +
                      common::UpperHexDigits[byte & 0x0F];
-        View.FUpHist.appendLine("Got C161 response: " + shown);
+        addHistory("Got C161 response: " + shown);
         endJob(JobEnd::UnitFailure, "Got C161 response: " + shown);
     }
 }
 
 void TForm1::Step546()
 {
-    View.FUpHist.appendLine("Sending Loader 1...");
+    addHistory("Sending Loader 1...");
     factoryState.TxHexText = bootstrap::Loader1Texts()[0] + bootstrap::Loader1Texts()[1];
     SendHexBytes(factoryState.TxHexText);
     exchangeState.TryCount = 0;
@@ -113,21 +113,21 @@ void TForm1::Step548()
     std::string reply = exchangeState.RxText;
     if (reply.empty()) {
         if (++exchangeState.TryCount > factory::Loader1TickLimit) {
-            View.FUpHist.appendLine("Timed out waiting for response to Loader 1");
+            addHistory("Timed out waiting for response to Loader 1");
             endJob(JobEnd::TimedOut, "Timed out waiting for response to Loader 1");
         }
     } else if (holdsByte(reply, 0x22)) {
-        View.FUpHist.appendLine("Loader 1 complete");
+        addHistory("Loader 1 complete");
         jobState.SeqState = 550;
     } else {
-        View.FUpHist.appendLine("Problem - bad checksum response to Loader1");
+        addHistory("Problem - bad checksum response to Loader1");
         endJob(JobEnd::UnitFailure, "Problem - bad checksum response to Loader1");
     }
 }
 
 void TForm1::Step550()
 {
-    View.FUpHist.appendLine("Sending Loader 2...");
+    addHistory("Sending Loader 2...");
     const auto& texts = bootstrap::Loader2Texts();
     // Captured piece by piece, sent as one message.
     std::vector<uint8_t> loader;
@@ -148,13 +148,13 @@ void TForm1::Step552()
     std::string reply = exchangeState.RxText;
     if (reply.empty()) {
         if (++exchangeState.TryCount > factory::Loader2TickLimit) {
-            View.FUpHist.appendLine("Timed out waiting for response to Loader 2");
+            addHistory("Timed out waiting for response to Loader 2");
             endJob(JobEnd::TimedOut, "Timed out waiting for response to Loader 2");
         }
     } else if (holdsByte(reply, 0x55)) {
-        View.FUpHist.appendLine("Loader 2 complete");
-        View.FUpHist.appendLine("Sending Bootstrap...");
-        View.FUpHist.appendLine("Sending Lines...");
+        addHistory("Loader 2 complete");
+        addHistory("Sending Bootstrap...");
+        addHistory("Sending Lines...");
         factoryState.BootLineNo = 0;
         factoryState.MemoLineIndex = -1;
         factoryState.EndRecordSeen = false;
@@ -164,7 +164,7 @@ void TForm1::Step552()
         factoryState.BadChecksumCount = 0;
         jobState.SeqState = 568;
     } else {
-        View.FUpHist.appendLine("Problem - bad checksum response to Loader 2");
+        addHistory("Problem - bad checksum response to Loader 2");
         endJob(JobEnd::UnitFailure, "Problem - bad checksum response to Loader 2");
     }
 }

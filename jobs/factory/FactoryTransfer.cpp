@@ -29,7 +29,7 @@ uint8_t TForm1::PrepareBootRecord()
     ++factoryState.MemoLineIndex;
     const std::string text = "Sending line " + std::to_string(factoryState.BootLineNo) + "...";
     reportProgress(JobProgress::Phase::BootstrapLines, factoryState.BootLineNo, 0, text);
-    View.FUpHist.replaceLastLine(text);
+    replaceHistoryLine(text);
     const auto& memo = bootstrap::MemoBoot();
     if (factoryState.MemoLineIndex < 0 || static_cast<std::size_t>(factoryState.MemoLineIndex) >= memo.size()) {
         // An image without an end record stops here instead of running off.
@@ -70,7 +70,7 @@ void TForm1::Step568()
     std::string reply = exchangeState.RxText;
     if (reply.empty()) {
         if (++exchangeState.TryCount > factory::BootLineTickLimit) {
-            View.FUpHist.appendLine("Timed out waiting for response to Bootstrap line");
+            addHistory("Timed out waiting for response to Bootstrap line");
             endJob(JobEnd::TimedOut, "Timed out waiting for response to Bootstrap line");
         }
     } else if (holdsByte(reply, factoryState.ExpectedReply)) {
@@ -79,7 +79,7 @@ void TForm1::Step568()
         exchangeState.TryCount = 0;
         factoryState.BadChecksumCount = 0;
     } else if (++factoryState.BadChecksumCount >= factory::BadChecksumLimit) {
-        View.FUpHist.appendLine("Problem - got bad checksum 5 times, bad cable?");
+        addHistory("Problem - got bad checksum 5 times, bad cable?");
         endJob(JobEnd::UnitFailure, "Problem - got bad checksum 5 times, bad cable?");
     } else {
         SendHexBytes(factoryState.TxHexText);
@@ -89,8 +89,8 @@ void TForm1::Step568()
 void TForm1::Step571()
 {
     Serial1.setBaudrate(factory::ImageBaud);
-    View.FUpHist.appendLine("Bootstrap Upload complete");
-    View.FUpHist.appendLine("Changing baudrate to 38400...");
+    addHistory("Bootstrap Upload complete");
+    addHistory("Changing baudrate to 38400...");
     jobState.SeqState = 572;
 }
 
@@ -127,7 +127,7 @@ void TForm1::Step573()
     prepState.BaseName = "Reserved";
     prepState.RecordFileName = jobState.ProgramDir + prepState.BaseName + ".TUF";
     prepState.ImageFileName = jobState.ProgramDir + prepState.BaseName + ".BIN";
-    View.FUpHist.appendLine("Emptying binary file...");
+    addHistory("Emptying binary file...");
     try {
         ImageFile = firmware::CreateImageFile(prepState.ImageFileName, firmware::FactoryBlockCount);
     } catch (const std::exception& e) {
@@ -139,8 +139,8 @@ void TForm1::Step573()
 
 void TForm1::Step575()
 {
-    View.FUpHist.appendLine("Binary file emptied");
-    View.FUpHist.appendLine("Processing .h86 to .bin format...");
+    addHistory("Binary file emptied");
+    addHistory("Processing .h86 to .bin format...");
     const auto& lines = jobState.ConversionImageSelected ? bootstrap::MemoConvFlash() : bootstrap::MemoFlshCode();
     firmware::HexMemo memo{jobState.ConversionImageSelected ? "MemoConvFlash" : "MemoFlshCode", lines,
                            [this](const std::string& line) {
@@ -155,21 +155,21 @@ void TForm1::Step575()
         factoryFileFailed(e.what());
         return;
     }
-    View.FUpHist.appendLine(".bin complete");
+    addHistory(".bin complete");
     jobState.SeqState = 576;
 }
 
 void TForm1::Step576()
 {
-    View.FUpHist.appendLine("Processing .bin to .tuf format...");
+    addHistory("Processing .bin to .tuf format...");
     try {
         writeRecordFile();
     } catch (const std::exception& e) {
         factoryFileFailed(e.what());
         return;
     }
-    View.FUpHist.appendLine(".tuf complete");
-    View.FUpHist.appendLine("Checksum is " + prepState.FileChecksumText);
+    addHistory(".tuf complete");
+    addHistory("Checksum is " + prepState.FileChecksumText);
     jobState.SeqState = 44;
 }
 
@@ -178,14 +178,14 @@ void TForm1::Step599()
     double now = clock.timeOfDay();
     std::string seconds =
         now > jobState.StartTime ? std::to_string(static_cast<long long>(now - jobState.StartTime)) : "unavailable";
-    View.FUpHist.appendLine("FlashCode Upload complete");
-    View.FUpHist.appendLine(" ");
-    View.FUpHist.appendLine("Factory Upload completed in " + seconds + " seconds");
-    View.Label19.setCaption("");
-    View.Label1.setCaption("Turn off power to the Unit and remove the Bootstrap jumpers JP2 and JP3");
+    addHistory("FlashCode Upload complete");
+    addHistory(" ");
+    addHistory("Factory Upload completed in " + seconds + " seconds");
+    showFactoryText(TextRole::Estimate, "");
+    showFactoryText(TextRole::Prompt, "Turn off power to the Unit and remove the Bootstrap jumpers JP2 and JP3");
     View.Label16.setColour(Colour::Blue);
     View.Label16.setFontSize(10);
-    View.Label16.setCaption("Click on <Go Back to Start> to upload main Application Software");
+    showFactoryText(TextRole::Advice, "Click on <Go Back to Start> to upload main Application Software");
     // The work files go under the names they were made with.
     uploadRecords = {};
     std::error_code ec;

@@ -63,9 +63,9 @@ void TForm1::portOpenFailed(const std::string& text)
     // to fix it goes where the screen shows trouble.
     if (!Serial1.DeniedGroup().empty()) {
         if (jobState.IsMainUpload) {
-            View.Label8.setCaption(message);
+            showUploadText(TextRole::Detail, message);
         } else {
-            View.FUpHist.appendLine(message);
+            addHistory(message);
         }
     }
     endJob(JobEnd::PortError, message);
@@ -73,7 +73,7 @@ void TForm1::portOpenFailed(const std::string& text)
 
 void TForm1::Step9()
 {
-    View.FUpHist.appendLine("Com Port failed to open");
+    addHistory("Com Port failed to open");
     portOpenFailed("Com Port failed to open");
 }
 
@@ -87,8 +87,8 @@ void TForm1::Step10()
     }
     const std::string text =
         "Port " + verb + " open on Com " + portText() + " at " + std::to_string(Serial1.Baudrate()) + " baud";
-    View.Label12.setCaption(text);
-    View.Label10.hide();
+    showUploadText(TextRole::Status, text);
+    setTextShown(TextScreen::Upload, TextRole::Advice, false);
     if (Serial1.Active())
         promptUser(JobPrompt::ChooseFile);
     else

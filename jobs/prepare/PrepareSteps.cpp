@@ -121,9 +121,9 @@ void TForm1::routeInputFile()
         jobState.HelpContextNo = 4;
         prepState.RecordFileName = prepState.BaseName + ".TUF";
         prepState.ImageFileName = prepState.BaseName + ".BIN";
-        View.Label12.setCaption("Preparing input file, please wait ...");
+        showUploadText(TextRole::Status, "Preparing input file, please wait ...");
         View.Label12.setColour(Colour::Blue);
-        View.Label8.setCaption("Emptying binary file:  " + prepState.ImageFileName + " ...");
+        showUploadText(TextRole::Detail, "Emptying binary file:  " + prepState.ImageFileName + " ...");
         jobState.SeqState = 104;
         return;
     } else if (prepState.InputExtension == "BIN") {
@@ -131,9 +131,9 @@ void TForm1::routeInputFile()
         jobState.HelpContextNo = 4;
         prepState.ImageFileName = prepState.InputFileName;
         prepState.RecordFileName = prepState.BaseName + ".TUF";
-        View.Label12.setCaption("Preparing input file, please wait ...");
+        showUploadText(TextRole::Status, "Preparing input file, please wait ...");
         View.Label12.setColour(Colour::Blue);
-        View.Label8.setCaption("Converting .BIN file to .TUF format ...");
+        showUploadText(TextRole::Detail, "Converting .BIN file to .TUF format ...");
         try {
             ImageFile = firmware::OpenImageFile(inFolder(prepState.ImageFileName));
         } catch (const std::exception& e) {
@@ -156,9 +156,9 @@ void TForm1::prepareFailed(const std::string& message)
     // earlier one stay.
     ImageFile.discard();
     uploadRecords = {};
-    View.Label12.setCaption(message);
+    showUploadText(TextRole::Status, message);
     View.Label12.setColour(Colour::Red);
-    View.Label8.setCaption("");
+    showUploadText(TextRole::Detail, "");
     View.BtnChooseFile.show();
     failJob(JobEnd::FileError, message);
 }
@@ -166,7 +166,7 @@ void TForm1::prepareFailed(const std::string& message)
 void TForm1::Step102()
 {
     const std::string text = "Unexpected file extension (" + prepState.InputExtension + "), choose another file";
-    View.Label12.setCaption(text);
+    showUploadText(TextRole::Status, text);
     View.BtnChooseFile.show();
     endJob(JobEnd::FileError, text);
 }
@@ -181,7 +181,7 @@ void TForm1::Step104()
         prepareFailed(e.what());
         return;
     }
-    View.Label8.setCaption("Processing .H86 input file to .BIN binary file ...");
+    showUploadText(TextRole::Detail, "Processing .H86 input file to .BIN binary file ...");
     jobState.SeqState = 112;
 }
 
@@ -208,7 +208,7 @@ void TForm1::Step112()
     }
     prepState.ConversionWarnings = std::move(report.warnings);
     prepState.ConversionForced = report.forced;
-    View.Label8.setCaption("Processing .BIN file to .TUF format ...");
+    showUploadText(TextRole::Detail, "Processing .BIN file to .TUF format ...");
     jobState.SeqState = 123;
 }
 
@@ -246,7 +246,7 @@ void TForm1::Step124()
         prepareFailed(e.what());
         return;
     }
-    View.Label12.setCaption("Data file conversion complete, chksum=" + prepState.FileChecksumText);
+    showUploadText(TextRole::Status, "Data file conversion complete, chksum=" + prepState.FileChecksumText);
     View.Label12.setColour(Colour::Black);
     showConversionWarnings();
     View.RunBox.show();

@@ -96,8 +96,8 @@ std::string FastEstimateText(uint16_t baudRate, int blockTotal)
 
 void TForm1::showUploadSize()
 {
-    View.Label8.setCaption("Upload will be " + std::to_string(uploadState.BlockTotal) + " blocks," +
-                           UploadTimeEstimate());
+    showUploadText(TextRole::Detail,
+                   "Upload will be " + std::to_string(uploadState.BlockTotal) + " blocks," + UploadTimeEstimate());
 }
 
 std::string TForm1::UploadTimeEstimate()
@@ -115,20 +115,20 @@ void TForm1::showProgress()
     reportProgress(JobProgress::Phase::Records, uploadState.BlocksSent, uploadState.BlockTotal, text,
                    jobState.IsMainUpload ? SecondsAfterRecords(uploadState.BlockTotal) : 0);
     View.Gauge.setProgress(uploadState.BlocksSent);
-    View.FUpHist.replaceLastLine(text);
-    View.Label2.setCaption(text);
+    replaceHistoryLine(text);
+    showUploadText(TextRole::Progress, text);
 }
 
 void TForm1::showChecksumVerdict()
 {
-    View.Label12.setCaption("Unit memory checksum: " + uploadState.UnitChecksum);
-    View.Label8.setCaption("Upload file checksum: " + uploadState.UploadFileChecksum);
+    showUploadText(TextRole::Status, "Unit memory checksum: " + uploadState.UnitChecksum);
+    showUploadText(TextRole::Detail, "Upload file checksum: " + uploadState.UploadFileChecksum);
     View.Label8.setColour(Colour::Black);
     if (uploadState.UnitChecksum == uploadState.UploadFileChecksum) {
-        View.Label15.setCaption("Checksums match, Upload successful");
+        showUploadText(TextRole::Result, "Checksums match, Upload successful");
         View.Label15.setColour(Colour::Green);
     } else {
-        View.Label15.setCaption("Checksums different, Upload failed");
+        showUploadText(TextRole::Result, "Checksums different, Upload failed");
         View.Label15.setColour(Colour::Red);
     }
 }
@@ -139,8 +139,9 @@ void TForm1::Step82()
     View.BtnRepeatUpload.show();
     View.Label10.setFontSize(12);
     View.Label10.setColour(Colour::Blue);
-    View.Label10.setCaption("Program complete. <Go back to Start> or <Close>");
-    View.Label4.setCaption("Upload time was " + ElapsedText(jobState.StartTime, clock.timeOfDay()) + " minutes");
+    showUploadText(TextRole::Advice, "Program complete. <Go back to Start> or <Close>");
+    showUploadText(TextRole::Prompt,
+                   "Upload time was " + ElapsedText(jobState.StartTime, clock.timeOfDay()) + " minutes");
     View.Label4.setColour(Colour::Black);
     if (uploadState.BlockTotal < upload::VerifiedFromBlocks)
         endJob(JobEnd::Done, View.Label15.caption());

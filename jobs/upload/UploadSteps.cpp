@@ -14,9 +14,9 @@
 void TForm1::OpenPreparedUpload()
 {
     View.Gauge.hide();
-    View.Label10.hide();
-    View.Label2.setCaption("");
-    View.Label12.setCaption("");
+    setTextShown(TextScreen::Upload, TextRole::Advice, false);
+    showUploadText(TextRole::Progress, "");
+    showUploadText(TextRole::Status, "");
     // Every record is checked before the unit is touched: a damaged one
     // would otherwise be asked for again and again after the erase.
     // What is sent, verified and logged is the file as read here once.
@@ -81,10 +81,10 @@ void TForm1::BtnStartRunClick()
     beginLoggedJob();
     restartLoggedJobClock();
     uploadState.UnitChecksum.clear();
-    View.Label4.setCaption("");
-    View.Label12.setCaption("");
-    View.Label15.setCaption("");
-    View.Label10.setCaption("DO NOT INTERRUPT UPLOAD");
+    showUploadText(TextRole::Prompt, "");
+    showUploadText(TextRole::Status, "");
+    showUploadText(TextRole::Result, "");
+    showUploadText(TextRole::Advice, "DO NOT INTERRUPT UPLOAD");
     View.Label10.setFontSize(14);
     View.Label10.setColour(Colour::Red);
     View.BtnStartRun.hide();
@@ -97,17 +97,17 @@ void TForm1::BtnStartRunClick()
     View.Label8.setColour(Colour::Black);
     View.Label15.setColour(Colour::Black);
     View.Label2.setFontSize(13);
-    View.Label2.setCaption("POWER UP THE UNIT, NOW");
+    showUploadText(TextRole::Progress, "POWER UP THE UNIT, NOW");
     jobState.SeqState = 44;
 }
 
 void TForm1::Step42()
 {
-    View.Label2.setCaption("");
-    View.Label15.setCaption("THE UNIT MUST BE OFF");
+    showUploadText(TextRole::Progress, "");
+    showUploadText(TextRole::Result, "THE UNIT MUST BE OFF");
     View.Label15.setFontSize(12);
     View.Label15.setColour(Colour::Red);
-    View.Label4.setCaption("Click on <Start Upload> button");
+    showUploadText(TextRole::Prompt, "Click on <Start Upload> button");
     View.BtnStartRun.show();
     View.Label4.setColour(Colour::Blue);
     View.Label4.setFontSize(12);
@@ -134,7 +134,7 @@ void TForm1::Step45()
 {
     exchangeState.WaitText = "waiting for response";
     if (exchangeState.RxText.find("READY") != std::string::npos) {
-        View.Label10.show();
+        setTextShown(TextScreen::Upload, TextRole::Advice, true);
         jobState.SeqState = 54;
         return;
     }
@@ -147,9 +147,9 @@ void TForm1::Step45()
 void TForm1::Step54()
 {
     uploadState.BlocksSent = 0;
-    View.FUpHist.appendLine("Got U,READY handshake");
-    View.FUpHist.appendLine("Sending GO");
-    View.Label2.setCaption("Got READY, sending GO...");
+    addHistory("Got U,READY handshake");
+    addHistory("Sending GO");
+    showUploadText(TextRole::Progress, "Got READY, sending GO...");
     SendCommand("", "GO", false);
     exchangeState.WaitLimit = upload::UnitReplyTickLimit;
 }
@@ -162,8 +162,8 @@ void TForm1::Step55()
 
 void TForm1::Step56()
 {
-    View.FUpHist.appendLine("Erasing...");
-    View.Label2.setCaption("Erasing...");
+    addHistory("Erasing...");
+    showUploadText(TextRole::Progress, "Erasing...");
     exchangeState.WaitTicks = 0;
     jobState.SeqState = 57;
 }
@@ -184,16 +184,16 @@ void TForm1::Step58()
                                 " erase errors");
             return;
         }
-        View.FUpHist.appendLine(exchangeState.ReplyText);
-        View.Label2.setCaption(exchangeState.ReplyText);
+        addHistory(exchangeState.ReplyText);
+        showUploadText(TextRole::Progress, exchangeState.ReplyText);
         exchangeState.WaitTicks = 0;
         jobState.SeqState = 59;
     } else if (exchangeState.ReplyText.find("COMPLETE") != std::string::npos) {
-        View.FUpHist.appendLine("Erase complete");
-        View.Label2.setCaption("Erase complete...");
+        addHistory("Erase complete");
+        showUploadText(TextRole::Progress, "Erase complete...");
         jobState.SeqState = 66;
     } else {
-        View.Label2.setCaption("unexpected response: " + exchangeState.ReplyText);
+        showUploadText(TextRole::Progress, "unexpected response: " + exchangeState.ReplyText);
         endJob(JobEnd::UnitFailure, "unexpected response: " + exchangeState.ReplyText);
     }
 }
@@ -208,8 +208,8 @@ void TForm1::Step59()
 
 void TForm1::Step60()
 {
-    View.FUpHist.appendLine(exchangeState.ReplyText);
-    View.Label2.setCaption(exchangeState.ReplyText);
+    addHistory(exchangeState.ReplyText);
+    showUploadText(TextRole::Progress, exchangeState.ReplyText);
     exchangeState.WaitTicks = 0;
     jobState.SeqState = 57;
 }
@@ -223,8 +223,8 @@ void TForm1::Step66()
         exchangeState.WaitLimit = fastResendTicks();
         uploadState.SilentResends = 0;
     }
-    View.FUpHist.appendLine("Sending FlashCode...");
-    View.FUpHist.appendLine("Sending Lines...");
+    addHistory("Sending FlashCode...");
+    addHistory("Sending Lines...");
     jobState.SeqState = 67;
 }
 
@@ -303,8 +303,8 @@ void TForm1::answerBlockRequest()
         }
         break;
     case BlockRequest::Failed:
-        View.Label2.setCaption("Upload failed");
-        View.Label4.setCaption("");
+        showUploadText(TextRole::Progress, "Upload failed");
+        showUploadText(TextRole::Prompt, "");
         CloseCapture();
         jobState.SeqState = 83;
         break;
@@ -316,9 +316,9 @@ void TForm1::unitGaveOut(JobEnd kind, const std::string& message)
     View.BtnBackToStart.show();
     if (jobState.IsMainUpload)
         View.BtnRepeatUpload.show();
-    View.FUpHist.appendLine(message);
-    View.Label2.setCaption(message);
-    View.Label10.setCaption("");
+    addHistory(message);
+    showUploadText(TextRole::Progress, message);
+    showUploadText(TextRole::Advice, "");
     if (CaptureEnabled())
         CaptureLine(message, "[err]");
     endJob(kind, message);
@@ -348,9 +348,9 @@ void TForm1::Step999()
         return;
     // The step waits a long time between tries: a silent unit must not look
     // like a job that stands still.
-    if (jobObserver)
-        jobObserver->jobNotice("No answer for block " + std::to_string(uploadState.BlocksSent) + " of " +
-                               std::to_string(uploadState.BlockTotal) + ", sending it again");
+    const std::string notice = "No answer for block " + std::to_string(uploadState.BlocksSent) + " of " +
+                               std::to_string(uploadState.BlockTotal) + ", sending it again";
+    observers.tell([&](JobObserver& o) { o.jobNotice(notice); });
     exchangeState.WaitTicks = 0;
     jobState.SeqState = 67;
 }
@@ -364,7 +364,7 @@ void TForm1::unitStoppedAnswering()
 void TForm1::Step73()
 {
     SendCommand("", "UPLOAD DONE", false);
-    View.Label15.setCaption("Upload done...");
+    showUploadText(TextRole::Result, "Upload done...");
 }
 
 void TForm1::Step74()
@@ -380,15 +380,15 @@ void TForm1::Step75()
         return;
     }
     uploadState.UploadFileChecksum = uploadRecords.trailer();
-    View.Label2.setCaption("");
+    showUploadText(TextRole::Progress, "");
     View.Gauge.hide();
-    View.Label15.setCaption("Software Upload complete");
+    showUploadText(TextRole::Result, "Software Upload complete");
     jobState.HelpContextNo = 5;
     if (uploadState.BlockTotal < upload::VerifiedFromBlocks) {
         jobState.SeqState = 82;
         return;
     }
-    View.Label4.setCaption("Unit re-booting, wait ...");
+    showUploadText(TextRole::Prompt, "Unit re-booting, wait ...");
     uploadState.RebootTicks = 0;
     Serial1.setBaudrate(upload::ApplicationBaud);
     jobState.SeqState = 76;
@@ -402,7 +402,7 @@ void TForm1::Step76()
         // A query every interval: step 77's tick and the wait's ticks.
         exchangeState.WaitLimit =
             jobState.FastTransfer ? upload::FastQueryIntervalTicks - 1 : upload::QueryReplyTickLimit;
-        View.Label4.setCaption("Querying unit memory checksum ...");
+        showUploadText(TextRole::Prompt, "Querying unit memory checksum ...");
         exchangeState.TryCount = 0;
         jobState.SeqState = 77;
     }
@@ -447,10 +447,10 @@ void TForm1::Step81()
 
 void TForm1::Step83()
 {
-    View.Label15.setCaption("Software upload halted");
+    showUploadText(TextRole::Result, "Software upload halted");
     View.Label10.setFontSize(12);
     View.Label10.setColour(Colour::Blue);
-    View.Label10.setCaption("Click on <Close> button");
+    showUploadText(TextRole::Advice, "Click on <Close> button");
     View.BtnRepeatUpload.show();
     View.BtnBackToStart.show();
     endJob(JobEnd::UnitFailure, "Upload failed");
@@ -461,8 +461,8 @@ void TForm1::Step99()
     View.BtnBackToStart.show();
     if (jobState.IsMainUpload)
         View.BtnRepeatUpload.show();
-    View.FUpHist.appendLine("Timed out " + exchangeState.WaitText);
-    View.Label2.setCaption("Timed out " + exchangeState.WaitText);
-    View.Label10.setCaption("");
+    addHistory("Timed out " + exchangeState.WaitText);
+    showUploadText(TextRole::Progress, "Timed out " + exchangeState.WaitText);
+    showUploadText(TextRole::Advice, "");
     endJob(JobEnd::TimedOut, "Timed out " + exchangeState.WaitText);
 }
