@@ -1,5 +1,6 @@
 // flashupload-cli: the jobs of the window, for scripts and terminals.
 
+#include "common/ProgramVersion.h"
 #include "jobs/JobLog.h"
 #include "jobs/ProgramDir.h"
 #include "jobs/SystemClock.h"
@@ -87,7 +88,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (options.version) {
-        std::cout << "flashupload-cli 1.0\n";
+        std::cout << "flashupload-cli " << ProgramVersion << "\n";
         return 0;
     }
     if (!options.error.empty()) {
@@ -165,7 +166,7 @@ int main(int argc, char** argv)
     auto makeForm = [&](UserInterface& ui, const std::string& = {}) {
         auto form =
             std::make_unique<TForm1>(ui, clock, std::make_unique<serial::QtSerialBackend>(), programDir, deviceOf);
-        form->setJobLog(logPath, "1.0");
+        form->setJobLog(logPath, ProgramVersion);
         form->FormActivate();
         return form;
     };

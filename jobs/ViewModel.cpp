@@ -1,5 +1,6 @@
 #include "jobs/ViewModel.h"
 
+#include "common/ProgramVersion.h"
 #include "common/ShortText.h"
 
 Control::Control(ViewModel& owner, Kind kind, std::string name, std::string caption, bool visible, Control* parent)
@@ -156,7 +157,7 @@ ViewModel::ViewModel()
       Title1(*this, K::Label, "Title1",
              "Tarnell, Unit 4, Riverside Works, Harbridge HB3 7QT, Tel +44 1632 960418, Fax +44 1632 960419", true,
              &GroupBox2),
-      Title2(*this, K::Label, "Title2", "Flash Upload Utility TFU-161   Version 1.0", true, &GroupBox2),
+      Title2(*this, K::Label, "Title2", std::string("Flash Upload Utility TFU-161   Version ") + ProgramVersion, true, &GroupBox2),
 
       OpeningBox(*this, K::Box, "OpeningBox", "", true, nullptr),
       Label6(*this, K::Label, "Label6", "Utility to Upload unit Firmware into Flash memory, via a serial port", true,

@@ -1,6 +1,7 @@
 // unitsim: a simulated unit on a pseudo-terminal, for trying the upload
 // utility without a unit.
 
+#include "common/ProgramVersion.h"
 #include "sim/DefaultLoader2.h"
 #include "sim/UnitServer.h"
 #include "sim/UnitsimOptions.h"
@@ -24,7 +25,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (options.version) {
-        std::cout << "unitsim 1.0\n";
+        std::cout << "unitsim " << ProgramVersion << "\n";
         return 0;
     }
     // By default the chip insists on the program's own Loader 2.

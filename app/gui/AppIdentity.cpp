@@ -1,11 +1,13 @@
 #include "app/gui/AppIdentity.h"
 
+#include "common/ProgramVersion.h"
+
 #include <QApplication>
 #include <QFont>
 
 void setApplicationIdentity()
 {
     QApplication::setApplicationName("Tarnell Flash Device Upload");
-    QApplication::setApplicationVersion("1.0");
+    QApplication::setApplicationVersion(ProgramVersion);
     QApplication::setFont(QFont("Arial", 10));
 }

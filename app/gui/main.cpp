@@ -1,5 +1,6 @@
 // flashupload: the window program.
 
+#include "common/ProgramVersion.h"
 #include "jobs/ProgramDir.h"
 #include "jobs/SystemClock.h"
 #include "jobs/TForm1.h"
@@ -52,7 +53,7 @@ bool answeredWithoutWindow(int argc, char** argv)
             return true;
         }
         if (arg == "-v" || arg == "--version") {
-            std::puts("flashupload 1.0");
+            std::printf("flashupload %s\n", ProgramVersion);
             return true;
         }
     }
@@ -109,7 +110,7 @@ int main(int argc, char** argv)
     WindowUi ui;
     TForm1 core(ui, clock, std::make_unique<serial::QtSerialBackend>(), programDir,
                 [programDir](int number) { return serial::PortMap(programDir).resolve(number).device; });
-    core.setJobLog(programDir + "uploads.jsonl", "1.0");
+    core.setJobLog(programDir + "uploads.jsonl", ProgramVersion);
     MainWindow window(core, clock, [programDir](const std::string& portText) {
         return portDeviceText(portText, serial::PortMap(programDir));
     });
