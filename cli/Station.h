@@ -42,7 +42,7 @@ public:
     Station& operator=(const Station&) = delete;
 
     void start();
-    // One 50 ms tick of every job still running.
+    // One tick (SequencerTick) of every job still running.
     void tick();
     void interrupt();
     bool finished() const { return status.has_value(); }

@@ -3,6 +3,7 @@
 #include "common/ProgramVersion.h"
 #include "jobs/JobLog.h"
 #include "jobs/ProgramDir.h"
+#include "jobs/SequencerTick.h"
 #include "jobs/SystemClock.h"
 #include "jobs/TForm1.h"
 #include "cli/CliJob.h"
@@ -221,7 +222,7 @@ int main(int argc, char** argv)
     });
 
     QTimer timer;
-    timer.setInterval(50);
+    timer.setInterval(SequencerTick);
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &app, [&tick] { tick(); });
     timer.start();

@@ -1,4 +1,4 @@
-// The 50 ms tick, and how a job waits for the user, moves on and ends.
+// The tick, and how a job waits for the user, moves on and ends.
 
 #include "jobs/TForm1.h"
 

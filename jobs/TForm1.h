@@ -50,7 +50,7 @@ public:
     void BtnBootClick();
     void BtnGoOnClick();
 
-    // One tick of the 50 ms step timer.
+    // One tick of the step timer (SequencerTick).
     void Timer1Timer();
     bool Timer1Enabled() const { return timerEnabled; }
 

@@ -5,6 +5,7 @@
 //
 //   bench_upload [records]    (default 1000)
 
+#include "jobs/SequencerTick.h"
 #include "jobs/TForm1.h"
 #include "firmware/ImageFile.h"
 #include "firmware/UploadRecordFile.h"
@@ -54,8 +55,8 @@ Result measure(const std::string& dir, const std::string& recordFile, int record
     // The line moves in 1 ms steps, so replies arrive between ticks as on a
     // real line.
     auto tick = [&] {
-        clock.now += 0.05;
-        for (int i = 0; i < 50; ++i)
+        clock.now += SequencerTickSeconds;
+        for (int i = 0; i < SequencerTickUs / 1000; ++i)
             link->advance(1000);
         form.Timer1Timer();
     };
@@ -109,7 +110,8 @@ int main(int argc, char** argv)
         image.write(static_cast<uint32_t>(r * 128), block);
     firmware::MakeUploadRecordFile(image, dir + "bench.TUF");
 
-    std::printf("%d records, virtual time, 50 ms tick; fast goal: ratio >= 0.95\n", records);
+    std::printf("%d records, virtual time, %lld ms tick; fast goal: ratio >= 0.95\n", records,
+                static_cast<long long>(SequencerTick.count()));
     std::printf("%-6s %-8s %14s %16s %8s\n", "mode", "baud", "records/s", "line records/s", "ratio");
     for (bool fast : {false, true}) {
         for (const char* baud : {"9600", "19200", "38400", "57600"}) {

@@ -5,6 +5,7 @@
 #include "app/gui/LogoWidget.h"
 #include "app/gui/PortWatch.h"
 #include "app/gui/ScreenLayout.h"
+#include "jobs/SequencerTick.h"
 
 #include <QCloseEvent>
 #include <QCheckBox>
@@ -84,7 +85,7 @@ MainWindow::MainWindow(TForm1& core, Clock& clock, PortDescriber describePort, b
 
     observerId = core.View.addObserver([this](const Control& control) { render(control); });
     core.setJobObserver(this);
-    timer.setInterval(50);
+    timer.setInterval(SequencerTick);
     TForm1* form = &core;
     connect(&timer, &QTimer::timeout, this, [this, form] { runGuarded([form] { form->Timer1Timer(); }); });
 }

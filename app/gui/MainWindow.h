@@ -35,7 +35,7 @@ public:
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The start-up of the core, once; then the 50 ms step timer.
+    // The start-up of the core, once; then the step timer (SequencerTick).
     void activate();
     QWidget* widgetFor(const std::string& controlName) const;
     // The port line follows devices that come and go in these directories.

@@ -1,5 +1,6 @@
 #pragma once
-// Retries, tick limits and rates of the factory job. Ticks are 50 ms.
+// Retries, tick limits and rates of the factory job, in ticks of
+// SequencerTick.
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 #pragma once
-// How long the port steps wait, in 50 ms ticks.
+// How long the port steps wait, in ticks of SequencerTick.
 
 #include <cstdint>
 

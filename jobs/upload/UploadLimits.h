@@ -1,6 +1,8 @@
 #pragma once
 // Retries, tick limits and sizes of the upload through the unit's boot
-// block. Ticks are 50 ms.
+// block, in ticks of SequencerTick.
+
+#include "jobs/SequencerTick.h"
 
 #include <cstdint>
 
@@ -23,7 +25,6 @@ inline constexpr uint16_t DefaultBaud = 38400;    // the rate the baud box offer
 // the ticks of the handshake, of the steps around the erase and of the
 // closing exchange and the two queries.
 inline constexpr double EraseSeconds = 1.5;
-inline constexpr double TickSeconds = 0.05;
 inline constexpr int StartTicks = 10;
 inline constexpr int ClosingTicks = 3;
 inline constexpr int QueryTicks = 8;

@@ -71,9 +71,9 @@ std::string ElapsedText(double startSeconds, double nowSeconds)
 
 double SecondsAfterRecords(int blockTotal)
 {
-    double seconds = upload::ClosingTicks * upload::TickSeconds;
+    double seconds = upload::ClosingTicks * SequencerTickSeconds;
     if (blockTotal >= upload::VerifiedFromBlocks)
-        seconds += (upload::RebootTicks + upload::QueryTicks) * upload::TickSeconds;
+        seconds += (upload::RebootTicks + upload::QueryTicks) * SequencerTickSeconds;
     return seconds;
 }
 
@@ -84,8 +84,8 @@ double UploadSeconds(uint16_t baudRate, int blockTotal, bool fast)
                                  upload::UnitTurnaroundSeconds;
     // Without fast transfer a record goes at the first tick after the request.
     const double perRecord =
-        fast ? recordSeconds : std::max(1.0, std::ceil(recordSeconds / upload::TickSeconds)) * upload::TickSeconds;
-    return upload::EraseSeconds + upload::StartTicks * upload::TickSeconds + blockTotal * perRecord +
+        fast ? recordSeconds : std::max(1.0, std::ceil(recordSeconds / SequencerTickSeconds)) * SequencerTickSeconds;
+    return upload::EraseSeconds + upload::StartTicks * SequencerTickSeconds + blockTotal * perRecord +
            SecondsAfterRecords(blockTotal);
 }
 

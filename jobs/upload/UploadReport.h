@@ -9,7 +9,7 @@ std::string EstimateText(uint16_t baudRate, int blockTotal);
 std::string FastEstimateText(uint16_t baudRate, int blockTotal);
 // Seconds an upload takes from Start Upload to its end: the handshake and
 // erase, each record at the line's pace with the unit's turnaround (in step
-// with the 50 ms tick unless fast), and what follows the last record.
+// with the sequencer's tick unless fast), and what follows the last record.
 double UploadSeconds(uint16_t baudRate, int blockTotal, bool fast);
 // Seconds after the last record: the closing exchange and, for an upload
 // that is verified, the unit's re-boot and the two queries.

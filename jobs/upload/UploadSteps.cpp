@@ -329,7 +329,7 @@ int16_t TForm1::fastResendTicks() const
     // A few record times on the line, and never less than a second.
     const double recordSeconds = upload::LineBytesPerRecord * 10.0 / std::max<uint16_t>(Serial1.Baudrate(), 1);
     const double seconds = std::max(upload::FastResendMinSeconds, upload::FastResendRecordTimes * recordSeconds);
-    return static_cast<int16_t>(std::ceil(seconds / 0.05));
+    return static_cast<int16_t>(std::ceil(seconds / SequencerTickSeconds));
 }
 
 void TForm1::Step999()

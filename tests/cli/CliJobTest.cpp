@@ -35,7 +35,7 @@ protected:
             *form, settings, out, [this](int s) { status = s; }, [](std::function<void()> proceed) { proceed(); });
         job->start();
         for (int i = 0; i < maxTicks && !job->finished(); ++i)
-            tick(fast ? 1000 : 50'000);
+            tick(fast ? 1000 : SequencerTickUs);
         return status;
     }
 

@@ -63,9 +63,9 @@ protected:
     {
         station->start();
         for (int i = 0; i < maxTicks && !station->finished(); ++i) {
-            clock.now += 0.05;
+            clock.now += SequencerTickSeconds;
             for (auto& [device, unitLink] : links)
-                for (int step = 0; step < 50; ++step)
+                for (int step = 0; step < SequencerTickUs / 1000; ++step)
                     unitLink->advance(1000);
             station->tick();
         }
@@ -193,9 +193,9 @@ TEST_F(StationTest, InterruptEndsEveryJobWith130)
     makeStation(CliJob::Kind::Upload, file, {{}, {}});
     station->start();
     for (int i = 0; i < 400; ++i) {
-        clock.now += 0.05;
+        clock.now += SequencerTickSeconds;
         for (auto& [device, unitLink] : links)
-            unitLink->advance(50'000);
+            unitLink->advance(SequencerTickUs);
         station->tick();
     }
     ASSERT_FALSE(station->finished());

@@ -1,11 +1,15 @@
 // The boot block and the application after its re-boot, driven byte by byte.
 
 #include "UploadScripts.h"
+#include "jobs/upload/UploadLimits.h"
 
 namespace simtest {
 namespace {
 
 using Stage = sim::SimulatedUnit::Stage;
+
+// How long the PC waits for a reply before it sends the record again.
+constexpr int64_t pcReplyTimeoutMs = upload::UnitReplyTickLimit * SequencerTick.count();
 
 std::string withBadChecksum(std::string rec)
 {
@@ -160,7 +164,7 @@ std::vector<ExchangeCase> cases()
         {"SilentAfterEverySecondRecord",
          {.dropEveryRecord = 2},
          startUpload(k38400) + accepted(record(0x000000, 1)) +
-             Script{send(record(0x000080, 2), k38400), waitMs(50'000), nothing()} // the PC's time-out
+             Script{send(record(0x000080, 2), k38400), waitMs(pcReplyTimeoutMs), nothing()}
              + accepted(record(0x000080, 2)) + finishUpload(k38400),
          {mainByte(0x000080, 2)},
          {.records = 3, .resends = 0, .faults = 1}},

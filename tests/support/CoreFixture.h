@@ -2,6 +2,7 @@
 // The job object over an in-memory port, a fake clock and a recording user
 // interface, in a fresh program directory.
 
+#include "jobs/SequencerTick.h"
 #include "jobs/TForm1.h"
 #include "serial/MemoryBackend.h"
 #include "tests/support/FakeClock.h"
@@ -74,7 +75,7 @@ protected:
     void tick(int count = 1)
     {
         for (int i = 0; i < count; ++i) {
-            clock.now += 0.05;
+            clock.now += SequencerTickSeconds;
             form->Timer1Timer();
         }
     }

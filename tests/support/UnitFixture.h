@@ -1,9 +1,11 @@
 #pragma once
 // The job object wired to a simulated unit in virtual time: every tick moves
-// the line and the clock on by 50 ms and then runs the sequencer once.
+// the line and the clock on by one SequencerTick and then runs the sequencer
+// once.
 
 #include "firmware/ImageFile.h"
 #include "firmware/UploadRecordFile.h"
+#include "jobs/SequencerTick.h"
 #include "sim/VirtualLink.h"
 #include "tests/support/CoreFixture.h"
 #include "tests/support/WriteRecorder.h"
@@ -41,13 +43,13 @@ protected:
         form->FormActivate();
     }
 
-    // One 50 ms tick. The line moves in steps of lineStepUs, so that with
-    // small steps replies arrive between ticks, as on a real line.
-    void tick(int64_t lineStepUs = 50'000)
+    // One tick. The line moves in steps of lineStepUs, so that with small
+    // steps replies arrive between ticks, as on a real line.
+    void tick(int64_t lineStepUs = SequencerTickUs)
     {
-        clock.now = std::fmod(clock.now + 0.05, 86400.0);
-        for (int64_t moved = 0; moved < 50'000; moved += lineStepUs)
-            link->advance(std::min<int64_t>(lineStepUs, 50'000 - moved));
+        clock.now = std::fmod(clock.now + SequencerTickSeconds, 86400.0);
+        for (int64_t moved = 0; moved < SequencerTickUs; moved += lineStepUs)
+            link->advance(std::min<int64_t>(lineStepUs, SequencerTickUs - moved));
         form->Timer1Timer();
     }
     // Ticks until the job reaches step; false if it has not after maxTicks.
@@ -63,7 +65,7 @@ protected:
 
     // Ticks until the job goes idle; false if it is still running after
     // maxTicks.
-    bool runUntilIdle(int maxTicks = 200'000, int64_t lineStepUs = 50'000)
+    bool runUntilIdle(int maxTicks = 200'000, int64_t lineStepUs = SequencerTickUs)
     {
         for (int i = 0; i < maxTicks; ++i) {
             tick(lineStepUs);

@@ -98,8 +98,8 @@ TEST_F(ClosingQueryTest, FastUploadVerifiesWithinASecondOfTheApplication)
     std::optional<int64_t> applicationUs;
     // Small line steps, so that replies arrive between ticks as on a cable.
     for (int i = 0; i < 20'000 && form->job().SeqState != 0; ++i) {
-        clock.now += 0.05;
-        for (int step = 0; step < 500; ++step) {
+        clock.now += SequencerTickSeconds;
+        for (int step = 0; step < SequencerTickUs / 100; ++step) {
             link->advance(100);
             if (!applicationUs && link->unit().stage() == sim::SimulatedUnit::Stage::Application)
                 applicationUs = link->nowUs();

@@ -139,7 +139,7 @@ TEST_F(JobLogTest, JobsEndingTogetherWriteWholeLines)
     startUpload(file);
     other.Btn2UploadClick();
     for (int i = 0; i < 100 && other.job().SeqState != 0; ++i) {
-        otherLink->advance(50'000);
+        otherLink->advance(SequencerTickUs);
         other.Timer1Timer();
     }
     otherUi.nextFile = file;
@@ -147,8 +147,8 @@ TEST_F(JobLogTest, JobsEndingTogetherWriteWholeLines)
     other.BtnStartRunClick();
     for (int i = 0; i < 10'000 && (form->job().SeqState != 0 || other.job().SeqState != 0); ++i) {
         tick();
-        otherClock.now += 0.05;
-        otherLink->advance(50'000);
+        otherClock.now += SequencerTickSeconds;
+        otherLink->advance(SequencerTickUs);
         other.Timer1Timer();
     }
     const auto written = lines();

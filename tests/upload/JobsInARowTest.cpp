@@ -140,7 +140,7 @@ TEST_F(JobsInARowTest, LogTimesAreTheJobsOwn)
     EXPECT_EQ(field(written[0], "start"), started);
     const double duration = written[0].value("durationSeconds").toDouble();
     EXPECT_LT(duration, 120.0);
-    clock.now = failedAt + 0.05;
+    clock.now = failedAt + SequencerTickSeconds;
     EXPECT_EQ(field(written[0], "end"), clock.isoTimestamp());
 }
 
