@@ -67,8 +67,8 @@ bool CaptureFile::ToggleCapture(const std::string& capturePath)
         return false;
     }
     file = std::move(opened.fd);
-    writeLine("[start]");
-    return CaptureEnabled();
+    // A file that takes no line has been closed and reported.
+    return writeLine("[start]");
 }
 
 void CaptureFile::CloseCapture()

@@ -32,7 +32,7 @@ public:
     void CaptureRecord(const uint8_t* record);
 
 private:
-    bool writeLine(const std::string& line);
+    [[nodiscard]] bool writeLine(const std::string& line);
     void fail(const std::string& what);
 
     common::UniqueFd file;

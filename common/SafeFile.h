@@ -24,7 +24,7 @@ public:
 
     bool valid() const { return fd_ >= 0; }
     int get() const { return fd_; }
-    int release() noexcept;
+    [[nodiscard]] int release() noexcept;
     void reset() noexcept;
 
 private:
@@ -47,14 +47,14 @@ struct OpenedFile {
 const char* unusableKind(mode_t mode);
 
 // An existing regular file, for reading; a link to one is followed.
-OpenedFile openForReading(const std::string& path);
+[[nodiscard]] OpenedFile openForReading(const std::string& path);
 
 // A regular file to append to, made if missing. A symbolic link at the name
 // is refused as well: an appended file is never written through one.
-OpenedFile openForAppending(const std::string& path);
+[[nodiscard]] OpenedFile openForAppending(const std::string& path);
 
 // Empty while the file system of fd has room for a write, else the reason.
-std::string roomToWrite(int fd);
+[[nodiscard]] std::string roomToWrite(int fd);
 
 // Settings files hold a few short lines; anything larger is not one.
 inline constexpr std::size_t SettingsFileMax = 4096;

@@ -71,6 +71,18 @@ bool TForm1::SendHexBytes(const std::string& HexText)
     return error.empty();
 }
 
+bool TForm1::sendBootstrapHex(const std::string& hexText)
+{
+    std::vector<uint8_t> bytes;
+    const std::string error = collectHexBytes(hexText, bytes);
+    if (!error.empty()) {
+        failJob(JobEnd::ProgramError, error);
+        return false;
+    }
+    sendBytes(bytes);
+    return true;
+}
+
 void TForm1::SendByte(uint8_t Value)
 {
     Serial1.WriteByte(Value);

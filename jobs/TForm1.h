@@ -65,7 +65,7 @@ public:
     void Serial1Message(TSerial& Sender, const std::string& RxMessage);
     void SendCommand(const std::string& Address, const std::string& Command, bool WithAddress);
     // False when a pair is not hexadecimal; the error has been shown.
-    bool SendHexBytes(const std::string& HexText);
+    [[nodiscard]] bool SendHexBytes(const std::string& HexText);
     void SendByte(uint8_t Value);
     std::string WaitReplyCR(const std::string& Expected, int16_t TimeoutStep, int16_t SuccessStep);
     std::string WaitReplyLF(const std::string& Expected, int16_t TimeoutStep, int16_t SuccessStep);
@@ -269,7 +269,11 @@ private:
     // Empties RxText, captures HexText and adds the bytes it spells to
     // bytes, up to a pair that is not hexadecimal; returns the error to show
     // for that pair, empty when there is none.
-    std::string collectHexBytes(const std::string& HexText, std::vector<uint8_t>& bytes);
+    [[nodiscard]] std::string collectHexBytes(const std::string& HexText, std::vector<uint8_t>& bytes);
+    // The bootstrap's hex texts are built in: one that is not hexadecimal is
+    // a fault of this program, and the job ends with it (false) before
+    // anything of it is sent.
+    [[nodiscard]] bool sendBootstrapHex(const std::string& hexText);
     std::string waitReply(const std::string& expected, char terminator, int16_t timeoutStep, int16_t successStep);
     // The reply up to its terminator once expected has arrived, taken out
     // of RxText; empty while it has not.
@@ -291,7 +295,7 @@ private:
     // Under the conversion result, and to the user interface one by one.
     void showConversionWarnings();
     void sendCurrentRecordAgain();
-    bool startJobChecks();
+    [[nodiscard]] bool startJobChecks();
     void portStepsApplyPort();
     std::string portText() const;
     // text, followed by the system's reason the port did not open and, when

@@ -12,7 +12,7 @@ namespace serial {
 // Asks the driver behind fd for low-latency reception. False where it cannot
 // (a pseudo-terminal, a driver without the flag): nothing has changed then,
 // and that is no error.
-bool requestLowLatency(int fd);
+[[nodiscard]] bool requestLowLatency(int fd);
 
 // The latency timer in ms of the USB serial adapter behind deviceName (such
 // as "ttyUSB0"), as the system tells it under sysRoot; -1 where it does not.

@@ -58,7 +58,7 @@ public:
 
     // Opens the device; returns 0 or more on success, a negative ResultCode
     // on failure. Opening an open backend closes it first.
-    virtual int open(const std::string& device, int rxQueueSize, int txQueueSize) = 0;
+    [[nodiscard]] virtual int open(const std::string& device, int rxQueueSize, int txQueueSize) = 0;
     virtual void close() = 0;
     // False also after the device vanished while open.
     virtual bool isOpen() const = 0;
@@ -69,12 +69,12 @@ public:
     // refused because the user is not one of them; empty otherwise.
     virtual std::string deniedGroup() const { return {}; }
     // 0 on success or a negative ResultCode; the port stays open either way.
-    virtual int applySettings(const LineSettings& settings) = 0;
+    [[nodiscard]] virtual int applySettings(const LineSettings& settings) = 0;
 
     // Queues bytes for sending; returns the count queued.
     virtual int write(const uint8_t* data, std::size_t size) = 0;
     // Reads what has arrived, at most maxSize bytes; returns the count (0 if none).
-    virtual int read(uint8_t* data, std::size_t maxSize) = 0;
+    [[nodiscard]] virtual int read(uint8_t* data, std::size_t maxSize) = 0;
     virtual void flush(Queue queue) = 0;
     virtual int bytesWaiting(Queue queue) const = 0;
 

@@ -103,7 +103,8 @@ void TForm1::Step546()
 {
     addHistory("Sending Loader 1...");
     factoryState.TxHexText = bootstrap::Loader1Texts()[0] + bootstrap::Loader1Texts()[1];
-    SendHexBytes(factoryState.TxHexText);
+    if (!sendBootstrapHex(factoryState.TxHexText))
+        return;
     exchangeState.TryCount = 0;
     jobState.SeqState = 548;
 }
@@ -136,9 +137,12 @@ void TForm1::Step550()
         factoryState.TxHexText = texts[piece] + texts[piece + 1];
         error = collectHexBytes(factoryState.TxHexText, loader);
     }
+    if (!error.empty()) {
+        // Nothing of a broken loader goes to the chip.
+        failJob(JobEnd::ProgramError, error);
+        return;
+    }
     sendBytes(loader);
-    if (!error.empty())
-        showError(error);
     exchangeState.TryCount = 0;
     jobState.SeqState = 552;
 }
@@ -159,7 +163,8 @@ void TForm1::Step552()
         factoryState.MemoLineIndex = -1;
         factoryState.EndRecordSeen = false;
         factoryState.ExpectedReply = PrepareBootRecord();
-        SendHexBytes(factoryState.TxHexText);
+        if (!sendBootstrapHex(factoryState.TxHexText))
+            return;
         exchangeState.TryCount = 0;
         factoryState.BadChecksumCount = 0;
         jobState.SeqState = 568;

@@ -75,14 +75,15 @@ void TForm1::Step568()
         }
     } else if (holdsByte(reply, factoryState.ExpectedReply)) {
         factoryState.ExpectedReply = PrepareBootRecord();
-        SendHexBytes(factoryState.TxHexText);
+        if (!sendBootstrapHex(factoryState.TxHexText))
+            return;
         exchangeState.TryCount = 0;
         factoryState.BadChecksumCount = 0;
     } else if (++factoryState.BadChecksumCount >= factory::BadChecksumLimit) {
         addHistory("Problem - got bad checksum 5 times, bad cable?");
         endJob(JobEnd::UnitFailure, "Problem - got bad checksum 5 times, bad cable?");
-    } else {
-        SendHexBytes(factoryState.TxHexText);
+    } else if (!sendBootstrapHex(factoryState.TxHexText)) {
+        return;
     }
 }
 

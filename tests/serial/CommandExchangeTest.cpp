@@ -139,6 +139,23 @@ TEST_F(ExchangeTest, BadHexPairStopsAndNamesThePair)
     EXPECT_NE(ui.errors[0].find("$G1"), std::string::npos) << ui.errors[0];
 }
 
+// The built-in bootstrap texts are always hexadecimal, so no input reaches
+// this: a broken one ends the factory job instead of leaving it waiting for a
+// reply to bytes that never went out.
+TEST_F(ExchangeTest, BadBootstrapHexEndsTheJobAndSendsNothing)
+{
+    RecordingObserver jobs;
+    form->setJobObserver(&jobs);
+    TForm1TestAccess::job(*form).SeqState = 568;
+    EXPECT_FALSE(TForm1TestAccess::sendBootstrapHex(*form, "22G155"));
+    EXPECT_TRUE(line.writes.empty());
+    EXPECT_EQ(form->job().SeqState, 0);
+    ASSERT_EQ(jobs.results.size(), 1u);
+    EXPECT_EQ(jobs.results[0].kind, JobEnd::ProgramError);
+    EXPECT_NE(jobs.results[0].message.find("$G1"), std::string::npos) << jobs.results[0].message;
+    EXPECT_EQ(ui.errors.size(), 1u);
+}
+
 TEST_F(ExchangeTest, ReceivedTextIsCutAt255AndAtZeroBytes)
 {
     port->deliver(std::string(200, 'a'));

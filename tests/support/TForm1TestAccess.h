@@ -5,6 +5,7 @@
 #include "jobs/TForm1.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct TForm1TestAccess {
@@ -13,6 +14,7 @@ struct TForm1TestAccess {
     static TForm1::PreparationState& preparation(TForm1& form) { return form.prepState; }
     static TForm1::FactoryState& factory(TForm1& form) { return form.factoryState; }
     static TForm1::UploadState& upload(TForm1& form) { return form.uploadState; }
+    static bool sendBootstrapHex(TForm1& form, const std::string& text) { return form.sendBootstrapHex(text); }
     static std::vector<int16_t> stepNumbers()
     {
         std::vector<int16_t> numbers;
