@@ -120,9 +120,9 @@ public:
         std::string ProgramDir;
         bool ConversionImageSelected = false;
         std::string FileDialogFilter;
-        // Beyond the step design: records go out as soon as the unit asks.
+        // Records go out as soon as the unit asks, not at the next tick.
         bool FastTransfer = false;
-        // Beyond the step design: preparation steps run back to back.
+        // Preparation steps run back to back, not one per tick.
         bool PrepareAtOnce = false;
     };
     struct PortState {

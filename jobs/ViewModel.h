@@ -167,10 +167,10 @@ public:
     Control Label12;
     Control Label8;
     Control BtnChooseFile;
-    // Beyond the original screen: fast transfer, off unless the user ticks it.
+    // Fast transfer, off unless the user ticks it.
     CheckBoxControl ChkFastTransfer;
     Control Label14;
-    // Beyond the original screen: what the conversion of the file warns of.
+    // What the conversion of the file warns of.
     Control LblFileWarning;
     Control RunBox;
     Control Label15;

@@ -22,7 +22,7 @@ struct LineSettings {
     int stopBits = 1;
     FlowControl flow = FlowControl::None;
     bool checkParity = false;
-    // The component's contract hands these on with every setting; the Qt
+    // TSerial hands these on with every setting; the Qt
     // backend has no use for them (Qt picks its own XON/XOFF and timeouts).
     uint8_t xonChar = 0x11;
     uint8_t xoffChar = 0x13;

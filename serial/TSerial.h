@@ -64,7 +64,7 @@ public:
     bool CheckParity() const { return checkParity; }
     void setCheckParity(bool value);
     int16_t RxWaiting();
-    // The program never asks, but the component's contract offers it.
+    // The program never asks; kept so that TSerial offers both queues.
     int16_t TxWaiting();
     eOpModes RxEventMode = rxNormal;
     char MessageStartChar = 2;
@@ -99,8 +99,8 @@ public:
 
     // The line settings in force (or to be applied at the next opening).
     serial::LineSettings lineSettings() const;
-    // The flag word of the settings record. Kept because the component's
-    // contract states it; no backend here needs the word itself.
+    // The flag word of the settings record, part of TSerial's settings; no
+    // backend here needs the word itself.
     uint16_t settingsFlags() const;
 
 private:

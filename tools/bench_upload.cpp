@@ -1,5 +1,5 @@
 // Upload throughput in virtual time against the simulated unit: records per
-// second in the step design's pace and with fast transfer, at 9600 to 57600
+// second at one record per tick and with fast transfer, at 9600 to 57600
 // baud, and their ratio to what the line can carry when each record goes one
 // way and its "SEND BLOCK" request the other.
 //

@@ -289,7 +289,7 @@ void TForm2::BtnOKClick()
         return;
     }
     // The name stays as chosen, for the screens and the log; the folder
-    // tells where it lies, as the current directory did on the old system.
+    // tells where a relative name lies.
     selectedFolder = QDir::isAbsolutePath(selected) ? QString() : currentDir.absolutePath();
     try {
         dataDirFile.SaveDataFilesDir(currentDir.absolutePath().toStdString());

@@ -133,7 +133,7 @@ void MainWindow::buildWidgets()
     runTimeLeft = createTimeLeftLabel(widgets.at(&core.View.RunBox), "RunTimeLeft");
     factoryTimeLeft = createTimeLeftLabel(widgets.at(&core.View.FactoryBox), "FactoryTimeLeft");
 
-    // Design looks the model does not carry.
+    // Fonts of the layout that the model does not carry.
     designFonts[&core.View.Label5] = arial(26, true, true);
     designFonts[&core.View.Label21] = arial(defaultPointSize, true);
     designFonts[&core.View.Title2] = arial(defaultPointSize, true);

@@ -13,7 +13,7 @@ const std::string FastLine = "fast-transfer=on";
 
 void TForm1::LoadTransferSetting()
 {
-    // No file, or none that can be read: the step design's pace.
+    // No file, or none that can be read: one record per tick.
     const bool fast = readSettingsFile(SettingsName).rfind(FastLine, 0) == 0;
     View.ChkFastTransfer.setChecked(fast);
     jobState.FastTransfer = fast;

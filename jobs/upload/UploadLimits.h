@@ -31,7 +31,7 @@ inline constexpr int QueryTicks = 8;
 // The unit's time from the end of a record to its next request.
 inline constexpr double UnitTurnaroundSeconds = 0.001;
 
-// Fast transfer (beyond the step design).
+// Fast transfer: each record as soon as the unit asks for it.
 inline constexpr double LineBytesPerRecord = 135 + 12; // a record one way, "SEND BLOCK" CR LF the other
 inline constexpr double FastResendRecordTimes = 4;     // a silent unit is asked again after this long
 inline constexpr double FastResendMinSeconds = 1.0;
@@ -42,7 +42,7 @@ inline constexpr int16_t FastRepeatedRequestLimit = 20;
 inline constexpr int16_t FastEraseErrorLimit = 100;
 // After "THANK YOU" fast transfer asks the re-booting unit every half
 // second instead of waiting out the re-boot, and gives up no later than
-// the step design would: 90 ticks of re-boot and 20 queries of 101 ticks.
+// the tick-paced job would: 90 ticks of re-boot and 20 queries of 101 ticks.
 inline constexpr int16_t FastQueryIntervalTicks = 10;
 inline constexpr int16_t FastQueryTryLimit =
     (RebootTicks + QueryTryLimit * (QueryReplyTickLimit + 1) - 1) / FastQueryIntervalTicks;

@@ -290,7 +290,7 @@ void TForm1::answerBlockRequest()
     case BlockRequest::Next:
         uploadState.RepeatedRequests = 0;
         if (uploadState.BlocksSent == uploadState.BlockTotal) {
-            // The closing exchange waits as long as in the step design.
+            // The closing exchange waits the full reply limit, fast or not.
             if (jobState.FastTransfer)
                 exchangeState.WaitLimit = upload::UnitReplyTickLimit;
             jobState.SeqState = 73;

@@ -1,7 +1,7 @@
-// The closing phase of a verified upload in virtual time: the step design
+// The closing phase of a verified upload in virtual time: a tick-paced job
 // waits 90 ticks for the re-boot and asks every 101 ticks; fast transfer
 // asks every half second from "THANK YOU" on and verifies as soon as the
-// unit's application answers, giving up no later than the step design.
+// unit's application answers, giving up no later than the tick-paced job.
 
 #include "tests/support/UnitFixture.h"
 
@@ -81,7 +81,7 @@ TEST_P(ClosingPace, ASilentUnitIsAskedAtItsPaceUntilTheLimit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paces, ClosingPace,
-                         // The step design: 90 ticks of re-boot, then 20
+                         // Tick-paced: 90 ticks of re-boot, then 20
                          // queries of 1 + 100 ticks; step 99 on the tick after.
                          ::testing::Values(ClosingCase{"steps", false, 91, 101, 20, 2111},
                                            // Every half second from the second tick, never longer.

@@ -93,13 +93,13 @@ TEST_F(EstimateAccuracyTest, EstimateAndTimeLeftHoldWithinFifteenPercent)
             else
                 EXPECT_NEAR(shown, measured, 0.15 * measured);
         } else {
-            // Without fast transfer the words follow the step design's table
+            // Without fast transfer the words follow EstimateText's fixed table
             // (about 2.3 minutes for 2000 blocks at 38400 baud), whatever the
             // upload takes; the time left is what holds there.
             EXPECT_EQ(estimateText, "Upload will be " + std::to_string(c.records) + " blocks," +
                                         EstimateText(static_cast<uint16_t>(std::stoi(c.baud)), c.records));
             if (shown > 0)
-                std::printf("%-18s the step design's words are %+.0f %% off\n", name.c_str(),
+                std::printf("%-18s the tick-paced words are %+.0f %% off\n", name.c_str(),
                             (shown - measured) / measured * 100);
         }
     }

@@ -70,7 +70,7 @@ TEST_P(FastTransferPace, RecordsFollowTheirRequests)
     if (c.fast) {
         EXPECT_GE(perSecond, 0.95 * lineRecordsPerSecond(c.baud)) << perSecond;
     } else {
-        // One record per tick, as the step design has it.
+        // One record per tick.
         EXPECT_NEAR(perSecond, 20.0, 0.5);
     }
     expectMemoryHoldsRecords(home.file("pace.TUF"), link->unit().mainMemory());
@@ -93,7 +93,7 @@ TEST_F(FastTransferTest, DroppedRequestsCostASecondAndTheMemoryEqualsTheFile)
     EXPECT_EQ(times.results[0].kind, JobEnd::Done) << times.results[0].message;
     expectMemoryHoldsRecords(home.file("faults.TUF"), link->unit().mainMemory());
     // Seven dropped requests, each answered by a resend after about a
-    // second instead of the step design's fifty.
+    // second instead of the tick-paced job's fifty.
     const double seconds = (times.sentUs.back() - times.sentUs.front()) / 1e6;
     EXPECT_LT(seconds, 400 / lineRecordsPerSecond(57600) * 1.3 + 8 * 1.1) << seconds;
     EXPECT_GT(link->unit().counters().resendsAsked, 0u);

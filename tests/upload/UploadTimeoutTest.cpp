@@ -156,7 +156,7 @@ TEST_F(ScriptedUploadTest, FastTransferGivesUpAfterTenUnansweredResends)
     EXPECT_EQ(form->View.FUpHist.lines().back(), "The unit stopped answering at block 4 of 6");
     EXPECT_TRUE(form->View.BtnBackToStart.showing());
     // The fourth record went once and was resent ten times, a second apart
-    // at 38400 baud, where the step design waits fifty seconds each time.
+    // at 38400 baud, where a tick-paced job waits fifty seconds each time.
     EXPECT_EQ(count("000180"), 11);
     EXPECT_LT(ticks, 11 * 21 + 200);
 }
