@@ -5,17 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-// Unit replies may carry carriage returns, line feeds and other control
-// bytes: one line of printable text per message.
-std::string printable(const std::string& text)
-{
-    return OneLine(text);
-}
-
-} // namespace
-
 CliJob::CliJob(TForm1& form, Settings settings, std::ostream& out, std::function<void(int)> done,
                std::function<void(std::function<void()>)> askToProceed)
     : form(form), settings(std::move(settings)), ownOutput(std::make_unique<StreamOutput>(out)), out(*ownOutput),
@@ -133,7 +122,7 @@ void CliJob::jobEnded(const JobResult& result)
         return;
     // The reason is told once: errors went to stderr already, and a text the
     // screen showed has been printed.
-    if (!result.shownAsError && !result.message.empty() && !printedLines.count(printable(result.message)))
+    if (!result.shownAsError && !result.message.empty() && !printedLines.count(OneLine(result.message)))
         printLine(result.message);
     ending.end = result.kind;
     endKnown = true;
@@ -223,7 +212,9 @@ void CliJob::showHistory(const JobText& text)
 
 void CliJob::printLine(const std::string& text)
 {
-    const std::string line = printable(text);
+    // Unit replies may carry carriage returns, line feeds and other control
+    // bytes: one line of printable text per message.
+    const std::string line = OneLine(text);
     if (line == lastPrinted || line.empty())
         return;
     endProgressLine();
