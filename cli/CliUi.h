@@ -3,7 +3,7 @@
 // stream (through report), the file dialog answers with the file named on
 // the command line.
 
-#include "jobs/Platform.h"
+#include "jobs/UserInterface.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // The real time of day, written as the system locale writes long times.
 
-#include "jobs/Platform.h"
+#include "jobs/Clock.h"
 
 class SystemClock : public Clock {
 public:

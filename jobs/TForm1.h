@@ -6,7 +6,8 @@
 
 #include "jobs/JobEvents.h"
 #include "jobs/JobObservers.h"
-#include "jobs/Platform.h"
+#include "jobs/Clock.h"
+#include "jobs/UserInterface.h"
 #include "jobs/ViewModel.h"
 #include "capture/CaptureFile.h"
 #include "firmware/FileHandle.h"

@@ -2,7 +2,7 @@
 // What the core asks of the outside world, done with the window's means:
 // error boxes, the help window, the file dialog and closing the window.
 
-#include "jobs/Platform.h"
+#include "jobs/UserInterface.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,7 +2,7 @@
 // A clock that stands still until the test moves it, so that times and
 // stamps in what the job writes are known beforehand.
 
-#include "jobs/Platform.h"
+#include "jobs/Clock.h"
 
 #include <cstdio>
 #include <string>

@@ -2,7 +2,7 @@
 // A user interface that only records what the job asked of it; the file
 // dialog answers with whatever the test put in nextFile.
 
-#include "jobs/Platform.h"
+#include "jobs/UserInterface.h"
 
 #include <functional>
 #include <optional>
