@@ -60,9 +60,9 @@ std::string cliUsage()
            "  flashupload-cli ports [--json]\n"
            "  flashupload-cli convert [--force] FILE\n"
            "  flashupload-cli upload  [--port N|PATH]... [--ports RANGE] [--baud RATE] [--capture] [--fast]\n"
-           "                          [--force] [--log FILE] FILE\n"
+           "                          [--force] [--continuous] [--log FILE] FILE\n"
            "  flashupload-cli factory [--port N|PATH]... [--ports RANGE] [--capture] [--conversion-image] [--fast]\n"
-           "                          [--log FILE] [--yes]\n"
+           "                          [--continuous] [--log FILE] [--yes]\n"
            "Common options: --home DIR, --help, --version; -- ends the options\n"
            "\n"
            "ports    lists which device each port number 1 to 9 stands for\n"
@@ -82,6 +82,12 @@ std::string cliUsage()
            "--force    converts an Intel HEX file that has faults the conversion refuses (a record\n"
            "           checksum that does not match, no end-of-file record, data written over);\n"
            "           each becomes a warning and the job log says that the file was forced\n"
+           "--continuous\n"
+           "           unit after unit: when a port's job ends, the next starts there with the same\n"
+           "           firmware and waits, without a time limit, for the next unit to answer; a port\n"
+           "           whose device goes away waits for it to come back. Ctrl-C ends the run: ports\n"
+           "           between units stop at once, jobs under way are interrupted. The end shows\n"
+           "           every unit and the counts per port (also written to the log)\n"
            "--json     ports: the same as JSON, with each device's by-id link and USB details\n"
            "--log      appends a line of JSON for the job to FILE (default uploads.jsonl in the\n"
            "           program directory)\n"
@@ -89,7 +95,8 @@ std::string cliUsage()
            "\n"
            "Exit status: 0 done (and verified where the job verifies), 1 the job failed,\n"
            "2 usage, port or file error, 130 interrupted. With several ports: 0 only when\n"
-           "every unit succeeded, 2 when every failure was a port or file error, else 1.\n";
+           "every unit succeeded, 2 when every failure was a port or file error, else 1.\n"
+           "With --continuous the same over every unit; 130 when Ctrl-C interrupted a unit.\n";
 }
 
 CliOptions parseCliOptions(const std::vector<std::string>& args)
@@ -153,6 +160,8 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
             o.fast = true;
         } else if (arg == "--force") {
             o.force = true;
+        } else if (arg == "--continuous") {
+            o.continuous = true;
         } else if (arg == "--yes" || arg == "-y") {
             o.yes = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -195,6 +204,8 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
         o.error = "--fast goes with upload or factory";
     if (o.error.empty() && o.force && o.command != "convert" && o.command != "upload")
         o.error = "--force goes with convert or upload";
+    if (o.error.empty() && o.continuous && o.command != "upload" && o.command != "factory")
+        o.error = "--continuous goes with upload or factory";
     if (o.error.empty() && o.conversionImage && o.command != "factory")
         o.error = "--conversion-image goes with factory";
     return o;

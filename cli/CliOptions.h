@@ -18,6 +18,8 @@ struct CliOptions {
     bool yes = false;
     bool fast = false;
     bool force = false;
+    // Unit after unit on every port until Ctrl-C.
+    bool continuous = false;
     bool json = false;
     bool help = false;
     bool version = false;

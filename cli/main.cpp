@@ -175,18 +175,31 @@ int main(int argc, char** argv)
     std::unique_ptr<CliUi> ui;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<CliJob> job;
-    std::unique_ptr<Station> station;
+    std::unique_ptr<CliStation> station;
     std::function<void()> tick;
     std::function<void()> interrupt;
-    if (options.ports.size() > 1) {
+    if (options.ports.size() > 1 || options.continuous) {
         std::string error;
-        std::vector<StationPort> ports = resolveStationPorts(options.ports, deviceOf, error);
+        std::vector<std::string> given = options.ports;
+        // One unit after another on the port a single job would use: the
+        // saved one.
+        if (given.empty()) {
+            CliUi quiet([](const std::string&) {}, {});
+            given.push_back(makeForm(quiet)->View.CommPortBox.text());
+        }
+        std::vector<StationPort> ports = resolveStationPorts(given, deviceOf, error);
         if (!error.empty()) {
             std::cerr << "flashupload-cli: " << error << "\n";
             return 2;
         }
-        station = std::make_unique<Station>(settings, std::move(ports), makeForm, std::cout, std::cerr,
-                                            askUser ? Station::Asker(waitForEnter) : nullptr, finished);
+        CliStation::Settings stationSettings;
+        stationSettings.job = settings;
+        stationSettings.continuous = options.continuous;
+        stationSettings.clock = &clock;
+        stationSettings.logPath = logPath;
+        stationSettings.version = ProgramVersion;
+        station = std::make_unique<CliStation>(stationSettings, std::move(ports), makeForm, std::cout, std::cerr,
+                                               askUser ? CliStation::Asker(waitForEnter) : nullptr, finished);
         tick = [&station] { station->tick(); };
         interrupt = [&station] { station->interrupt(); };
     } else {

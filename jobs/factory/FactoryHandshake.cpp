@@ -79,12 +79,17 @@ void TForm1::Step545()
     if (reply.empty()) {
         ++exchangeState.TryCount;
         if (exchangeState.TryCount > factory::ZeroByteTickLimit) {
-            addHistory("Timed out waiting for response to initial character");
-            setTextShown(TextScreen::Factory, TextRole::Advice, false);
-            endJob(JobEnd::TimedOut, "Timed out waiting for response to initial character");
-        } else if (exchangeState.TryCount % factory::ZeroByteResendTicks == 0) {
-            jobState.SeqState = 544;
+            if (!jobState.WaitForUnit) {
+                addHistory("Timed out waiting for response to initial character");
+                setTextShown(TextScreen::Factory, TextRole::Advice, false);
+                endJob(JobEnd::TimedOut, "Timed out waiting for response to initial character");
+                return;
+            }
+            // Waiting for the next chip: the count starts again instead.
+            exchangeState.TryCount = 0;
         }
+        if (exchangeState.TryCount % factory::ZeroByteResendTicks == 0)
+            jobState.SeqState = 544;
     } else if (holdsByte(reply, 0xB5) || holdsByte(reply, 0xD5)) {
         addHistory("Got correct response from C161 chip");
         jobState.SeqState = 546;

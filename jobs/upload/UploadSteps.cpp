@@ -140,8 +140,13 @@ void TForm1::Step45()
     }
     writeU();
     ++exchangeState.TryCount;
-    if (exchangeState.TryCount > upload::HandshakeTryLimit)
-        jobState.SeqState = 99;
+    if (exchangeState.TryCount > upload::HandshakeTryLimit) {
+        // Waiting for the next unit: the count starts again instead.
+        if (jobState.WaitForUnit)
+            exchangeState.TryCount = 0;
+        else
+            jobState.SeqState = 99;
+    }
 }
 
 void TForm1::Step54()

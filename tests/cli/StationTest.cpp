@@ -14,7 +14,7 @@ protected:
     std::ostringstream out;
     std::ostringstream errors;
     std::map<std::string, sim::VirtualLink*> links; // by device
-    std::unique_ptr<Station> station;
+    std::unique_ptr<CliStation> station;
     int status = -1;
     int asked = 0;
 
@@ -32,12 +32,12 @@ protected:
         std::string error;
         std::vector<StationPort> ports = resolveStationPorts(given, deviceOf, error);
         ASSERT_EQ(error, "");
-        CliJob::Settings settings;
-        settings.kind = kind;
-        settings.file = file;
-        settings.fast = fast;
-        settings.capture = capture;
-        settings.seconds = [this] { return clock.now; };
+        CliStation::Settings settings;
+        settings.job.kind = kind;
+        settings.job.file = file;
+        settings.job.fast = fast;
+        settings.job.capture = capture;
+        settings.job.seconds = [this] { return clock.now; };
         auto makeForm = [this, configs](UserInterface& portUi, const std::string& device) {
             sim::UnitConfig config;
             if (!device.empty())
@@ -50,7 +50,7 @@ protected:
             made->FormActivate();
             return made;
         };
-        station = std::make_unique<Station>(
+        station = std::make_unique<CliStation>(
             settings, std::move(ports), makeForm, out, errors,
             [this](std::function<void()> ready) {
                 ++asked;
@@ -183,7 +183,7 @@ TEST_F(StationTest, FactoryJobOnEveryPortAsksForTheJumpersOnce)
         EXPECT_NE(home.read(name).find("[fsh]"), std::string::npos) << name;
     }
     EXPECT_FALSE(home.exists("Capture.txt"));
-    EXPECT_FALSE(station->form(0).CaptureEnabled());
+    EXPECT_FALSE(station->core().form(0)->CaptureEnabled());
     EXPECT_EQ(logLines().size(), 2u);
 }
 
@@ -212,7 +212,8 @@ TEST_F(StationTest, AFileThatCannotBePreparedReachesNoPort)
     makeStation(CliJob::Kind::Upload, home.file("text.h86"), {{}, {}});
     EXPECT_EQ(run(), 2);
     EXPECT_NE(errors.str().find("line 1"), std::string::npos) << errors.str();
-    EXPECT_EQ(station->size(), 0u);
+    EXPECT_EQ(station->core().form(0), nullptr);
+    EXPECT_EQ(station->core().form(1), nullptr);
     EXPECT_FALSE(home.exists("uploads.jsonl"));
 }
 

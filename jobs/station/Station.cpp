@@ -1,0 +1,389 @@
+#include "jobs/station/Station.h"
+
+#include "jobs/JobLog.h"
+#include "firmware/FileHandle.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace {
+
+// Ticks between looks for a device that went away, and from its coming back
+// to its opening: a new device node may still be getting its permissions.
+constexpr int LookTicks = 20;
+constexpr int SettleTicks = 20;
+// A port that does not open this many times in a row while its device is
+// there will not open by waiting.
+constexpr int PortErrorLimit = 3;
+
+} // namespace
+
+// Passes a job's events on to the front end's view and notes whether the
+// unit has answered (a unit's progress is under way).
+class Station::Watch : public JobRunner::View {
+public:
+    explicit Watch(std::unique_ptr<JobRunner::View> view) : view(std::move(view)) {}
+    bool unitAnswered() const { return progressSeen; }
+
+    void jobWaiting(JobPrompt prompt) override
+    {
+        if (view)
+            view->jobWaiting(prompt);
+    }
+    void jobProgress(const JobProgress& progress) override
+    {
+        progressSeen = true;
+        if (view)
+            view->jobProgress(progress);
+    }
+    void jobNotice(const std::string& text) override
+    {
+        if (view)
+            view->jobNotice(text);
+    }
+    void jobText(const JobText& text) override
+    {
+        if (view)
+            view->jobText(text);
+    }
+    void jobEnded(const JobResult& result) override
+    {
+        if (view)
+            view->jobEnded(result);
+    }
+    void jobFinished(const JobRunner::Outcome& outcome) override
+    {
+        if (view)
+            view->jobFinished(outcome);
+    }
+
+private:
+    std::unique_ptr<JobRunner::View> view;
+    bool progressSeen = false;
+};
+
+// Declared in the order they must go: the job before its watch and form,
+// the form before the interface it reports to.
+struct Station::Port {
+    std::size_t index = 0;
+    StationPort port;
+    PortState state = PortState::Idle;
+    std::unique_ptr<UserInterface> ui;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<Watch> watch;
+    std::unique_ptr<JobRunner> runner;
+    // The job has met its unit: it began to write it.
+    bool unitWritten = false;
+    // Running, between two jobs: ticks until the next starts.
+    std::optional<int> nextJobIn;
+    // WaitingForDevice: ticks since the last look.
+    int ticks = 0;
+    int portErrors = 0;
+
+    void dropJob()
+    {
+        runner.reset();
+        watch.reset();
+        form.reset();
+        ui.reset();
+    }
+};
+
+Station::Station(Settings settings, std::vector<StationPort> given, FormMaker makeForm, StationFrontEnd& frontEnd,
+                 std::function<void(int)> done)
+    : settings(std::move(settings)), makeForm(std::move(makeForm)), frontEnd(frontEnd), done(std::move(done))
+{
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        auto port = std::make_unique<Port>();
+        port->index = i;
+        port->port = given[i];
+        counts.ports.push_back(StationCount{given[i].given, given[i].device, 0, 0});
+        ports.push_back(std::move(port));
+    }
+}
+
+Station::~Station()
+{
+    for (auto& port : ports)
+        port->dropJob();
+}
+
+const StationPort& Station::port(std::size_t i) const
+{
+    return ports.at(i)->port;
+}
+
+Station::PortState Station::portState(std::size_t i) const
+{
+    return ports.at(i)->state;
+}
+
+TForm1* Station::form(std::size_t i)
+{
+    return ports.at(i)->form.get();
+}
+
+double Station::seconds() const
+{
+    return settings.job.seconds ? settings.job.seconds() : 0;
+}
+
+bool Station::present(const std::string& device) const
+{
+    if (settings.devicePresent)
+        return settings.devicePresent(device);
+    std::error_code error;
+    return std::filesystem::exists(device, error);
+}
+
+void Station::start()
+{
+    startSeconds = seconds();
+    if (settings.clock)
+        counts.start = settings.clock->isoTimestamp();
+    const std::string& file = settings.job.file;
+    std::string extension = file.size() >= 4 ? file.substr(file.size() - 4) : std::string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (settings.job.kind != JobRunner::Kind::Upload || extension == ".TUF") {
+        portFile = file;
+        startPorts();
+        return;
+    }
+    // The file is turned into upload records once, for every port.
+    preparationUi = frontEnd.makeUi(nullptr, file);
+    preparationForm = makeForm(*preparationUi, {});
+    preparationWatch = std::make_unique<Watch>(frontEnd.watchJob(nullptr, *preparationForm));
+    JobRunner::Settings job = settings.job;
+    job.kind = JobRunner::Kind::Convert;
+    job.port.clear();
+    job.capture = false;
+    preparation = std::make_unique<JobRunner>(
+        *preparationForm, job, preparationWatch.get(),
+        [this](int s) {
+            if (s != 0) {
+                end(s);
+                return;
+            }
+            portFile = preparationForm->preparation().RecordFileName;
+            startPorts();
+        },
+        nullptr);
+    preparation->start();
+}
+
+void Station::startPorts()
+{
+    for (auto& port : ports) {
+        if (status)
+            return;
+        startJob(*port);
+    }
+}
+
+void Station::startJob(Port& p)
+{
+    p.dropJob();
+    p.state = PortState::Running;
+    p.nextJobIn.reset();
+    p.unitWritten = false;
+    p.ui = frontEnd.makeUi(&p.port, portFile);
+    p.form = makeForm(*p.ui, p.port.device);
+    p.form->setRememberPort(false);
+    p.form->setCaptureFileName("Capture-" + p.port.label + ".txt");
+    p.watch = std::make_unique<Watch>(frontEnd.watchJob(&p.port, *p.form));
+    JobRunner::Settings job = settings.job;
+    job.port = p.port.given;
+    job.file = portFile;
+    job.waitForUnit = settings.continuous;
+    p.runner = std::make_unique<JobRunner>(
+        *p.form, job, p.watch.get(), [this, &p](int) { jobEnded(p); },
+        [this](std::function<void()> proceed) {
+            if (ready) {
+                proceed();
+                return;
+            }
+            waiting.push_back(std::move(proceed));
+            if (asked)
+                return;
+            asked = true;
+            frontEnd.askToProceed([this] {
+                ready = true;
+                std::vector<std::function<void()>> now = std::move(waiting);
+                waiting.clear();
+                for (auto& go : now)
+                    go();
+            });
+        });
+    p.runner->start();
+}
+
+bool Station::unitAtWork(const Port& p) const
+{
+    if (p.state != PortState::Running || !p.runner || p.runner->finished())
+        return false;
+    return p.unitWritten || p.form->unitStage() == TForm1::UnitStage::Writing ||
+           p.form->unitStage() == TForm1::UnitStage::Written || p.watch->unitAnswered();
+}
+
+int Station::unitsInWork() const
+{
+    return static_cast<int>(std::count_if(ports.begin(), ports.end(), [this](const auto& p) { return unitAtWork(*p); }));
+}
+
+void Station::tick()
+{
+    if (preparation && !preparation->finished())
+        preparationForm->Timer1Timer();
+    for (auto& port : ports) {
+        Port& p = *port;
+        switch (p.state) {
+        case PortState::Idle:
+        case PortState::Stopped: break;
+        case PortState::Running:
+            if (p.runner && !p.runner->finished()) {
+                p.form->Timer1Timer();
+                if (p.runner && !p.runner->finished() && p.form->unitStage() >= TForm1::UnitStage::Writing)
+                    p.unitWritten = true;
+            } else if (p.nextJobIn && --*p.nextJobIn <= 0) {
+                startJob(p);
+            }
+            break;
+        case PortState::WaitingForDevice:
+            if (++p.ticks >= LookTicks) {
+                p.ticks = 0;
+                if (present(p.port.device)) {
+                    p.state = PortState::Running;
+                    p.nextJobIn = SettleTicks;
+                }
+            }
+            break;
+        }
+    }
+}
+
+void Station::jobEnded(Port& p)
+{
+    const JobRunner::Outcome& outcome = p.runner->outcome();
+    const JobEnd end = outcome.end;
+    // Waiting for a unit is not a unit: only a job that met one counts.
+    const bool unit = !settings.continuous || unitPassed(end) || end == JobEnd::UnitFailure ||
+                      end == JobEnd::TimedOut || p.unitWritten || p.watch->unitAnswered();
+    if (unit) {
+        const TForm1& form = *p.form;
+        StationRow row{p.port.given,          p.port.device,           end, form.upload().BlocksSent,
+                       form.upload().BlockTotal, form.upload().UnitChecksum, outcome.seconds};
+        endRows.push_back(row);
+        statuses.push_back(outcome.status);
+        StationCount& count = counts.ports[p.index];
+        ++(unitPassed(end) ? count.passed : count.failed);
+        frontEnd.unitEnded(p.index, row);
+    }
+    if (!settings.continuous || stopping) {
+        p.state = PortState::Stopped;
+        if (settings.continuous)
+            frontEnd.portStopped(p.index, "");
+        endIfDone();
+        return;
+    }
+    switch (end) {
+    case JobEnd::FileError:
+    case JobEnd::ProgramError:
+    case JobEnd::Interrupted:
+        // The next job would meet the same fault.
+        endPort(p, outcome.message.empty() ? JobEndText(end) : outcome.message);
+        return;
+    case JobEnd::PortError:
+        if (present(p.port.device) && ++p.portErrors >= PortErrorLimit) {
+            endPort(p, outcome.message);
+            return;
+        }
+        [[fallthrough]];
+    case JobEnd::PortLost:
+        p.state = PortState::WaitingForDevice;
+        p.ticks = 0;
+        frontEnd.portWaiting(p.index);
+        return;
+    default:
+        p.portErrors = 0;
+        // The next job starts at the next tick, never inside this one's end.
+        p.nextJobIn = 0;
+        return;
+    }
+}
+
+void Station::endPort(Port& p, const std::string& reason)
+{
+    p.state = PortState::Stopped;
+    p.nextJobIn.reset();
+    if (!reason.empty())
+        statuses.push_back(2);
+    frontEnd.portStopped(p.index, reason);
+    endIfDone();
+}
+
+void Station::stop()
+{
+    stopping = true;
+    if (preparation && !preparation->finished()) {
+        preparation->interrupt();
+        return;
+    }
+    for (auto& port : ports) {
+        Port& p = *port;
+        if (p.state == PortState::Stopped)
+            continue;
+        if (p.state == PortState::Running && p.runner && !p.runner->finished()) {
+            if (!unitAtWork(p))
+                p.runner->interrupt();
+            continue;
+        }
+        p.state = PortState::Stopped;
+        p.nextJobIn.reset();
+        frontEnd.portStopped(p.index, "");
+    }
+    endIfDone();
+}
+
+void Station::interrupt()
+{
+    stop();
+    for (auto& port : ports) {
+        if (port->runner && !port->runner->finished())
+            port->runner->interrupt();
+    }
+}
+
+void Station::endIfDone()
+{
+    if (status || (preparation && !preparation->finished()))
+        return;
+    if (!std::all_of(ports.begin(), ports.end(), [](const auto& p) { return p->state == PortState::Stopped; }))
+        return;
+    end(stationStatus(statuses));
+}
+
+void Station::end(int exitStatus)
+{
+    if (status)
+        return;
+    status = exitStatus;
+    for (auto& port : ports) {
+        if (port->form && port->form->CaptureEnabled())
+            port->form->CloseCapture();
+    }
+    counts.seconds = seconds() - startSeconds;
+    if (settings.clock)
+        counts.end = settings.clock->isoTimestamp();
+    if (settings.continuous && !settings.logPath.empty()) {
+        try {
+            firmware::AppendWhole(settings.logPath, stationSummaryLogLine(counts, settings.version));
+        } catch (const std::exception& e) {
+            frontEnd.notice(e.what());
+        }
+    }
+    frontEnd.stationEnded(exitStatus);
+    if (done)
+        done(exitStatus);
+}

@@ -1,0 +1,140 @@
+#pragma once
+// Several units at once: the file is prepared once, then every port runs its
+// own job object, ticked together; a unit that fails ends its own job only.
+// Unit after unit (continuous): a port starts its next job when one ends,
+// waits for its device when it went away, and stops only when told.
+
+#include "jobs/Clock.h"
+#include "jobs/TForm1.h"
+#include "jobs/UserInterface.h"
+#include "jobs/station/JobRunner.h"
+#include "jobs/station/StationPorts.h"
+#include "jobs/station/StationReport.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the window or the command line makes of a station.
+class StationFrontEnd {
+public:
+    virtual ~StationFrontEnd() = default;
+    // Where the jobs of port (null: the preparation of the file) tell the
+    // user what went wrong; lives as long as the job.
+    virtual std::unique_ptr<UserInterface> makeUi(const StationPort* port, const std::string& file) = 0;
+    // Watches a job of port (null: the preparation): told of its events
+    // before the station acts on them. Null: nobody watches.
+    virtual std::unique_ptr<JobRunner::View> watchJob(const StationPort* port, const TForm1& form) = 0;
+    // Once, when the first unit waits for its jumpers; ready is called when
+    // the user is ready.
+    virtual void askToProceed(std::function<void()> ready) { ready(); }
+    // A port waits for its device to come back.
+    virtual void portWaiting(std::size_t /*port*/) {}
+    // A port has ended for good, with the reason where it is not the end of
+    // the run.
+    virtual void portStopped(std::size_t /*port*/, const std::string& /*reason*/) {}
+    // A unit's job has ended: its row, and the counts so far.
+    virtual void unitEnded(std::size_t /*port*/, const StationRow& /*row*/) {}
+    // Something of the whole run the user should hear of: the summary that
+    // could not be logged.
+    virtual void notice(const std::string& /*text*/) {}
+    // The run has ended, with its exit status.
+    virtual void stationEnded(int /*status*/) {}
+};
+
+class Station {
+public:
+    struct Settings {
+        JobRunner::Settings job;
+        // Unit after unit on every port until stopped.
+        bool continuous = false;
+        // Whether a device is there. Null: the file system is asked.
+        std::function<bool(const std::string& device)> devicePresent;
+        // The summary's times; may be null.
+        Clock* clock = nullptr;
+        // The summary of a continuous run is appended here (none when empty).
+        std::string logPath;
+        std::string version;
+    };
+    // A job object for the device (empty for the preparation), reporting
+    // through ui; activated, with its log set.
+    using FormMaker = std::function<std::unique_ptr<TForm1>(UserInterface& ui, const std::string& device)>;
+
+    enum class PortState {
+        Idle,             // not started yet
+        Running,          // a job runs: waiting for a unit, or with one
+        WaitingForDevice, // the device went away
+        Stopped,          // no more jobs here
+    };
+
+    Station(Settings settings, std::vector<StationPort> ports, FormMaker makeForm, StationFrontEnd& frontEnd,
+            std::function<void(int status)> done);
+    ~Station();
+    Station(const Station&) = delete;
+    Station& operator=(const Station&) = delete;
+
+    void start();
+    // One tick (SequencerTick) of every job still running.
+    void tick();
+    // No next unit: ports between units end now; a port with a unit ends
+    // when its unit is done.
+    void stop();
+    // As stop, and the jobs with a unit are interrupted too.
+    void interrupt();
+    bool finished() const { return status.has_value(); }
+    std::optional<int> exitStatus() const { return status; }
+
+    // Ports whose job is writing or checking a unit: stopping them now may
+    // leave it half written.
+    int unitsInWork() const;
+
+    std::size_t size() const { return ports.size(); }
+    const StationPort& port(std::size_t i) const;
+    PortState portState(std::size_t i) const;
+    // The job object of the port's current or last job; null before its
+    // first.
+    TForm1* form(std::size_t i);
+    const std::vector<StationRow>& rows() const { return endRows; }
+    // The counts so far.
+    const StationSummary& summary() const { return counts; }
+    // The file every port uploads (the prepared upload record file).
+    const std::string& uploadFile() const { return portFile; }
+
+private:
+    struct Port;
+    class Watch;
+    void startPorts();
+    void startJob(Port& port);
+    void jobEnded(Port& port);
+    void endPort(Port& port, const std::string& reason);
+    bool present(const std::string& device) const;
+    bool unitAtWork(const Port& port) const;
+    void endIfDone();
+    void end(int exitStatus);
+    double seconds() const;
+
+    Settings settings;
+    FormMaker makeForm;
+    StationFrontEnd& frontEnd;
+    std::function<void(int)> done;
+    std::string portFile;
+    bool stopping = false;
+    bool asked = false;
+    bool ready = false;
+    std::vector<std::function<void()>> waiting;
+    double startSeconds = 0;
+    std::vector<StationRow> endRows;
+    std::vector<int> statuses;
+    StationSummary counts;
+    std::optional<int> status;
+
+    // Members go in reverse order: every job before its form, every form
+    // before the interface it reports to.
+    std::unique_ptr<UserInterface> preparationUi;
+    std::unique_ptr<TForm1> preparationForm;
+    std::unique_ptr<Watch> preparationWatch;
+    std::unique_ptr<JobRunner> preparation;
+    std::vector<std::unique_ptr<Port>> ports;
+};

@@ -1,0 +1,121 @@
+#include "jobs/station/StationReport.h"
+
+#include "jobs/JobLog.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+std::string minutesAndSeconds(double seconds)
+{
+    const long long whole = seconds > 0 ? static_cast<long long>(seconds + 0.5) : 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld", whole / 60, whole % 60);
+    return text;
+}
+
+// Rows of cells, each column as wide as its widest cell and two spaces
+// from the next.
+std::string alignedTable(const std::vector<std::vector<std::string>>& cells)
+{
+    std::vector<std::size_t> width;
+    for (const auto& row : cells) {
+        width.resize(std::max(width.size(), row.size()));
+        for (std::size_t i = 0; i < row.size(); ++i)
+            width[i] = std::max(width[i], row[i].size());
+    }
+    std::string table;
+    for (const auto& row : cells) {
+        std::string line;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            line += row[i];
+            if (i + 1 < row.size())
+                line += std::string(width[i] - row[i].size() + 2, ' ');
+        }
+        table += line + "\n";
+    }
+    return table;
+}
+
+std::string oneDecimal(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+} // namespace
+
+std::string stationTable(const std::vector<StationRow>& rows)
+{
+    std::vector<std::vector<std::string>> cells{{"Port", "Device", "Result", "Records", "Unit checksum", "Time"}};
+    for (const StationRow& r : rows) {
+        cells.push_back({r.port, r.device, JobEndText(r.end),
+                         std::to_string(r.recordsSent) + "/" + std::to_string(r.records),
+                         r.unitChecksum.empty() ? "-" : r.unitChecksum, minutesAndSeconds(r.seconds)});
+    }
+    return alignedTable(cells);
+}
+
+int stationStatus(const std::vector<int>& statuses)
+{
+    if (std::find(statuses.begin(), statuses.end(), 130) != statuses.end())
+        return 130;
+    if (std::all_of(statuses.begin(), statuses.end(), [](int s) { return s == 0; }))
+        return 0;
+    if (std::all_of(statuses.begin(), statuses.end(), [](int s) { return s == 0 || s == 2; }))
+        return 2;
+    return 1;
+}
+
+bool unitPassed(JobEnd end)
+{
+    return end == JobEnd::Verified || end == JobEnd::Done;
+}
+
+int StationSummary::passed() const
+{
+    int n = 0;
+    for (const StationCount& p : ports)
+        n += p.passed;
+    return n;
+}
+
+int StationSummary::failed() const
+{
+    int n = 0;
+    for (const StationCount& p : ports)
+        n += p.failed;
+    return n;
+}
+
+double StationSummary::unitsPerHour() const
+{
+    return seconds >= 1 ? (passed() + failed()) * 3600.0 / seconds : 0;
+}
+
+std::string stationSummaryTable(const StationSummary& summary)
+{
+    std::vector<std::vector<std::string>> cells{{"Port", "Device", "Passed", "Failed"}};
+    for (const StationCount& p : summary.ports)
+        cells.push_back({p.port, p.device, std::to_string(p.passed), std::to_string(p.failed)});
+    cells.push_back({"All", "", std::to_string(summary.passed()), std::to_string(summary.failed())});
+    return alignedTable(cells) + "Units per hour: " + oneDecimal(summary.unitsPerHour()) + " in " +
+           minutesAndSeconds(summary.seconds) + "\n";
+}
+
+std::string stationSummaryLogLine(const StationSummary& summary, const std::string& version)
+{
+    std::string line = "{\"start\":" + JsonString(summary.start) + ",\"end\":" + JsonString(summary.end) +
+                       ",\"kind\":\"station\",\"ports\":[";
+    for (std::size_t i = 0; i < summary.ports.size(); ++i) {
+        const StationCount& p = summary.ports[i];
+        line += std::string(i ? "," : "") + "{\"port\":" + JsonString(p.port) + ",\"device\":" + JsonString(p.device) +
+                ",\"passed\":" + std::to_string(p.passed) + ",\"failed\":" + std::to_string(p.failed) + "}";
+    }
+    line += "],\"passed\":" + std::to_string(summary.passed()) + ",\"failed\":" + std::to_string(summary.failed()) +
+            ",\"unitsPerHour\":" + oneDecimal(summary.unitsPerHour()) +
+            ",\"durationSeconds\":" + oneDecimal(summary.seconds) + ",\"version\":" + JsonString(version) + "}\n";
+    return line;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The end of a run with several ports or several units: one row per job,
+// the counts per port, and the status of the whole run.
+
+#include "jobs/JobEvents.h"
+
+#include <string>
+#include <vector>
+
+struct StationRow {
+    std::string port; // as given
+    std::string device;
+    JobEnd end = JobEnd::Done;
+    int recordsSent = 0;
+    int records = 0;
+    std::string unitChecksum;
+    double seconds = 0;
+};
+
+std::string stationTable(const std::vector<StationRow>& rows);
+
+// 130 when interrupted; 0 only when every job ended 0; 2 when every failure
+// was a port or file error (no unit was let down by its firmware); else 1.
+int stationStatus(const std::vector<int>& statuses);
+
+// A unit passed when its job ended well; every other end of a unit's job is
+// a failure.
+bool unitPassed(JobEnd end);
+
+struct StationCount {
+    std::string port; // as given
+    std::string device;
+    int passed = 0;
+    int failed = 0;
+};
+
+// Units passed and failed, per port and in all, over the run's time.
+struct StationSummary {
+    std::vector<StationCount> ports;
+    std::string start; // ISO 8601; empty where no clock told it
+    std::string end;
+    double seconds = 0;
+
+    int passed() const;
+    int failed() const;
+    // 0 for a run too short to tell.
+    double unitsPerHour() const;
+};
+
+// The counts as a table, a line per port and one for the total.
+std::string stationSummaryTable(const StationSummary& summary);
+
+// The summary as one line of JSON for the job log, with its line feed.
+std::string stationSummaryLogLine(const StationSummary& summary, const std::string& version);
