@@ -8,17 +8,20 @@
 #include "app/gui/MainWindow.h"
 #include "app/gui/PortCaption.h"
 #include "app/gui/PortWatch.h"
+#include "app/gui/StationWindow.h"
 #include "app/gui/WindowUi.h"
 #include "app/gui/FileDialog.h"
 #include "serial/PortMap.h"
 #include "serial/QtSerialBackend.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QScreen>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -36,7 +39,9 @@ const char* const helpText = "Usage: flashupload [options]\n"
                              "  -h, --help      Displays help on command line options.\n"
                              "  -v, --version   Displays version information.\n"
                              "  --home <DIR>    Keeps the port settings, capture and work files in DIR\n"
-                             "                  (also FLASHUPLOAD_HOME).\n";
+                             "                  (also FLASHUPLOAD_HOME).\n"
+                             "  --station       Opens the station window: several ports, unit after unit,\n"
+                             "                  for an operator; its setup is kept in station.txt.\n";
 
 // Answered before the window system is needed, so they work without a
 // display.
@@ -58,6 +63,59 @@ bool answeredWithoutWindow(int argc, char** argv)
         }
     }
     return false;
+}
+
+double steadySeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Without a window manager nothing maximises the window: the screenshot
+// takes the whole screen.
+void showWindow(QWidget& window, const QString& screenshot)
+{
+    if (screenshot.isEmpty()) {
+        window.showMaximized();
+        return;
+    }
+    window.setGeometry(window.screen()->availableGeometry());
+    window.show();
+    QTimer::singleShot(1000, &window, [&window, screenshot] {
+        if (!window.grab().save(screenshot))
+            std::fprintf(stderr, "flashupload: cannot write %s\n", qPrintable(screenshot));
+        QApplication::quit();
+    });
+}
+
+int runStation(const std::string& programDir, const QString& screenshot)
+{
+    QApplication::setDesktopFileName("internal.tarnell.flashupload.station");
+    SystemClock clock;
+    const std::string logPath = programDir + "uploads.jsonl";
+    StationWindow::Services services;
+    services.makeForm = [&clock, programDir, logPath](UserInterface& ui, const std::string&) {
+        auto form = std::make_unique<TForm1>(ui, clock, std::make_unique<serial::QtSerialBackend>(), programDir,
+                                             [programDir](int n) { return serial::PortMap(programDir).resolve(n).device; });
+        form->setJobLog(logPath, ProgramVersion);
+        form->FormActivate();
+        return form;
+    };
+    services.seconds = steadySeconds;
+    services.clock = &clock;
+    services.programDir = programDir;
+    services.logPath = logPath;
+    services.version = ProgramVersion;
+    StationWindow* shown = nullptr;
+    services.chooseFile = [&shown] {
+        return QFileDialog::getOpenFileName(shown, "Firmware file", {},
+                                            "Firmware (*.h86 *.H86 *.hex *.HEX *.bin *.BIN *.tuf *.TUF);;All files (*)")
+            .toStdString();
+    };
+    StationWindow window(std::move(services));
+    shown = &window;
+    showWindow(window, screenshot);
+    return QApplication::exec();
 }
 
 } // namespace
@@ -84,7 +142,8 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     QCommandLineOption home("home", "", "DIR");
     QCommandLineOption screenshot("screenshot", "", "FILE");
-    parser.addOptions({home, screenshot});
+    QCommandLineOption station("station", "");
+    parser.addOptions({home, screenshot, station});
     if (!parser.parse(QApplication::arguments())) {
         std::fprintf(stderr, "flashupload: %s\n%s", qPrintable(parser.errorText()), helpText);
         return usageError;
@@ -105,6 +164,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "flashupload: %s\n", error.what());
         return usageError;
     }
+
+    if (parser.isSet(station))
+        return runStation(programDir, parser.isSet(screenshot) ? parser.value(screenshot) : QString());
 
     SystemClock clock;
     WindowUi ui;

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
 std::string minutesAndSeconds(double seconds)
 {
     const long long whole = seconds > 0 ? static_cast<long long>(seconds + 0.5) : 0;
@@ -14,6 +12,8 @@ std::string minutesAndSeconds(double seconds)
     std::snprintf(text, sizeof text, "%02lld:%02lld", whole / 60, whole % 60);
     return text;
 }
+
+namespace {
 
 // Rows of cells, each column as wide as its widest cell and two spaces
 // from the next.

@@ -17,6 +17,9 @@ struct StationRow {
     double seconds = 0;
 };
 
+// "mm:ss", rounded to the second.
+std::string minutesAndSeconds(double seconds);
+
 std::string stationTable(const std::vector<StationRow>& rows);
 
 // 130 when interrupted; 0 only when every job ended 0; 2 when every failure

@@ -1,0 +1,41 @@
+#pragma once
+// One port of the station on the screen: its device and USB serial number,
+// the state of its unit in large words, a bar while sending, one line of
+// detail, and the port's counts.
+
+#include "jobs/station/UnitTile.h"
+
+#include <QFrame>
+
+class ElidedLabel;
+class QLabel;
+class QProgressBar;
+
+class StationTile : public QFrame {
+    Q_OBJECT
+public:
+    // title: the device; subtitle: its USB serial number and by-id name.
+    StationTile(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
+
+    void render(const UnitTile& tile);
+
+    // For tests and screen readers alike: what the tile says now.
+    QString stateText() const;
+    QString detailText() const;
+    QString countText() const;
+    QProgressBar* bar() const { return progress; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fitFonts();
+
+    QLabel* title;
+    ElidedLabel* subtitle;
+    QLabel* state;
+    QProgressBar* progress;
+    ElidedLabel* detail;
+    QLabel* counts;
+    UnitTile::State shown = UnitTile::State::NotStarted;
+};

@@ -1,0 +1,146 @@
+#pragma once
+// The station window: the station of the core for an operator. A setup of
+// the firmware, the job and the ports, remembered between runs; then one
+// tile per port, unit after unit, with the totals in the header.
+
+#include "jobs/Clock.h"
+#include "jobs/station/Station.h"
+#include "jobs/station/UnitTile.h"
+#include "app/gui/PortList.h"
+#include "app/gui/StationChoices.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ElidedLabel;
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class StationTile;
+
+class StationWindow : public QWidget, private StationFrontEnd {
+    Q_OBJECT
+public:
+    // What the window needs from the program; tests give their own.
+    struct Services {
+        // A job object for a device, activated, with its log set.
+        Station::FormMaker makeForm;
+        // Seconds on a steady clock.
+        std::function<double()> seconds;
+        Clock* clock = nullptr;
+        // With a trailing '/': holds station.txt.
+        std::string programDir;
+        std::string logPath;
+        std::string version;
+        // The serial devices, with the remembered paths that stand for none.
+        std::function<std::vector<PortChoice>(const std::vector<std::string>& remembered)> listPorts;
+        // Null: the file system is asked.
+        std::function<bool(const std::string& device)> devicePresent;
+        // The firmware file the operator picks; empty when cancelled.
+        std::function<std::string()> chooseFile;
+        // A yes-or-no question; true for yes. Null: a message box.
+        std::function<bool(const QString& text)> question;
+        // Asks once for the factory job's jumpers; calls ready or cancel,
+        // later or at once. Null: a message box that does not block.
+        std::function<void(const QString& text, std::function<void()> ready, std::function<void()> cancel)>
+            askJumpers;
+        // False: nothing ticks the station on its own (tests tick by hand).
+        bool tickTimer = true;
+    };
+
+    explicit StationWindow(Services services, QWidget* parent = nullptr);
+    ~StationWindow() override;
+
+    // Start and Stop, as their buttons (and F5) do.
+    void startStation();
+    void stopStation();
+    // One tick (SequencerTick) of the station, and the screen after it.
+    void tick();
+
+    bool running() const;
+    // Null before the first Start.
+    Station* station() { return current.get(); }
+    std::size_t tileCount() const { return tiles.size(); }
+    StationTile* tile(std::size_t i) const { return tiles.at(i).widget; }
+    const UnitTile& tileModel(std::size_t i) const { return *tiles.at(i).model; }
+    QString totalsText() const;
+    QString messageText() const;
+    QString firmwareText() const;
+    PortList* portList() const { return ports; }
+    StationChoices choices() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Tile {
+        std::unique_ptr<UnitTile> model;
+        StationTile* widget = nullptr;
+        std::string error;
+    };
+
+    void buildWidgets();
+    QWidget* buildHeader();
+    QWidget* buildSetup();
+    void loadChoices();
+    void refreshPorts();
+    void chooseFirmware();
+    void showFirmware(const std::string& recordFile);
+    void jobChanged();
+    void makeTiles(const std::vector<StationPort>& given, const std::vector<PortChoice>& chosen);
+    void render();
+    void showMessage(const QString& text, bool error = true);
+    void showButtons();
+    void toggle();
+    // Ports with a unit asked about: true when they may be left. Yes
+    // interrupts them.
+    bool mayLeaveUnits(const QString& leaving, const QString& anyway);
+    std::size_t indexOf(const StationPort* port) const;
+
+    std::unique_ptr<UserInterface> makeUi(const StationPort* port, const std::string& file) override;
+    std::unique_ptr<JobRunner::View> watchJob(const StationPort* port, const TForm1& form) override;
+    void askToProceed(std::function<void()> ready) override;
+    void portStopped(std::size_t port, const std::string& reason) override;
+    void unitEnded(std::size_t port, const StationRow& row) override;
+    void notice(const std::string& text) override;
+    void stationEnded(int status) override;
+
+    Services services;
+    QTimer timer;
+    bool ticking = false;
+    double startSeconds = 0;
+    std::string preparedFile;
+
+    QLabel* totals = nullptr;
+    ElidedLabel* firmwareLine = nullptr;
+    ElidedLabel* logLine = nullptr;
+    ElidedLabel* message = nullptr;
+    QPushButton* setupButton = nullptr;
+    QPushButton* startButton = nullptr;
+    QPushButton* stopButton = nullptr;
+    QStackedWidget* pages = nullptr;
+    QWidget* setupPage = nullptr;
+    QWidget* tilePage = nullptr;
+    QGridLayout* tileGrid = nullptr;
+    QComboBox* jobBox = nullptr;
+    ElidedLabel* fileLabel = nullptr;
+    QPushButton* chooseButton = nullptr;
+    QComboBox* baudBox = nullptr;
+    QCheckBox* fastBox = nullptr;
+    PortList* ports = nullptr;
+    std::string file;
+    std::string fileInfo;
+
+    std::vector<Tile> tiles;
+    // Last: its jobs report to the tiles above.
+    std::unique_ptr<Station> current;
+};

@@ -1,0 +1,87 @@
+#pragma once
+// What an operator sees of one port of a station: where its unit stands, in
+// a word, how far its transfer has come, and the port's counts. Made from
+// the job's own events and the station's port state alone, so that every
+// front end tells the same story.
+
+#include "jobs/TForm1.h"
+#include "jobs/TimeLeft.h"
+#include "jobs/station/JobRunner.h"
+#include "jobs/station/Station.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class UnitTile {
+public:
+    enum class State {
+        NotStarted,
+        WaitingForUnit,
+        Erasing,
+        Sending,
+        Checking,
+        Passed,
+        Failed,
+        WaitingForDevice,
+        Stopped,
+    };
+
+    // now: seconds on a steady clock, for the time left; may be null.
+    explicit UnitTile(std::function<double()> now = {});
+
+    // A view for the station to give a new job of this port; the tile
+    // outlives it.
+    std::unique_ptr<JobRunner::View> watch();
+    // At every tick: the port's state and the stage of its job's unit.
+    void update(Station::PortState port, TForm1::UnitStage stage);
+    // The station counted a unit of this port.
+    void unitEnded(const StationRow& row, const StationCount& count);
+    // What the port's job told the user went wrong, shown while the port
+    // waits for its device or has stopped.
+    void error(const std::string& text);
+    // The port ended for good; reason is empty at the end of a run.
+    void portStopped(const std::string& reason);
+
+    State state() const { return shown; }
+    // The state in the operator's words.
+    std::string words() const;
+    // One line under the state: time left, the failure's reason, what the
+    // port waits for.
+    std::string detail() const;
+    // Records sent of total while sending (total 0: not known).
+    int sent() const { return recordsSent; }
+    int total() const { return recordTotal; }
+    bool hasBar() const { return shown == State::Sending || shown == State::Checking; }
+    int passed() const { return count.passed; }
+    int failed() const { return count.failed; }
+    // "mm:ss" of the last unit's job; empty before the first.
+    std::string lastTime() const;
+
+    static const char* wordsOf(State state);
+
+private:
+    class Watch;
+    void jobStarted();
+    void progress(const JobProgress& progress);
+    void jobFinished(const JobRunner::Outcome& outcome);
+
+    std::function<double()> now;
+    State shown = State::NotStarted;
+    // The job under way has met its unit.
+    bool unitMet = false;
+    bool progressSeen = false;
+    int recordsSent = 0;
+    int recordTotal = 0;
+    TimeLeft pace;
+    std::string timeLeft;
+    // How the last job ended, as its own words, until the station counts it.
+    std::string endMessage;
+    // The last unit's result: Passed, Failed or NotStarted for none yet.
+    State lastResult = State::NotStarted;
+    std::string lastReason;
+    double lastSeconds = -1;
+    std::string stopReason;
+    std::string lastError;
+    StationCount count;
+};

@@ -1,0 +1,393 @@
+// The station window over simulated units in virtual time: each tile
+// follows its unit from waiting to PASSED or FAILED, unit after unit, and
+// Stop and Close treat units in work as the single-unit window does.
+
+#include "app/gui/ElidedLabel.h"
+#include "app/gui/StationTile.h"
+#include "app/gui/StationWindow.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/support/LinkTo.h"
+#include "tests/support/UnitFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <map>
+
+namespace {
+
+class StationWindowTest : public UnitFixture {
+protected:
+    // The units on their cables, by the path the station opens.
+    std::map<std::string, std::unique_ptr<sim::VirtualLink>> units;
+    std::map<std::string, bool> present;
+    std::vector<PortChoice> listed;
+    std::vector<QString> questions;
+    bool answer = false;
+    int jumperQuestions = 0;
+    std::string chosenFile;
+    std::unique_ptr<StationWindow> window;
+
+    static std::string byIdOf(int n) { return "/dev/serial/by-id/usb-Sim_Unit_SN000" + std::to_string(n) + "-if00"; }
+
+    // One unit per config, on ports 1, 2, ...; the window not yet made.
+    void makeUnits(const std::vector<sim::UnitConfig>& configs)
+    {
+        listed.clear();
+        for (std::size_t i = 0; i < configs.size(); ++i) {
+            const int n = static_cast<int>(i) + 1;
+            listed.push_back(PortChoice{"/dev/sim" + std::to_string(n), byIdOf(n), "SN000" + std::to_string(n), true});
+            units[byIdOf(n)] = std::make_unique<sim::VirtualLink>(configs[i]);
+            present[byIdOf(n)] = true;
+        }
+    }
+
+    StationWindow::Services services()
+    {
+        StationWindow::Services s;
+        s.makeForm = [this](UserInterface& portUi, const std::string& device) {
+            std::unique_ptr<serial::SerialBackend> backend;
+            if (device.empty())
+                backend = std::make_unique<sim::VirtualLink>(sim::UnitConfig{});
+            else
+                backend = std::make_unique<LinkTo>(*units.at(device));
+            auto made = std::make_unique<TForm1>(portUi, clock, std::move(backend), home.path(),
+                                                 [](int) { return std::string(); });
+            made->setJobLog(home.file("uploads.jsonl"), "1.0");
+            made->FormActivate();
+            return made;
+        };
+        s.seconds = [this] { return clock.now; };
+        s.clock = &clock;
+        s.programDir = home.path();
+        s.logPath = home.file("uploads.jsonl");
+        s.version = "1.0";
+        s.listPorts = [this](const std::vector<std::string>&) { return listed; };
+        s.devicePresent = [this](const std::string& device) { return present[device]; };
+        s.chooseFile = [this] { return chosenFile; };
+        s.question = [this](const QString& text) {
+            questions.push_back(text);
+            return answer;
+        };
+        s.askJumpers = [this](const QString&, std::function<void()> ready, std::function<void()>) {
+            ++jumperQuestions;
+            ready();
+        };
+        s.tickTimer = false;
+        return s;
+    }
+
+    void makeWindow()
+    {
+        testApplication();
+        window = std::make_unique<StationWindow>(services());
+    }
+
+    // Every port ticked, the file chosen, fast transfer; then Start.
+    void startWith(const std::string& file, bool factory = false)
+    {
+        makeWindow();
+        window->findChild<QComboBox*>("JobBox")->setCurrentIndex(factory ? 1 : 0);
+        chosenFile = file;
+        if (!factory)
+            window->findChild<QPushButton*>("ChooseFileButton")->click();
+        window->findChild<QCheckBox*>("FastBox")->setChecked(true);
+        for (const PortChoice& c : listed)
+            window->portList()->setTicked(c.path(), true);
+        window->startStation();
+    }
+
+    void tickOnce()
+    {
+        clock.now += SequencerTickSeconds;
+        for (auto& [device, unitLink] : units)
+            for (int step = 0; step < SequencerTickUs / 1000; ++step)
+                unitLink->advance(1000);
+        window->tick();
+    }
+    // Ticks until done() holds; false if it has not after maxTicks.
+    template <class Done> bool tickUntil(Done done, int maxTicks = 20'000)
+    {
+        for (int i = 0; i < maxTicks; ++i) {
+            if (done())
+                return true;
+            tickOnce();
+        }
+        return done();
+    }
+    void ticks(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            tickOnce();
+    }
+    bool tileSays(std::size_t i, const char* words) const { return window->tile(i)->stateText() == words; }
+    auto says(std::size_t i, const char* words)
+    {
+        return [this, i, words] { return tileSays(i, words); };
+    }
+    std::string stateOf(std::size_t i) const { return window->tile(i)->stateText().toStdString(); }
+    std::string countsOf(std::size_t i) const { return window->tile(i)->countText().toStdString(); }
+    std::string detailOf(std::size_t i) const { return window->tile(i)->detailText().toStdString(); }
+};
+
+TEST_F(StationWindowTest, ATileFollowsItsUnitsOneAfterAnother)
+{
+    makeUnits({{}, {}});
+    startWith(makeRecordFile("fw", 300));
+    ASSERT_EQ(window->tileCount(), 2u);
+    EXPECT_EQ(stateOf(0), "waiting for a unit");
+    EXPECT_EQ(window->tile(0)->findChild<QLabel*>("TileDevice")->text(), "/dev/sim1");
+    EXPECT_NE(window->tile(0)->findChild<ElidedLabel*>("TileSerial")->fullText().indexOf("SN0001"), -1);
+    EXPECT_NE(window->firmwareText().indexOf("300 records, checksum"), -1) << window->firmwareText().toStdString();
+
+    ASSERT_TRUE(tickUntil(says(0, "erasing"))) << stateOf(0);
+    ASSERT_TRUE(tickUntil([this] { return tileSays(0, "sending") && window->tile(0)->bar()->value() >= 100; }))
+        << stateOf(0);
+    EXPECT_TRUE(window->tile(0)->bar()->isVisibleTo(window.get()));
+    EXPECT_EQ(window->tile(0)->bar()->maximum(), 300);
+    EXPECT_NE(detailOf(0).find(" of 300"), std::string::npos) << detailOf(0);
+    EXPECT_NE(detailOf(0).find("left"), std::string::npos) << detailOf(0);
+
+    ASSERT_TRUE(tickUntil(says(0, "PASSED"))) << stateOf(0) << " " << detailOf(0);
+    EXPECT_EQ(countsOf(0).rfind("Passed 1   Failed 0   Last unit ", 0), 0u) << countsOf(0);
+    EXPECT_FALSE(window->tile(0)->bar()->isVisibleTo(window.get()));
+    ASSERT_TRUE(tickUntil(says(1, "PASSED")));
+    EXPECT_EQ(window->totalsText().toStdString().rfind("Passed 2   Failed 0   Units per hour ", 0), 0u)
+        << window->totalsText().toStdString();
+
+    // The finished unit runs its application: no next unit yet, and the
+    // result stays for the operator to see.
+    ticks(400);
+    EXPECT_EQ(stateOf(0), "PASSED");
+    EXPECT_EQ(detailOf(0), "Waiting for the next unit");
+    EXPECT_TRUE(window->running());
+
+    // A new unit on port 1 (the same one, powered up again in its boot block).
+    units.at(byIdOf(1))->powerCycleUnit();
+    ASSERT_TRUE(tickUntil(says(0, "sending")));
+    ASSERT_TRUE(tickUntil(says(0, "PASSED")));
+    EXPECT_EQ(countsOf(0).rfind("Passed 2   Failed 0", 0), 0u) << countsOf(0);
+    EXPECT_EQ(countsOf(1).rfind("Passed 1   Failed 0", 0), 0u) << countsOf(1);
+    EXPECT_EQ(window->totalsText().toStdString().rfind("Passed 3   Failed 0", 0), 0u);
+    expectMemoryHoldsRecords(home.file("fw.TUF"), units.at(byIdOf(1))->unit().mainMemory());
+}
+
+TEST_F(StationWindowTest, AFaultyUnitFailsOnItsOwnTile)
+{
+    struct Case {
+        const char* name;
+        sim::UnitConfig faulty;
+        const char* state;
+        const char* detail;
+    };
+    sim::UnitConfig failing;
+    failing.failAtRequest = 100;
+    sim::UnitConfig vanishing;
+    vanishing.vanishAfterRecords = 120;
+    for (const Case& c : {Case{"fails", failing, "FAILED", "Upload failed"},
+                          Case{"vanishes", vanishing, "waiting for the device", "/dev/serial/by-id/usb-Sim_Unit_SN0002-if00 was lost"}}) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        units.clear();
+        makeUnits({{}, c.faulty});
+        // A unit that vanishes took its device with it.
+        present[byIdOf(2)] = c.faulty.vanishAfterRecords == 0;
+        startWith(makeRecordFile(c.name, 300));
+        ASSERT_TRUE(tickUntil([this] { return countsOf(1).rfind("Passed 0   Failed 1", 0) == 0; })) << countsOf(1);
+        ASSERT_TRUE(tickUntil(says(0, "PASSED")));
+        EXPECT_EQ(stateOf(1), c.state);
+        EXPECT_NE(detailOf(1).find(c.detail), std::string::npos) << detailOf(1);
+        EXPECT_EQ(window->totalsText().toStdString().rfind("Passed 1   Failed 1", 0), 0u);
+    }
+}
+
+TEST_F(StationWindowTest, StopBetweenUnitsEndsAtOnceWithoutAQuestion)
+{
+    sim::UnitConfig silent;
+    silent.silent = true;
+    makeUnits({{}, silent});
+    startWith(makeRecordFile("fw", 200));
+    ASSERT_TRUE(tickUntil(says(0, "PASSED")));
+    // The silent unit is only a port still waiting for its unit.
+    EXPECT_EQ(stateOf(1), "waiting for a unit");
+    // F5 from wherever the focus is.
+    QTest::keyClick(window->tile(0), Qt::Key_F5);
+    EXPECT_FALSE(window->running());
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(stateOf(0), "stopped");
+    EXPECT_EQ(detailOf(0), "Last unit PASSED");
+    EXPECT_EQ(stateOf(1), "stopped");
+    EXPECT_EQ(window->station()->exitStatus(), 0);
+    EXPECT_TRUE(window->findChild<QPushButton*>("StartButton")->isEnabled());
+    // The summary of the run follows the unit's line in the log.
+    EXPECT_NE(home.read("uploads.jsonl").find("\"kind\":\"station\""), std::string::npos);
+}
+
+TEST_F(StationWindowTest, StopWithAUnitInWorkAsksWhetherToInterruptIt)
+{
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        window.reset();
+        units.clear();
+        questions.clear();
+        makeUnits({{}});
+        startWith(makeRecordFile("fw", 300));
+        ASSERT_TRUE(tickUntil(says(0, "sending")));
+        answer = yes;
+        window->findChild<QPushButton*>("StopButton")->click();
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].toStdString(),
+                  "An upload is running. Stopping now leaves the unit without working firmware. Stop them now?");
+        if (yes) {
+            EXPECT_FALSE(window->running());
+            EXPECT_EQ(window->station()->exitStatus(), 130);
+            EXPECT_EQ(countsOf(0).rfind("Passed 0   Failed 1", 0), 0u) << countsOf(0);
+        } else {
+            // The unit is finished, then the port ends.
+            EXPECT_TRUE(window->running());
+            ASSERT_TRUE(tickUntil([this] { return !window->running(); }));
+            EXPECT_EQ(countsOf(0).rfind("Passed 1   Failed 0", 0), 0u) << countsOf(0);
+            EXPECT_EQ(window->station()->exitStatus(), 0);
+        }
+        EXPECT_EQ(stateOf(0), "stopped");
+    }
+}
+
+TEST_F(StationWindowTest, ClosingWithAUnitInWorkAsksFirst)
+{
+    makeUnits({{}});
+    startWith(makeRecordFile("fw", 300));
+    ASSERT_TRUE(tickUntil(says(0, "sending")));
+    answer = false;
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].indexOf("Closing now leaves the unit without working firmware. Close anyway?"), -1);
+    EXPECT_TRUE(window->running());
+    ticks(5);
+    EXPECT_EQ(stateOf(0), "sending");
+    answer = true;
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->running());
+    EXPECT_EQ(window->station()->exitStatus(), 130);
+}
+
+TEST_F(StationWindowTest, TheFactoryJobAsksForTheJumpersOnce)
+{
+    sim::UnitConfig jumpers;
+    jumpers.jumpersFitted = true;
+    makeUnits({jumpers, jumpers});
+    startWith("", true);
+    ASSERT_TRUE(tickUntil([this] { return tileSays(0, "PASSED") && tileSays(1, "PASSED"); }))
+        << stateOf(0) << " " << detailOf(0);
+    EXPECT_EQ(jumperQuestions, 1);
+}
+
+TEST_F(StationWindowTest, TheSetupIsKeptBetweenRuns)
+{
+    makeUnits({{}, {}, {}});
+    const std::string file = makeRecordFile("fw", 20);
+    makeWindow();
+    chosenFile = file;
+    window->findChild<QPushButton*>("ChooseFileButton")->click();
+    window->findChild<QComboBox*>("BaudBox")->setCurrentText("38400");
+    window->portList()->setTicked(byIdOf(3), true);
+    window->portList()->setTicked(byIdOf(1), true);
+    window->startStation();
+    ASSERT_TRUE(window->running());
+    EXPECT_EQ(home.read("station.txt"), "file=" + file + "\njob=upload\nbaud=38400\nfast=off\nport=" + byIdOf(1) +
+                                            "\nport=" + byIdOf(3) + "\n");
+    window->stopStation();
+
+    makeWindow();
+    const StationChoices c = window->choices();
+    EXPECT_EQ(c.file, file);
+    EXPECT_EQ(c.baud, "38400");
+    EXPECT_EQ(c.ports, (std::vector<std::string>{byIdOf(1), byIdOf(3)}));
+    EXPECT_NE(window->findChild<QWidget*>("FirmwareLabel")->toolTip().toStdString().find("fw.TUF"),
+              std::string::npos);
+}
+
+TEST_F(StationWindowTest, WhatIsMissingIsSaidBeforeAnythingStarts)
+{
+    makeUnits({{}});
+    home.write("station.txt", "job=upload\nbaud=115200\n");
+    makeWindow();
+    EXPECT_EQ(window->messageText().toStdString(),
+              home.file("station.txt") + " line 2: \"baud=115200\" means nothing here; it is ignored");
+    window->startStation();
+    EXPECT_EQ(window->messageText(), "Tick the ports to use in the setup");
+    window->portList()->setTicked(byIdOf(1), true);
+    window->startStation();
+    EXPECT_EQ(window->messageText(), "Choose the firmware file in the setup");
+    chosenFile = home.file("missing.h86");
+    window->findChild<QPushButton*>("ChooseFileButton")->click();
+    window->startStation();
+    EXPECT_NE(window->messageText().indexOf("missing.h86"), -1) << window->messageText().toStdString();
+    EXPECT_EQ(window->station(), nullptr);
+}
+
+TEST_F(StationWindowTest, TheHeaderShowsTheLogAndTheFileIsPreparedOnce)
+{
+    makeUnits({{}, {}});
+    makeRecordFile("fw", 50);
+    startWith(home.file("fw.BIN"));
+    EXPECT_NE(window->findChild<ElidedLabel*>("StationLog")->fullText().indexOf(
+                  QString::fromStdString(home.file("uploads.jsonl"))),
+              -1);
+    ASSERT_TRUE(tickUntil([this] { return tileSays(0, "PASSED") && tileSays(1, "PASSED"); }));
+    // Converted at Start: the count and checksum are those of the records made.
+    EXPECT_NE(window->firmwareText().indexOf("fw.BIN  50 records, checksum "), -1)
+        << window->firmwareText().toStdString();
+}
+
+// Eight tiles on a small screen: every tile whole, none cut off.
+TEST_F(StationWindowTest, EightTilesFitSmallScreens)
+{
+    makeUnits(std::vector<sim::UnitConfig>(8));
+    startWith(makeRecordFile("fw", 20));
+    ASSERT_EQ(window->tileCount(), 8u);
+    window->show();
+    // In device pixels at the desktop's scale (the suite runs again at 1.25).
+    struct Screen {
+        QSize pixels;
+        qreal scale;
+    };
+    const qreal scale = window->devicePixelRatioF();
+    int tried = 0;
+    for (const Screen s : {Screen{{1024, 600}, 1.0}, Screen{{1366, 768}, 1.0}, Screen{{1366, 768}, 1.25}}) {
+        if (!qFuzzyCompare(s.scale, scale))
+            continue;
+        ++tried;
+        const QSize screen = s.pixels;
+        SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+        // What the title bar and a panel leave.
+        const QSize room(static_cast<int>(screen.width() / scale), static_cast<int>((screen.height() - 64) / scale));
+        const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+        EXPECT_LE(least.width(), room.width());
+        EXPECT_LE(least.height(), room.height());
+        window->resize(room);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (std::size_t i = 0; i < window->tileCount(); ++i) {
+            StationTile* tile = window->tile(i);
+            EXPECT_EQ(tile->visibleRegion().boundingRect(), tile->rect()) << "tile " << i + 1;
+            for (QWidget* part : tile->findChildren<QWidget*>()) {
+                if (part->isVisible()) {
+                    EXPECT_EQ(part->visibleRegion().boundingRect(), part->rect())
+                        << "tile " << i + 1 << " " << part->objectName().toStdString();
+                }
+            }
+        }
+        for (const char* name : {"StartButton", "StopButton", "StationTotals"}) {
+            QWidget* w = window->findChild<QWidget*>(name);
+            EXPECT_EQ(w->visibleRegion().boundingRect(), w->rect()) << name;
+        }
+    }
+    EXPECT_GT(tried, 0) << "no screen at scale " << scale;
+}
+
+} // namespace
