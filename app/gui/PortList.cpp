@@ -16,8 +16,12 @@ std::vector<PortChoice> stationPortChoices(const std::vector<std::string>& remem
         const bool listed = std::any_of(choices.begin(), choices.end(), [&path](const PortChoice& c) {
             return c.device == path || c.byIdPath == path || (c.present && serial::sameDevice(c.device, path));
         });
-        if (!listed)
-            choices.push_back(PortChoice{path, {}, {}, false});
+        if (!listed) {
+            // A device the system does not list as serial (a pseudo-terminal
+            // link) is still a port where it exists.
+            const serial::DeviceDetails details = serial::PortMap::details(path);
+            choices.push_back(PortChoice{path, details.byIdPath, details.serialNumber, details.present});
+        }
     }
     return choices;
 }

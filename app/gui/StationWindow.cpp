@@ -465,7 +465,9 @@ void StationWindow::stopStation()
         return;
     current->stop();
     if (running() && current->unitsInWork() > 0)
-        mayLeaveUnits("Stopping", "Stop them now");
+        mayLeaveUnits("Stopping", "Stop anyway");
+    if (running())
+        showMessage("Stopping: each port with a unit stops once its unit is done", false);
     render();
 }
 

@@ -144,6 +144,9 @@ std::string UnitTile::detail() const
     case State::WaitingForDevice:
         if (!lastError.empty())
             return lastError;
+        // A job that met no unit: its end is still why the port waits.
+        if (lastResult == State::NotStarted)
+            return oneLine(endMessage);
         if (lastResult == State::Failed)
             return "Last unit FAILED: " + lastReason;
         return lastResult == State::Passed ? "Last unit PASSED" : "";

@@ -206,6 +206,21 @@ TEST_F(StationWindowTest, AFaultyUnitFailsOnItsOwnTile)
     }
 }
 
+TEST_F(StationWindowTest, APortWithoutItsDeviceWaitsForIt)
+{
+    makeUnits({{}, {}});
+    units.at(byIdOf(2))->setOpenResult(serial::IE_BADID);
+    present[byIdOf(2)] = false;
+    startWith(makeRecordFile("fw", 100));
+    ASSERT_TRUE(tickUntil(says(1, "waiting for the device")));
+    EXPECT_NE(detailOf(1).find(byIdOf(2)), std::string::npos) << detailOf(1);
+    EXPECT_EQ(countsOf(1), "Passed 0   Failed 0");
+    // Plugged in: the port takes up its work.
+    units.at(byIdOf(2))->setOpenResult(0);
+    present[byIdOf(2)] = true;
+    ASSERT_TRUE(tickUntil(says(1, "PASSED"))) << stateOf(1) << " " << detailOf(1);
+}
+
 TEST_F(StationWindowTest, StopBetweenUnitsEndsAtOnceWithoutAQuestion)
 {
     sim::UnitConfig silent;
@@ -242,7 +257,7 @@ TEST_F(StationWindowTest, StopWithAUnitInWorkAsksWhetherToInterruptIt)
         window->findChild<QPushButton*>("StopButton")->click();
         ASSERT_EQ(questions.size(), 1u);
         EXPECT_EQ(questions[0].toStdString(),
-                  "An upload is running. Stopping now leaves the unit without working firmware. Stop them now?");
+                  "An upload is running. Stopping now leaves the unit without working firmware. Stop anyway?");
         if (yes) {
             EXPECT_FALSE(window->running());
             EXPECT_EQ(window->station()->exitStatus(), 130);
@@ -250,6 +265,7 @@ TEST_F(StationWindowTest, StopWithAUnitInWorkAsksWhetherToInterruptIt)
         } else {
             // The unit is finished, then the port ends.
             EXPECT_TRUE(window->running());
+            EXPECT_EQ(window->messageText(), "Stopping: each port with a unit stops once its unit is done");
             ASSERT_TRUE(tickUntil([this] { return !window->running(); }));
             EXPECT_EQ(countsOf(0).rfind("Passed 1   Failed 0", 0), 0u) << countsOf(0);
             EXPECT_EQ(window->station()->exitStatus(), 0);
