@@ -56,6 +56,16 @@ void UnitTile::progress(const JobProgress& p)
 void UnitTile::jobFinished(const JobRunner::Outcome& outcome)
 {
     endMessage = outcome.message;
+    // Why the port waits for its device, whether a unit was there or not.
+    if ((outcome.end == JobEnd::PortError || outcome.end == JobEnd::PortLost) && !outcome.message.empty())
+        lastError = oneLine(outcome.message);
+}
+
+std::string UnitTile::lastResultText() const
+{
+    if (lastResult == State::Failed)
+        return "Last unit FAILED: " + lastReason;
+    return lastResult == State::Passed ? "Last unit PASSED" : "";
 }
 
 void UnitTile::unitEnded(const StationRow& row, const StationCount& counted)
@@ -140,16 +150,13 @@ std::string UnitTile::detail() const
     case State::Stopped:
         if (!stopReason.empty())
             return stopReason;
-        [[fallthrough]];
+        if (lastResult != State::NotStarted)
+            return lastResultText();
+        return lastError;
     case State::WaitingForDevice:
         if (!lastError.empty())
             return lastError;
-        // A job that met no unit: its end is still why the port waits.
-        if (lastResult == State::NotStarted)
-            return oneLine(endMessage);
-        if (lastResult == State::Failed)
-            return "Last unit FAILED: " + lastReason;
-        return lastResult == State::Passed ? "Last unit PASSED" : "";
+        return lastResultText();
     default: return "";
     }
 }

@@ -65,6 +65,7 @@ private:
     void jobStarted();
     void progress(const JobProgress& progress);
     void jobFinished(const JobRunner::Outcome& outcome);
+    std::string lastResultText() const;
 
     std::function<double()> now;
     State shown = State::NotStarted;
