@@ -5,6 +5,7 @@
 #include "firmware/FileHandle.h"
 #include "firmware/UploadRecordFile.h"
 #include "jobs/SequencerTick.h"
+#include "serial/PortMap.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -13,6 +14,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -218,13 +220,22 @@ QWidget* StationWindow::buildSetup()
     ports = new PortList(page);
     auto* refresh = new QPushButton("&Refresh ports", page);
     refresh->setObjectName("RefreshPortsButton");
+    auto* pathEdit = new QLineEdit(page);
+    pathEdit->setObjectName("PortPathEdit");
+    pathEdit->setPlaceholderText("Another device path, e.g. /dev/serial/by-id/... or a unitsim link");
+    auto* add = new QPushButton("&Add port", page);
+    add->setObjectName("AddPortButton");
 
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(fileLabel, 1);
     fileRow->addWidget(chooseButton);
+    auto* addRow = new QHBoxLayout;
+    addRow->addWidget(refresh);
+    addRow->addWidget(pathEdit, 1);
+    addRow->addWidget(add);
     auto* portRow = new QVBoxLayout;
     portRow->addWidget(ports, 1);
-    portRow->addWidget(refresh, 0, Qt::AlignLeft);
+    portRow->addLayout(addRow);
 
     auto* form = new QFormLayout(page);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
@@ -243,6 +254,20 @@ QWidget* StationWindow::buildSetup()
     connect(jobBox, &QComboBox::currentIndexChanged, this, [this] { jobChanged(); });
     connect(chooseButton, &QPushButton::clicked, this, [this] { chooseFirmware(); });
     connect(refresh, &QPushButton::clicked, this, [this] { refreshPorts(); });
+    auto addPort = [this, pathEdit] {
+        const std::string path = pathEdit->text().trimmed().toStdString();
+        if (!serial::isDevicePathText(path)) {
+            showMessage("Port " + pathEdit->text() + ": give a device path");
+            return;
+        }
+        std::vector<std::string> ticked = ports->tickedPaths();
+        ticked.push_back(path);
+        ports->setChoices(services.listPorts(ticked), ticked);
+        pathEdit->clear();
+        showMessage({}, false);
+    };
+    connect(add, &QPushButton::clicked, this, addPort);
+    connect(pathEdit, &QLineEdit::returnPressed, this, addPort);
     return page;
 }
 

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QCoreApplication>
 #include <QProgressBar>
 #include <QPushButton>
@@ -67,7 +68,14 @@ protected:
         s.programDir = home.path();
         s.logPath = home.file("uploads.jsonl");
         s.version = "1.0";
-        s.listPorts = [this](const std::vector<std::string>&) { return listed; };
+        s.listPorts = [this](const std::vector<std::string>& remembered) {
+            std::vector<PortChoice> all = listed;
+            for (const std::string& path : remembered) {
+                if (std::none_of(all.begin(), all.end(), [&path](const PortChoice& c) { return c.path() == path; }))
+                    all.push_back(PortChoice{path, {}, {}, false});
+            }
+            return all;
+        };
         s.devicePresent = [this](const std::string& device) { return present[device]; };
         s.chooseFile = [this] { return chosenFile; };
         s.question = [this](const QString& text) {
@@ -326,6 +334,23 @@ TEST_F(StationWindowTest, TheSetupIsKeptBetweenRuns)
     EXPECT_EQ(c.ports, (std::vector<std::string>{byIdOf(1), byIdOf(3)}));
     EXPECT_NE(window->findChild<QWidget*>("FirmwareLabel")->toolTip().toStdString().find("fw.TUF"),
               std::string::npos);
+}
+
+TEST_F(StationWindowTest, APortCanBeAddedByItsPath)
+{
+    makeUnits({{}});
+    makeWindow();
+    auto* edit = window->findChild<QLineEdit*>("PortPathEdit");
+    edit->setText("COM1");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(window->messageText(), "Port COM1: give a device path");
+    EXPECT_TRUE(window->portList()->tickedPaths().empty());
+    edit->setText("/tmp/unit1");
+    window->findChild<QPushButton*>("AddPortButton")->click();
+    EXPECT_EQ(window->portList()->tickedPaths(), std::vector<std::string>{"/tmp/unit1"});
+    EXPECT_EQ(window->portList()->count(), 2);
+    EXPECT_EQ(window->messageText(), "");
+    EXPECT_EQ(edit->text(), "");
 }
 
 TEST_F(StationWindowTest, WhatIsMissingIsSaidBeforeAnythingStarts)
