@@ -141,6 +141,53 @@ protected:
     std::string stateOf(std::size_t i) const { return window->tile(i)->stateText().toStdString(); }
     std::string countsOf(std::size_t i) const { return window->tile(i)->countText().toStdString(); }
     std::string detailOf(std::size_t i) const { return window->tile(i)->detailText().toStdString(); }
+
+    // Every tile and every control of the setup whole, at each small screen
+    // of the desktop's scale.
+    void expectWholeOnSmallScreens()
+    {
+        // In device pixels at the desktop's scale (the suite runs again at 1.25).
+        struct Screen {
+            QSize pixels;
+            qreal scale;
+        };
+        const qreal scale = window->devicePixelRatioF();
+        int tried = 0;
+        for (const Screen s : {Screen{{1024, 600}, 1.0}, Screen{{1366, 768}, 1.0}, Screen{{1366, 768}, 1.25}}) {
+            if (!qFuzzyCompare(s.scale, scale))
+                continue;
+            ++tried;
+            const QSize screen = s.pixels;
+            SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+            // What the title bar and a panel leave.
+            const QSize room(static_cast<int>(screen.width() / scale),
+                             static_cast<int>((screen.height() - 64) / scale));
+            const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+            EXPECT_LE(least.width(), room.width());
+            EXPECT_LE(least.height(), room.height());
+            window->resize(room);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            for (std::size_t i = 0; i < window->tileCount(); ++i) {
+                StationTile* tile = window->tile(i);
+                EXPECT_EQ(tile->visibleRegion().boundingRect(), tile->rect()) << "tile " << i + 1;
+                for (QWidget* part : tile->findChildren<QWidget*>()) {
+                    if (part->isVisible()) {
+                        EXPECT_EQ(part->visibleRegion().boundingRect(), part->rect())
+                            << "tile " << i + 1 << " " << part->objectName().toStdString();
+                    }
+                }
+            }
+            for (const char* name : {"StartButton", "StopButton", "StationTotals", "JobBox", "ChooseFileButton",
+                                     "BaudBox", "FastBox", "PortList", "RefreshPortsButton", "PortPathEdit",
+                                     "AddPortButton"}) {
+                QWidget* w = window->findChild<QWidget*>(name);
+                if (w->isVisible()) {
+                    EXPECT_EQ(w->visibleRegion().boundingRect(), w->rect()) << name;
+                }
+            }
+        }
+        EXPECT_GT(tried, 0) << "no screen at scale " << scale;
+    }
 };
 
 TEST_F(StationWindowTest, ATileFollowsItsUnitsOneAfterAnother)
@@ -386,49 +433,23 @@ TEST_F(StationWindowTest, TheHeaderShowsTheLogAndTheFileIsPreparedOnce)
         << window->firmwareText().toStdString();
 }
 
-// Eight tiles on a small screen: every tile whole, none cut off.
+// Eight tiles on a small screen: every tile whole, none cut off; the setup
+// before them likewise.
 TEST_F(StationWindowTest, EightTilesFitSmallScreens)
 {
     makeUnits(std::vector<sim::UnitConfig>(8));
-    startWith(makeRecordFile("fw", 20));
-    ASSERT_EQ(window->tileCount(), 8u);
+    makeWindow();
     window->show();
-    // In device pixels at the desktop's scale (the suite runs again at 1.25).
-    struct Screen {
-        QSize pixels;
-        qreal scale;
-    };
-    const qreal scale = window->devicePixelRatioF();
-    int tried = 0;
-    for (const Screen s : {Screen{{1024, 600}, 1.0}, Screen{{1366, 768}, 1.0}, Screen{{1366, 768}, 1.25}}) {
-        if (!qFuzzyCompare(s.scale, scale))
-            continue;
-        ++tried;
-        const QSize screen = s.pixels;
-        SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
-        // What the title bar and a panel leave.
-        const QSize room(static_cast<int>(screen.width() / scale), static_cast<int>((screen.height() - 64) / scale));
-        const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
-        EXPECT_LE(least.width(), room.width());
-        EXPECT_LE(least.height(), room.height());
-        window->resize(room);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        for (std::size_t i = 0; i < window->tileCount(); ++i) {
-            StationTile* tile = window->tile(i);
-            EXPECT_EQ(tile->visibleRegion().boundingRect(), tile->rect()) << "tile " << i + 1;
-            for (QWidget* part : tile->findChildren<QWidget*>()) {
-                if (part->isVisible()) {
-                    EXPECT_EQ(part->visibleRegion().boundingRect(), part->rect())
-                        << "tile " << i + 1 << " " << part->objectName().toStdString();
-                }
-            }
+    const std::string file = makeRecordFile("fw", 20);
+    for (const bool started : {false, true}) {
+        SCOPED_TRACE(started ? "tiles" : "setup");
+        if (started) {
+            startWith(file);
+            ASSERT_EQ(window->tileCount(), 8u);
+            window->show();
         }
-        for (const char* name : {"StartButton", "StopButton", "StationTotals"}) {
-            QWidget* w = window->findChild<QWidget*>(name);
-            EXPECT_EQ(w->visibleRegion().boundingRect(), w->rect()) << name;
-        }
+        expectWholeOnSmallScreens();
     }
-    EXPECT_GT(tried, 0) << "no screen at scale " << scale;
 }
 
 } // namespace
