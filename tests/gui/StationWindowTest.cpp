@@ -276,6 +276,19 @@ TEST_F(StationWindowTest, APortWithoutItsDeviceWaitsForIt)
     ASSERT_TRUE(tickUntil(says(1, "PASSED"))) << stateOf(1) << " " << detailOf(1);
 }
 
+TEST_F(StationWindowTest, AFileThatCannotBeConvertedReachesNoPort)
+{
+    makeUnits({{}, {}});
+    home.write("text.h86", "hello world\n");
+    startWith(home.file("text.h86"));
+    ASSERT_TRUE(tickUntil([this] { return !window->running(); }, 200));
+    EXPECT_NE(window->messageText().indexOf("line 1"), -1) << window->messageText().toStdString();
+    EXPECT_EQ(window->station()->exitStatus(), 2);
+    EXPECT_EQ(stateOf(0), "not started");
+    EXPECT_EQ(stateOf(1), "not started");
+    EXPECT_TRUE(window->findChild<QPushButton*>("StartButton")->isEnabled());
+}
+
 TEST_F(StationWindowTest, StopBetweenUnitsEndsAtOnceWithoutAQuestion)
 {
     sim::UnitConfig silent;
