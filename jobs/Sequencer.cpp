@@ -100,6 +100,20 @@ void TForm1::restartLoggedJobClock()
     loggedJobEnd.reset();
 }
 
+void TForm1::waitForUnitBeforeLogging()
+{
+    // Waiting for the next unit is not a unit's job: nothing is logged of
+    // it, and a unit's line counts from its answer.
+    if (jobState.WaitForUnit)
+        loggedJobRunning = false;
+}
+
+void TForm1::unitAnswered()
+{
+    beginLoggedJob();
+    observers.tell([](JobObserver& o) { o.jobUnitAnswered(); });
+}
+
 void TForm1::markLoggedJobEnd()
 {
     if (loggedJobRunning && !loggedJobEnd)

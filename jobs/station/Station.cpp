@@ -19,13 +19,25 @@ constexpr int PortErrorLimit = 3;
 
 } // namespace
 
-// Passes a job's events on to the front end's view and notes whether the
-// unit has answered (a unit's progress is under way).
+// Passes a job's events on to the front end's view and notes when the unit
+// answered.
 class Station::Watch : public JobRunner::View {
 public:
-    explicit Watch(std::unique_ptr<JobRunner::View> view) : view(std::move(view)) {}
-    bool unitAnswered() const { return progressSeen; }
+    Watch(std::unique_ptr<JobRunner::View> view, std::function<double()> seconds)
+        : view(std::move(view)), seconds(std::move(seconds))
+    {
+    }
+    bool unitAnswered() const { return answeredAt.has_value(); }
+    // Seconds on the station's clock.
+    std::optional<double> unitAnsweredAt() const { return answeredAt; }
 
+    void jobUnitAnswered() override
+    {
+        if (!answeredAt)
+            answeredAt = seconds ? seconds() : 0;
+        if (view)
+            view->jobUnitAnswered();
+    }
     void jobWaiting(JobPrompt prompt) override
     {
         if (view)
@@ -33,7 +45,6 @@ public:
     }
     void jobProgress(const JobProgress& progress) override
     {
-        progressSeen = true;
         if (view)
             view->jobProgress(progress);
     }
@@ -60,7 +71,8 @@ public:
 
 private:
     std::unique_ptr<JobRunner::View> view;
-    bool progressSeen = false;
+    std::function<double()> seconds;
+    std::optional<double> answeredAt;
 };
 
 // Declared in the order they must go: the job before its watch and form,
@@ -154,7 +166,7 @@ void Station::start()
     // The file is turned into upload records once, for every port.
     preparationUi = frontEnd.makeUi(nullptr, file);
     preparationForm = makeForm(*preparationUi, {});
-    preparationWatch = std::make_unique<Watch>(frontEnd.watchJob(nullptr, *preparationForm));
+    preparationWatch = std::make_unique<Watch>(frontEnd.watchJob(nullptr, *preparationForm), settings.job.seconds);
     JobRunner::Settings job = settings.job;
     job.kind = JobRunner::Kind::Convert;
     job.port.clear();
@@ -192,7 +204,7 @@ void Station::startJob(Port& p)
     p.form = makeForm(*p.ui, p.port.device);
     p.form->setRememberPort(false);
     p.form->setCaptureFileName("Capture-" + p.port.label + ".txt");
-    p.watch = std::make_unique<Watch>(frontEnd.watchJob(&p.port, *p.form));
+    p.watch = std::make_unique<Watch>(frontEnd.watchJob(&p.port, *p.form), settings.job.seconds);
     JobRunner::Settings job = settings.job;
     job.port = p.port.given;
     job.file = portFile;
@@ -272,8 +284,13 @@ void Station::jobEnded(Port& p)
                       end == JobEnd::TimedOut || p.unitWritten || p.watch->unitAnswered();
     if (unit) {
         const TForm1& form = *p.form;
+        // A unit's time runs from its answer: the wait for it is the
+        // operator's.
+        const double unitSeconds = settings.continuous && p.watch->unitAnsweredAt()
+                                       ? seconds() - *p.watch->unitAnsweredAt()
+                                       : outcome.seconds;
         StationRow row{p.port.given,          p.port.device,           end, form.upload().BlocksSent,
-                       form.upload().BlockTotal, form.upload().UnitChecksum, outcome.seconds};
+                       form.upload().BlockTotal, form.upload().UnitChecksum, unitSeconds};
         endRows.push_back(row);
         statuses.push_back(outcome.status);
         StationCount& count = counts.ports[p.index];

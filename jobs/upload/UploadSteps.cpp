@@ -80,6 +80,7 @@ void TForm1::BtnStartRunClick()
     jobState.StartTime = clock.timeOfDay();
     beginLoggedJob();
     restartLoggedJobClock();
+    waitForUnitBeforeLogging();
     uploadState.UnitChecksum.clear();
     showUploadText(TextRole::Prompt, "");
     showUploadText(TextRole::Status, "");
@@ -134,6 +135,7 @@ void TForm1::Step45()
 {
     exchangeState.WaitText = "waiting for response";
     if (exchangeState.RxText.find("READY") != std::string::npos) {
+        unitAnswered();
         setTextShown(TextScreen::Upload, TextRole::Advice, true);
         jobState.SeqState = 54;
         return;
