@@ -87,7 +87,9 @@ void TForm1::portLost()
 
 void TForm1::beginLoggedJob()
 {
-    if (loggedJobRunning)
+    // Waiting for the next unit is not a unit's job: a unit's line begins
+    // at its answer.
+    if (loggedJobRunning || jobState.WaitForUnit)
         return;
     loggedJobRunning = true;
     restartLoggedJobClock();
@@ -100,17 +102,12 @@ void TForm1::restartLoggedJobClock()
     loggedJobEnd.reset();
 }
 
-void TForm1::waitForUnitBeforeLogging()
-{
-    // Waiting for the next unit is not a unit's job: nothing is logged of
-    // it, and a unit's line counts from its answer.
-    if (jobState.WaitForUnit)
-        loggedJobRunning = false;
-}
-
 void TForm1::unitAnswered()
 {
-    beginLoggedJob();
+    if (jobState.WaitForUnit && !loggedJobRunning) {
+        loggedJobRunning = true;
+        restartLoggedJobClock();
+    }
     observers.tell([](JobObserver& o) { o.jobUnitAnswered(); });
 }
 

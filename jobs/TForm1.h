@@ -244,7 +244,6 @@ private:
     void restartLoggedJobClock();
     void markLoggedJobEnd();
     // A job that waits for its unit is logged from the unit's answer.
-    void waitForUnitBeforeLogging();
     void unitAnswered();
     // A small settings file in the program directory: its text, empty when
     // missing or unreadable (a FIFO, directory, device, more than a few KiB:

@@ -53,7 +53,6 @@ void TForm1::BtnGoOnClick()
     jobState.StartTime = clock.timeOfDay();
     beginLoggedJob();
     restartLoggedJobClock();
-    waitForUnitBeforeLogging();
     showFactoryText(TextRole::Prompt, "");
     View.LblConvJP3.hide();
     showFactoryText(TextRole::Advice, "DO NOT INTERRUPT UPLOAD");

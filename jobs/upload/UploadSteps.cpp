@@ -80,7 +80,6 @@ void TForm1::BtnStartRunClick()
     jobState.StartTime = clock.timeOfDay();
     beginLoggedJob();
     restartLoggedJobClock();
-    waitForUnitBeforeLogging();
     uploadState.UnitChecksum.clear();
     showUploadText(TextRole::Prompt, "");
     showUploadText(TextRole::Status, "");

@@ -202,6 +202,51 @@ TEST_F(CliPtyTest, ThreeUnitsInOneRunAndOneVanishes)
         EXPECT_NE(dir.read(capture).find("[in]READY"), std::string::npos) << capture;
 }
 
+// Unit after unit on two ports: a unit switched off and on again is the
+// next unit; a port whose unit vanished picks up when it comes back.
+TEST_F(CliPtyTest, ContinuousRunTakesUnitAfterUnitUntilCtrlC)
+{
+    auto first = startUnit({"--erase-ms", "100"}, "unitA");
+    auto second = startUnit({"--erase-ms", "100", "--vanish-after", "4"}, "unitB");
+    writeFirmware("fw.h86", 12);
+    ChildProcess::Options options;
+    options.separateErrors = true;
+    ChildProcess job({CLI_PATH, "upload", "--continuous", "--fast", "--home", dir.path(), "--log",
+                      dir.file("bench.jsonl"), "--port", dir.file("unitA"), "--port", dir.file("unitB"),
+                      dir.file("fw.h86")},
+                     options);
+    ASSERT_TRUE(job.waitForOutput("[unitA] Software Upload complete", 30'000)) << job.text() << job.errors();
+    ASSERT_TRUE(job.waitForOutput("[unitB] Waiting for " + dir.file("unitB") + " to come back", 30'000))
+        << job.text() << job.errors();
+    // The first unit is switched off and on: it is the next unit.
+    first->signal(SIGUSR1);
+    // The vanished unit's device comes back with a unit on it.
+    second.reset();
+    auto again = startUnit({"--erase-ms", "100"}, "unitB");
+    const auto units = [&] {
+        const std::string log = dir.read("bench.jsonl");
+        return std::count(log.begin(), log.end(), '\n');
+    };
+    for (int i = 0; i < 300 && units() < 4; ++i)
+        job.waitForOutput("never printed", 100);
+    ASSERT_EQ(units(), 4) << dir.read("bench.jsonl") << job.text() << job.errors();
+    job.signal(SIGINT);
+    // The vanished unit failed; the others passed.
+    EXPECT_EQ(job.wait(10'000), 1) << job.text() << job.errors();
+    const std::string& text = job.text();
+    const auto summary = text.find("\nPort ", text.find("\nPort ") + 1);
+    ASSERT_NE(summary, std::string::npos) << text;
+    EXPECT_NE(text.find(dir.file("unitA") + "  " + dir.file("unitA") + "  2       0", summary), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(dir.file("unitB") + "  " + dir.file("unitB") + "  1       1", summary), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Units per hour: ", summary), std::string::npos) << text;
+    const std::string log = dir.read("bench.jsonl");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5) << log;
+    EXPECT_NE(log.find("\"kind\":\"station\""), std::string::npos) << log;
+    EXPECT_NE(log.find("\"passed\":3,\"failed\":1"), std::string::npos) << log;
+}
+
 TEST_F(CliPtyTest, ConvertSurvivesAReaderThatGoesAway)
 {
     writeFirmware("fw.h86", 20);
