@@ -22,7 +22,7 @@ TEST(CliOptions, ReadsCommandsAndOptions)
     o = parseCliOptions({"upload", "--log", "/var/log/bench.jsonl", "fw.h86"});
     EXPECT_EQ(o.error, "");
     EXPECT_EQ(*o.log, "/var/log/bench.jsonl");
-    EXPECT_EQ(parseCliOptions({"convert", "--log", "x", "fw.h86"}).error, "--log goes with upload or factory");
+    EXPECT_EQ(parseCliOptions({"convert", "--log", "x", "fw.h86"}).error, "--log goes with upload, factory or check");
     EXPECT_EQ(*o.home, "/h");
 }
 
