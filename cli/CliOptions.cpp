@@ -180,7 +180,7 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
     o.command = words[0];
     std::size_t wanted = (o.command == "convert" || o.command == "upload") ? 2 : 1;
     // The file of a check is optional.
-    if (o.command == "check" && words.size() == 2)
+    if (o.command == "check" && words.size() >= 2)
         wanted = 2;
     if (o.command != "ports" && o.command != "convert" && o.command != "upload" && o.command != "factory" &&
         o.command != "check") {
