@@ -69,8 +69,9 @@ private:
 
     Clock& clock;
     Settings settings;
-    TSerial serial;
+    // Before the port, whose error reports go to them.
     JobObservers observers;
+    TSerial serial;
     State state = State::Idle;
     std::string received;
     int waitTicks = 0;
