@@ -6,6 +6,7 @@
 #include "jobs/SequencerTick.h"
 #include "jobs/SystemClock.h"
 #include "jobs/TForm1.h"
+#include "cli/CheckCommand.h"
 #include "cli/CliJob.h"
 #include "cli/CliOptions.h"
 #include "cli/CliUi.h"
@@ -176,9 +177,21 @@ int main(int argc, char** argv)
     std::unique_ptr<TForm1> form;
     std::unique_ptr<CliJob> job;
     std::unique_ptr<CliStation> station;
+    std::unique_ptr<CheckCommand> check;
     std::function<void()> tick;
     std::function<void()> interrupt;
-    if (options.ports.size() > 1 || options.continuous) {
+    if (options.command == "check") {
+        check = std::make_unique<CheckCommand>(
+            CheckCommand::Settings{settings.port, file, options.force, logPath, ProgramVersion},
+            [&](UserInterface& checkUi) { return makeForm(checkUi); },
+            [&](UnitCheck::Settings s) {
+                return std::make_unique<UnitCheck>(clock, std::make_unique<serial::QtSerialBackend>(), deviceOf,
+                                                   std::move(s));
+            },
+            std::cout, std::cerr, finished);
+        tick = [&check] { check->tick(); };
+        interrupt = [&check] { check->interrupt(); };
+    } else if (options.ports.size() > 1 || options.continuous) {
         std::string error;
         std::vector<std::string> given = options.ports;
         // One unit after another on the port a single job would use: the
@@ -240,11 +253,13 @@ int main(int argc, char** argv)
     QObject::connect(&timer, &QTimer::timeout, &app, [&tick] { tick(); });
     timer.start();
 
-    if (station)
+    if (check)
+        check->start();
+    else if (station)
         station->start();
     else
         job->start();
-    if (station ? station->finished() : job->finished())
+    if (check ? check->finished() : station ? station->finished() : job->finished())
         return status;
     int result = app.exec();
     if (form && form->CaptureEnabled())

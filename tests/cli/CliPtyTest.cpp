@@ -339,4 +339,61 @@ TEST_F(CliPtyTest, MissingPortAndUsageErrorsExitWithTwo)
     EXPECT_EQ(usage->wait(10'000), 2);
 }
 
+TEST_F(CliPtyTest, CheckTellsWhatTheUnitHolds)
+{
+    writeFirmware("fw.h86", 6);
+    ASSERT_EQ(cli({"convert", "--home", dir.path(), dir.file("fw.h86")})->wait(60'000), 0);
+    const std::string records = dir.read("fw.TUF");
+    const std::string trailer = records.substr(records.size() - 4);
+    struct Case {
+        const char* name;
+        std::vector<std::string> unit;
+        int status;
+        std::string said;
+        std::string result;
+    };
+    for (const Case& c :
+         {Case{"matching", {"--application", "--flash", dir.file("fw.TUF")}, 0, "Checksums match", "verified"},
+          Case{"different", {"--application"}, 1, "Checksums different", "unit failure"},
+          Case{"silent", {"--application", "--silent"}, 1, "Timed out waiting for SWR=", "time-out"},
+          Case{"in its boot block", {}, 1, "Timed out waiting for SWR=", "time-out"}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir.file("check.jsonl"));
+        auto unit = startUnit(c.unit);
+        auto check = cli({"check", "--home", dir.path(), "--port", dir.file("unit"), "--log", dir.file("check.jsonl"),
+                          dir.file("fw.h86")});
+        EXPECT_EQ(check->wait(30'000), c.status) << check->text();
+        EXPECT_NE(check->text().find("File checksum: " + trailer), std::string::npos) << check->text();
+        EXPECT_NE(check->text().find(c.said), std::string::npos) << check->text();
+        const std::string log = dir.read("check.jsonl");
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("\"kind\":\"check\""), std::string::npos) << log;
+        EXPECT_NE(log.find("\"result\":\"" + c.result + "\""), std::string::npos) << log;
+        unit->signal(SIGINT);
+        EXPECT_EQ(unit->wait(5000), 0);
+        // Nothing went to the unit but the queries.
+        EXPECT_NE(unit->text().find("\"recordsAccepted\": 0"), std::string::npos) << unit->text();
+    }
+}
+
+TEST_F(CliPtyTest, CheckWithoutAFilePrintsTheUnitsAnswers)
+{
+    auto unit = startUnit({"--application"});
+    auto check = cli({"check", "--home", dir.path(), "--port", dir.file("unit")});
+    EXPECT_EQ(check->wait(30'000), 0) << check->text();
+    EXPECT_NE(check->text().find("Software version: 1.01"), std::string::npos) << check->text();
+    EXPECT_NE(check->text().find("Unit checksum: 0000"), std::string::npos) << check->text();
+    EXPECT_NE(dir.read("uploads.jsonl").find("\"kind\":\"check\""), std::string::npos);
+}
+
+TEST_F(CliPtyTest, CheckEndsOnCtrlC)
+{
+    auto unit = startUnit({"--application", "--silent"});
+    auto check = cli({"check", "--home", dir.path(), "--port", dir.file("unit")});
+    ASSERT_TRUE(check->waitForOutput("Querying unit software version", 10'000)) << check->text();
+    check->signal(SIGINT);
+    EXPECT_EQ(check->wait(10'000), 130) << check->text();
+    EXPECT_NE(check->text().find("Interrupted"), std::string::npos) << check->text();
+}
+
 } // namespace
