@@ -15,22 +15,6 @@ bool isRecordFileName(const std::string& file)
     return extension == ".TUF";
 }
 
-// The conversion's lines, but for the upload's size and time: nothing is
-// uploaded.
-class PreparationOutput : public CliOutput {
-public:
-    explicit PreparationOutput(std::ostream& out) : out(out) {}
-    void line(const std::string& text) override
-    {
-        if (text.rfind("Upload will be ", 0) != 0)
-            out.line(text);
-    }
-    void progress(const std::string& text) override { out.progress(text); }
-    void endProgress() override { out.endProgress(); }
-
-private:
-    StreamOutput out;
-};
 
 } // namespace
 
@@ -62,8 +46,8 @@ void CheckCommand::start()
     convert.kind = CliJob::Kind::Convert;
     convert.file = settings.file;
     convert.force = settings.force;
-    preparationOutput = std::make_unique<PreparationOutput>(out);
-    preparationPrinter = std::make_unique<JobPrinter>(*preparationForm, CliJob::printerSettings(convert),
+    preparationOutput = std::make_unique<CheckPreparationOutput>(out);
+    preparationPrinter = std::make_unique<JobPrinter>(preparationForm.get(), CliJob::printerSettings(convert),
                                                       *preparationOutput);
     preparation = std::make_unique<JobRunner>(
         *preparationForm, convert, preparationPrinter.get(),

@@ -204,8 +204,6 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
     if (o.error.empty() && !o.ports.empty() && o.command != "upload" && o.command != "factory" &&
         o.command != "check")
         o.error = "--port goes with upload, factory or check";
-    if (o.error.empty() && o.command == "check" && o.ports.size() > 1)
-        o.error = "check takes one port at a time for now";
     if (o.error.empty() && o.baud && o.command != "upload")
         o.error = "--baud goes with upload";
     if (o.error.empty() && o.json && o.command != "ports")

@@ -180,20 +180,20 @@ int main(int argc, char** argv)
     std::unique_ptr<CheckCommand> check;
     std::function<void()> tick;
     std::function<void()> interrupt;
-    if (options.command == "check") {
+    auto makeCheck = [&](const UnitCheck::Settings& s) {
+        return std::make_unique<UnitCheck>(clock, std::make_unique<serial::QtSerialBackend>(), deviceOf, s);
+    };
+    if (options.command == "check" && options.ports.size() <= 1) {
         check = std::make_unique<CheckCommand>(
             CheckCommand::Settings{settings.port, file, options.force, logPath, ProgramVersion},
             [&](UserInterface& checkUi) { return makeForm(checkUi); },
-            [&](UnitCheck::Settings s) {
-                return std::make_unique<UnitCheck>(clock, std::make_unique<serial::QtSerialBackend>(), deviceOf,
-                                                   std::move(s));
-            },
-            std::cout, std::cerr, finished);
+            makeCheck, std::cout, std::cerr, finished);
         tick = [&check] { check->tick(); };
         interrupt = [&check] { check->interrupt(); };
     } else if (options.ports.size() > 1 || options.continuous) {
         std::string error;
         std::vector<std::string> given = options.ports;
+        const bool checks = options.command == "check";
         // One unit after another on the port a single job would use: the
         // saved one.
         if (given.empty()) {
@@ -211,6 +211,8 @@ int main(int argc, char** argv)
         stationSettings.clock = &clock;
         stationSettings.logPath = logPath;
         stationSettings.version = ProgramVersion;
+        if (checks)
+            stationSettings.makeCheck = makeCheck;
         station = std::make_unique<CliStation>(stationSettings, std::move(ports), makeForm, std::cout, std::cerr,
                                                askUser ? CliStation::Asker(waitForEnter) : nullptr, finished);
         tick = [&station] { station->tick(); };

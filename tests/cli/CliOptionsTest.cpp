@@ -37,8 +37,8 @@ TEST(CliOptions, CheckTakesOnePortAndAnOptionalFile)
         {{"check"}, "", ""},
         {{"check", "--port", "/dev/ttyUSB0", "--log", "c.jsonl", "--force", "fw.h86"}, "", "fw.h86"},
         {{"check", "a", "b"}, "unexpected argument b", ""},
-        {{"check", "--port", "1", "--port", "2"}, "check takes one port at a time for now", ""},
-        {{"check", "--ports", "1-3"}, "check takes one port at a time for now", ""},
+        {{"check", "--port", "1", "--port", "2"}, "", ""},
+        {{"check", "--ports", "1-3", "fw.TUF"}, "", "fw.TUF"},
         {{"check", "--baud", "9600"}, "--baud goes with upload", ""},
         {{"check", "--fast"}, "--fast goes with upload or factory", ""},
     };

@@ -39,7 +39,7 @@ public:
     {
         return std::make_unique<Ui>(errors, file);
     }
-    std::unique_ptr<JobRunner::View> watchJob(const StationPort*, const TForm1&) override { return nullptr; }
+    std::unique_ptr<JobRunner::View> watchJob(const StationPort*, const TForm1*) override { return nullptr; }
     void askToProceed(std::function<void()> ready) override
     {
         ++asked;
@@ -303,6 +303,59 @@ TEST_F(ContinuousStationTest, FactoryJobsAskForTheJumpersOnceAndWaitForEachChip)
     EXPECT_EQ(frontEnd.ended, 0);
     EXPECT_EQ(frontEnd.asked, 1);
     EXPECT_EQ(station->summary().passed(), 4);
+}
+
+// Several units checked at once against a file prepared once: each gets
+// its own verdict, and the run is 0 only when every unit matched.
+TEST_F(ContinuousStationTest, EveryPortChecksItsOwnUnit)
+{
+    const std::string file = makeRecordFile("fw", 2000);
+    const std::string other = makeRecordFile("other", 1000);
+    sim::UnitConfig matching;
+    matching.runsApplication = true;
+    matching.flashRecords = fileBytes(file);
+    sim::UnitConfig different = matching;
+    different.flashRecords = fileBytes(other);
+    sim::UnitConfig inBootBlock;
+    inBootBlock.flashRecords = fileBytes(file);
+    bench[deviceOf(1)].plugIn(matching, 0);
+    bench[deviceOf(2)].plugIn(different, 0);
+    bench[deviceOf(3)].plugIn(inBootBlock, 0);
+    std::string error;
+    Station::Settings settings;
+    settings.job.file = home.file("fw.BIN");
+    settings.job.seconds = [this] { return static_cast<double>(nowUs) / 1e6; };
+    settings.logPath = home.file("checks.jsonl");
+    settings.makeCheck = [this](const UnitCheck::Settings& check) {
+        const std::string device = deviceOf(std::stoi(check.port));
+        return std::make_unique<UnitCheck>(clock, std::make_unique<BenchCable>(bench[device]), deviceOf, check);
+    };
+    auto makeForm = [this](UserInterface& portUi, const std::string&) {
+        auto made = std::make_unique<TForm1>(portUi, clock, std::make_unique<sim::VirtualLink>(sim::UnitConfig{}),
+                                             home.path(), deviceOf);
+        made->FormActivate();
+        return made;
+    };
+    station = std::make_unique<Station>(settings, resolveStationPorts({"1", "2", "3"}, deviceOf, error), makeForm,
+                                        frontEnd, nullptr);
+    station->start();
+    runUntil([&] { return station->finished(); }, 10'000);
+    EXPECT_EQ(frontEnd.ended, 1);
+    EXPECT_EQ(endsOf(0), std::vector<JobEnd>{JobEnd::Verified});
+    EXPECT_EQ(endsOf(1), std::vector<JobEnd>{JobEnd::UnitFailure});
+    EXPECT_EQ(endsOf(2), std::vector<JobEnd>{JobEnd::TimedOut});
+    ASSERT_EQ(frontEnd.units.size(), 3u);
+    for (const auto& [port, row] : frontEnd.units)
+        EXPECT_EQ(row.softwareVersion, port == 2 ? "" : "1.01");
+    EXPECT_EQ(frontEnd.units[0].second.unitChecksum, firmware::ReadRecordFile(file).trailer());
+    std::istringstream log(home.read("checks.jsonl"));
+    int lines = 0;
+    for (std::string line; std::getline(log, line); ++lines)
+        EXPECT_NE(line.find("\"kind\":\"check\""), std::string::npos) << line;
+    EXPECT_EQ(lines, 3);
+    // The file was read, never sent: no unit was written.
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(bench[deviceOf(n)].current().unit().counters().recordsAccepted, 0u);
 }
 
 } // namespace
