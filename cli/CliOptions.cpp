@@ -63,7 +63,7 @@ std::string cliUsage()
            "                          [--force] [--continuous] [--log FILE] FILE\n"
            "  flashupload-cli factory [--port N|PATH]... [--ports RANGE] [--capture] [--conversion-image] [--fast]\n"
            "                          [--continuous] [--log FILE] [--yes]\n"
-           "  flashupload-cli check   [--port N|PATH] [--force] [--log FILE] [FILE]\n"
+           "  flashupload-cli check   [--port N|PATH]... [--ports RANGE] [--force] [--log FILE] [FILE]\n"
            "Common options: --home DIR, --help, --version; -- ends the options\n"
            "\n"
            "ports    lists which device each port number 1 to 9 stands for\n"
