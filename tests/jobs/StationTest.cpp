@@ -6,7 +6,9 @@
 #include "tests/support/BenchPort.h"
 #include "tests/support/UnitFixture.h"
 
+#include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -62,6 +64,7 @@ protected:
     RecordingFrontEnd frontEnd;
     std::unique_ptr<Station> station;
     int64_t nowUs = 0;
+    bool capture = false;
     // Things the test does at a later tick.
     std::multimap<int64_t, std::function<void()>> later;
 
@@ -79,6 +82,7 @@ protected:
         settings.job.kind = kind;
         settings.job.file = file;
         settings.job.fast = true;
+        settings.job.capture = capture;
         settings.job.seconds = [this] { return static_cast<double>(nowUs) / 1e6; };
         settings.continuous = continuous;
         settings.devicePresent = [this](const std::string& device) { return bench[device].present; };
@@ -157,8 +161,9 @@ TEST_F(ContinuousStationTest, EveryUnitIsCountedAndLoggedWithItsOwnValues)
         bench[deviceOf(static_cast<int>(port) + 1)].plugIn(units[0], 0);
         next[port] = 1;
     }
-    // The operator swaps a finished unit for the next in three seconds; a
-    // vanished device comes back with its next unit after ten.
+    // The operator swaps a finished unit for the next in three seconds (on
+    // the first port switches the same one off and on); a vanished device
+    // comes back with its next unit after ten.
     std::vector<sim::VirtualLink*> verifiedUnits;
     frontEnd.onUnit = [&](std::size_t port, const StationRow& row) {
         BenchPort& bp = bench[deviceOf(static_cast<int>(port) + 1)];
@@ -167,7 +172,10 @@ TEST_F(ContinuousStationTest, EveryUnitIsCountedAndLoggedWithItsOwnValues)
         if (next[port] >= plan[port].size())
             return;
         const sim::UnitConfig config = plan[port][next[port]++];
-        if (row.end == JobEnd::PortLost) {
+        if (port == 0) {
+            // The same unit, switched off and on again, is the next one.
+            after(3, [&bp] { bp.current().powerCycleUnit(); });
+        } else if (row.end == JobEnd::PortLost) {
             bp.present = false;
             after(10, [&bp, config, this] { bp.plugIn(config, nowUs); });
         } else {
@@ -253,10 +261,12 @@ TEST_F(ContinuousStationTest, StopEndsWaitingPortsAtOnceAndLetsAUnitInWorkFinish
 
 TEST_F(ContinuousStationTest, InterruptEndsAUnitInWorkWith130AndCountsIt)
 {
-    const std::string file = makeRecordFile("fw", 2000);
+    makeRecordFile("fw", 2000);
+    std::filesystem::remove(home.file("fw.TUF"));
     bench[deviceOf(1)].plugIn({}, 0);
     bench[deviceOf(2)].plugIn({}, 0, 3'600'000'000);
-    makeStation(JobRunner::Kind::Upload, file, 2);
+    capture = true;
+    makeStation(JobRunner::Kind::Upload, home.file("fw.BIN"), 2);
     station->start();
     runUntil([&] { return station->unitsInWork() == 1; });
     station->interrupt();
@@ -267,6 +277,19 @@ TEST_F(ContinuousStationTest, InterruptEndsAUnitInWorkWith130AndCountsIt)
     const auto lines = logLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("\"result\":\"interrupted\""), std::string::npos) << lines[0];
+    // Nothing is left half-written: the prepared file is whole, each
+    // capture ends with its last line, and no work file stays behind.
+    EXPECT_EQ(firmware::ReadRecordFile(home.file("fw.TUF")).blockTotal(), 2000);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(home.path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"fw.BIN", "fw.TUF", "uploads.jsonl", "Capture-sim1.txt",
+                                            "Capture-sim2.txt"}));
+    for (const char* name : {"Capture-sim1.txt", "Capture-sim2.txt"}) {
+        const std::string text = home.read(name);
+        ASSERT_GE(text.size(), 2u) << name;
+        EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << name;
+    }
 }
 
 // A port whose device is there but does not open will not open by waiting:
