@@ -326,6 +326,28 @@ TEST_F(CliPtyTest, DamagedFileIsRefusedUnlessForced)
     }
 }
 
+// A unit's link and the pseudo-terminal it leads to are one unit: two jobs
+// there would talk over each other, so nothing starts.
+TEST_F(CliPtyTest, ALinkAndItsTargetAreRefusedAsTwoPorts)
+{
+    auto unit = startUnit({});
+    writeFirmware("fw.h86", 2);
+    const std::string target = std::filesystem::canonical(dir.file("unit")).string();
+    for (const std::string command : {"upload", "check"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args{command, "--home", dir.path(), "--port", dir.file("unit"), "--port", target};
+        if (command == "upload")
+            args.push_back(dir.file("fw.h86"));
+        auto job = cli(args);
+        EXPECT_EQ(job->wait(10'000), 2) << job->text();
+        EXPECT_NE(job->text().find("ports " + dir.file("unit") + " and " + target + " are the same device"),
+                  std::string::npos)
+            << job->text();
+        EXPECT_FALSE(std::filesystem::exists(dir.file("uploads.jsonl")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("fw.TUF")));
+    }
+}
+
 TEST_F(CliPtyTest, MissingPortAndUsageErrorsExitWithTwo)
 {
     writeFirmware("fw.h86", 1);
