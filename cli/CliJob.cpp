@@ -2,7 +2,7 @@
 
 CliJob::CliJob(TForm1& form, const Settings& settings, std::ostream& out, std::function<void(int)> done,
                JobRunner::Asker askToProceed)
-    : output(out), printer(form, printerSettings(settings), output),
+    : output(out), printer(&form, printerSettings(settings), output),
       runner(form, settings, &printer, std::move(done), std::move(askToProceed))
 {
 }

@@ -63,12 +63,15 @@ std::string cliUsage()
            "                          [--force] [--continuous] [--log FILE] FILE\n"
            "  flashupload-cli factory [--port N|PATH]... [--ports RANGE] [--capture] [--conversion-image] [--fast]\n"
            "                          [--continuous] [--log FILE] [--yes]\n"
+           "  flashupload-cli check   [--port N|PATH]... [--ports RANGE] [--force] [--log FILE] [FILE]\n"
            "Common options: --home DIR, --help, --version; -- ends the options\n"
            "\n"
            "ports    lists which device each port number 1 to 9 stands for\n"
            "convert  turns a .h86/.mcs/.bin file into an upload record file (.TUF) next to it\n"
            "upload   prepares FILE (.tuf, .bin, .h86, .mcs) and uploads it into the unit\n"
            "factory  programs a blank unit through the C161 bootstrap loader (jumpers on JP2 and JP3)\n"
+           "check    asks a running unit at 9600 baud for its software version and memory checksum;\n"
+           "         with FILE (prepared as for upload, nothing sent) compares the checksums\n"
            "\n"
            "--port     port number 1 to 9 or a device path (default: the saved port, else 1);\n"
            "           given more than once, every unit gets the same firmware at once\n"
@@ -96,7 +99,9 @@ std::string cliUsage()
            "Exit status: 0 done (and verified where the job verifies), 1 the job failed,\n"
            "2 usage, port or file error, 130 interrupted. With several ports: 0 only when\n"
            "every unit succeeded, 2 when every failure was a port or file error, else 1.\n"
-           "With --continuous the same over every unit; 130 when Ctrl-C interrupted a unit.\n";
+           "With --continuous the same over every unit; 130 when Ctrl-C interrupted a unit.\n"
+           "check: 0 the checksums match (without FILE: the unit answered), 1 different or\n"
+           "no answer.\n";
 }
 
 CliOptions parseCliOptions(const std::vector<std::string>& args)
@@ -183,7 +188,11 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
     }
     o.command = words[0];
     std::size_t wanted = (o.command == "convert" || o.command == "upload") ? 2 : 1;
-    if (o.command != "ports" && o.command != "convert" && o.command != "upload" && o.command != "factory") {
+    // The file of a check is optional.
+    if (o.command == "check" && words.size() >= 2)
+        wanted = 2;
+    if (o.command != "ports" && o.command != "convert" && o.command != "upload" && o.command != "factory" &&
+        o.command != "check") {
         o.error = "unknown command " + o.command;
     } else if (words.size() < wanted) {
         o.error = o.command + " needs a FILE";
@@ -192,18 +201,19 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
     } else if (wanted == 2) {
         o.file = words[1];
     }
-    if (o.error.empty() && !o.ports.empty() && o.command != "upload" && o.command != "factory")
-        o.error = "--port goes with upload or factory";
+    if (o.error.empty() && !o.ports.empty() && o.command != "upload" && o.command != "factory" &&
+        o.command != "check")
+        o.error = "--port goes with upload, factory or check";
     if (o.error.empty() && o.baud && o.command != "upload")
         o.error = "--baud goes with upload";
     if (o.error.empty() && o.json && o.command != "ports")
         o.error = "--json goes with ports";
-    if (o.error.empty() && o.log && o.command != "upload" && o.command != "factory")
-        o.error = "--log goes with upload or factory";
+    if (o.error.empty() && o.log && o.command != "upload" && o.command != "factory" && o.command != "check")
+        o.error = "--log goes with upload, factory or check";
     if (o.error.empty() && o.fast && o.command != "upload" && o.command != "factory")
         o.error = "--fast goes with upload or factory";
-    if (o.error.empty() && o.force && o.command != "convert" && o.command != "upload")
-        o.error = "--force goes with convert or upload";
+    if (o.error.empty() && o.force && o.command != "convert" && o.command != "upload" && o.command != "check")
+        o.error = "--force goes with convert, upload or check";
     if (o.error.empty() && o.continuous && o.command != "upload" && o.command != "factory")
         o.error = "--continuous goes with upload or factory";
     if (o.error.empty() && o.conversionImage && o.command != "factory")

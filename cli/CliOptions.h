@@ -6,7 +6,7 @@
 #include <vector>
 
 struct CliOptions {
-    std::string command; // ports, convert, upload, factory; empty with --help/--version
+    std::string command; // ports, convert, upload, factory, check; empty with --help/--version
     // Every --port in order, then the numbers of --ports; several mean one
     // job per port in one run.
     std::vector<std::string> ports;

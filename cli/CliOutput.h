@@ -33,3 +33,20 @@ public:
 private:
     std::ostream& out;
 };
+
+// The conversion's lines, but for the upload's size and time: nothing is
+// uploaded.
+class CheckPreparationOutput : public CliOutput {
+public:
+    explicit CheckPreparationOutput(std::ostream& out) : out(out) {}
+    void line(const std::string& text) override
+    {
+        if (text.rfind("Upload will be ", 0) != 0)
+            out.line(text);
+    }
+    void progress(const std::string& text) override { out.progress(text); }
+    void endProgress() override { out.endProgress(); }
+
+private:
+    StreamOutput out;
+};

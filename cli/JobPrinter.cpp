@@ -4,16 +4,16 @@
 
 #include <algorithm>
 
-JobPrinter::JobPrinter(const TForm1& form, Settings settings, CliOutput& out)
+JobPrinter::JobPrinter(const TForm1* form, Settings settings, CliOutput& out)
     : form(form), settings(std::move(settings)), out(out)
 {
 }
 
 void JobPrinter::jobWaiting(JobPrompt prompt)
 {
-    if (prompt == JobPrompt::StartUpload && settings.kind == JobRunner::Kind::Convert) {
+    if (prompt == JobPrompt::StartUpload && settings.kind == JobRunner::Kind::Convert && form) {
         endProgressLine();
-        out.line("Records: " + std::to_string(form.upload().BlockTotal));
+        out.line("Records: " + std::to_string(form->upload().BlockTotal));
     }
 }
 

@@ -25,8 +25,8 @@ public:
         std::function<double()> seconds;
     };
 
-    // form tells the record count of a finished conversion.
-    JobPrinter(const TForm1& form, Settings settings, CliOutput& out);
+    // form (may be null) tells the record count of a finished conversion.
+    JobPrinter(const TForm1* form, Settings settings, CliOutput& out);
 
     void jobWaiting(JobPrompt prompt) override;
     void jobProgress(const JobProgress& progress) override;
@@ -43,7 +43,7 @@ private:
     void drawProgress(const std::string& text);
     void endProgressLine();
 
-    const TForm1& form;
+    const TForm1* form;
     Settings settings;
     CliOutput& out;
     std::string lastPrinted;

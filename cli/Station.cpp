@@ -2,8 +2,8 @@
 
 CliStation::CliStation(Settings settings, std::vector<StationPort> ports, Station::FormMaker makeForm,
                        std::ostream& out, std::ostream& errors, Asker askToProceed, std::function<void(int)> done)
-    : job(settings.job), continuous(settings.continuous), out(out), errors(errors), asker(std::move(askToProceed)),
-      board(out, job.terminal, job.columns), preparationOutput(out),
+    : job(settings.job), continuous(settings.continuous), checks(settings.makeCheck != nullptr), out(out), errors(errors), asker(std::move(askToProceed)),
+      board(out, job.terminal, job.columns), preparationOutput(out), checkPreparationOutput(out),
       station(coreSettings(settings), std::move(ports), std::move(makeForm), *this, std::move(done))
 {
 }
@@ -19,6 +19,7 @@ Station::Settings CliStation::coreSettings(const Settings& settings)
     core.clock = settings.clock;
     core.logPath = settings.logPath;
     core.version = settings.version;
+    core.makeCheck = settings.makeCheck;
     return core;
 }
 
@@ -40,13 +41,17 @@ CliOutput& CliStation::outputOf(const StationPort& port)
     return *output;
 }
 
-std::unique_ptr<JobRunner::View> CliStation::watchJob(const StationPort* port, const TForm1& form)
+std::unique_ptr<JobRunner::View> CliStation::watchJob(const StationPort* port, const TForm1* form)
 {
     JobPrinter::Settings printing = CliJob::printerSettings(job);
     if (!port) {
         printing.kind = JobRunner::Kind::Convert;
-        return std::make_unique<JobPrinter>(form, printing, preparationOutput);
+        return std::make_unique<JobPrinter>(form, printing,
+                                            checks ? static_cast<CliOutput&>(checkPreparationOutput) : preparationOutput);
     }
+    // A check's lines are those of the upload's screen.
+    if (checks)
+        printing.kind = JobRunner::Kind::Upload;
     printing.columns = board.columnsFor(port->label);
     return std::make_unique<JobPrinter>(form, printing, outputOf(*port));
 }
@@ -89,7 +94,7 @@ void CliStation::stationEnded(int)
         return;
     std::string text;
     if (!station.rows().empty() || !continuous)
-        text = stationTable(station.rows());
+        text = stationTable(station.rows(), checks);
     if (continuous)
         text += (text.empty() ? "" : "\n") + stationSummaryTable(station.summary());
     if (text.empty())

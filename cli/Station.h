@@ -29,6 +29,8 @@ public:
         Clock* clock = nullptr;
         std::string logPath;
         std::string version;
+        // Every port checks its unit instead (see Station::Settings).
+        std::function<std::unique_ptr<UnitCheck>(const UnitCheck::Settings&)> makeCheck;
     };
 
     CliStation(Settings settings, std::vector<StationPort> ports, Station::FormMaker makeForm, std::ostream& out,
@@ -43,7 +45,7 @@ public:
 
 private:
     std::unique_ptr<UserInterface> makeUi(const StationPort* port, const std::string& file) override;
-    std::unique_ptr<JobRunner::View> watchJob(const StationPort* port, const TForm1& form) override;
+    std::unique_ptr<JobRunner::View> watchJob(const StationPort* port, const TForm1* form) override;
     void askToProceed(std::function<void()> ready) override;
     void portWaiting(std::size_t port) override;
     void portStopped(std::size_t port, const std::string& reason) override;
@@ -56,11 +58,13 @@ private:
 
     CliJob::Settings job;
     bool continuous;
+    bool checks;
     std::ostream& out;
     std::ostream& errors;
     Asker asker;
     StationBoard board;
     StreamOutput preparationOutput;
+    CheckPreparationOutput checkPreparationOutput;
     std::map<std::string, CliOutput*> portOutputs; // by label
     // Last: its jobs report to the board and outputs above.
     Station station;

@@ -6,6 +6,7 @@
 #include "jobs/SequencerTick.h"
 #include "jobs/SystemClock.h"
 #include "jobs/TForm1.h"
+#include "cli/CheckCommand.h"
 #include "cli/CliJob.h"
 #include "cli/CliOptions.h"
 #include "cli/CliUi.h"
@@ -176,11 +177,23 @@ int main(int argc, char** argv)
     std::unique_ptr<TForm1> form;
     std::unique_ptr<CliJob> job;
     std::unique_ptr<CliStation> station;
+    std::unique_ptr<CheckCommand> check;
     std::function<void()> tick;
     std::function<void()> interrupt;
-    if (options.ports.size() > 1 || options.continuous) {
+    auto makeCheck = [&](const UnitCheck::Settings& s) {
+        return std::make_unique<UnitCheck>(clock, std::make_unique<serial::QtSerialBackend>(), deviceOf, s);
+    };
+    if (options.command == "check" && options.ports.size() <= 1) {
+        check = std::make_unique<CheckCommand>(
+            CheckCommand::Settings{settings.port, file, options.force, logPath, ProgramVersion},
+            [&](UserInterface& checkUi) { return makeForm(checkUi); },
+            makeCheck, std::cout, std::cerr, finished);
+        tick = [&check] { check->tick(); };
+        interrupt = [&check] { check->interrupt(); };
+    } else if (options.ports.size() > 1 || options.continuous) {
         std::string error;
         std::vector<std::string> given = options.ports;
+        const bool checks = options.command == "check";
         // One unit after another on the port a single job would use: the
         // saved one.
         if (given.empty()) {
@@ -198,6 +211,8 @@ int main(int argc, char** argv)
         stationSettings.clock = &clock;
         stationSettings.logPath = logPath;
         stationSettings.version = ProgramVersion;
+        if (checks)
+            stationSettings.makeCheck = makeCheck;
         station = std::make_unique<CliStation>(stationSettings, std::move(ports), makeForm, std::cout, std::cerr,
                                                askUser ? CliStation::Asker(waitForEnter) : nullptr, finished);
         tick = [&station] { station->tick(); };
@@ -240,11 +255,13 @@ int main(int argc, char** argv)
     QObject::connect(&timer, &QTimer::timeout, &app, [&tick] { tick(); });
     timer.start();
 
-    if (station)
+    if (check)
+        check->start();
+    else if (station)
         station->start();
     else
         job->start();
-    if (station ? station->finished() : job->finished())
+    if (check ? check->finished() : station ? station->finished() : job->finished())
         return status;
     int result = app.exec();
     if (form && form->CaptureEnabled())

@@ -83,5 +83,7 @@ public:
     // warning about the file, a record sent again after silence.
     virtual void jobNotice(const std::string&) {}
     virtual void jobText(const JobText&) {}
+    // A unit has answered the handshake: from here on the job works on it.
+    virtual void jobUnitAnswered() {}
     virtual void jobEnded(const JobResult& result) = 0;
 };

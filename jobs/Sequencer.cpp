@@ -87,7 +87,9 @@ void TForm1::portLost()
 
 void TForm1::beginLoggedJob()
 {
-    if (loggedJobRunning)
+    // Waiting for the next unit is not a unit's job: a unit's line begins
+    // at its answer.
+    if (loggedJobRunning || jobState.WaitForUnit)
         return;
     loggedJobRunning = true;
     restartLoggedJobClock();
@@ -98,6 +100,15 @@ void TForm1::restartLoggedJobClock()
     loggedJobStart = clock.isoTimestamp();
     loggedJobStartSeconds = clock.timeOfDay();
     loggedJobEnd.reset();
+}
+
+void TForm1::unitAnswered()
+{
+    if (jobState.WaitForUnit && !loggedJobRunning) {
+        loggedJobRunning = true;
+        restartLoggedJobClock();
+    }
+    observers.tell([](JobObserver& o) { o.jobUnitAnswered(); });
 }
 
 void TForm1::markLoggedJobEnd()

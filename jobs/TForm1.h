@@ -243,6 +243,8 @@ private:
     // from now.
     void restartLoggedJobClock();
     void markLoggedJobEnd();
+    // A job that waits for its unit is logged from the unit's answer.
+    void unitAnswered();
     // A small settings file in the program directory: its text, empty when
     // missing or unreadable (a FIFO, directory, device, more than a few KiB:
     // a note says so); written whole, a failure shown.

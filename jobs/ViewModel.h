@@ -134,58 +134,63 @@ public:
     const std::vector<Control*>& controls() const { return all; }
     Control* find(const std::string& name) const;
 
+    // The names are the window's own: captures, tests and the window's
+    // widgets go by them. What each is for:
     Control Window;
-    Control Label5;
-    Control BtnCaptureFile;
-    Control Label11;
+    Control Label5;         // the heading, "Flash Upload"
+    Control BtnCaptureFile; // capture on or off
+    Control Label11;        // whether capture is "Enabled" or "Disabled"
     Control BtnHelp;
     Control BtnClose;
-    Control BtnRepeatUpload;
-    Control BtnBackToStart;
-    Control GroupBox2;
-    Control Title1;
-    Control Title2;
+    Control BtnRepeatUpload; // the same file into the next unit
+    Control BtnBackToStart;  // back to the opening screen
+    Control GroupBox2;       // the footer
+    Control Title1;          // the maker's address
+    Control Title2;          // the program's name and version
 
+    // The opening screen: the port, the rate and the two jobs.
     Control OpeningBox;
-    Control Label6;
-    Control Label13;
-    Control Label20;
-    Control Label17;
-    Control Label3;
+    Control Label6;  // what the program does
+    Control Label13; // the cable to attach
+    Control Label20; // where the cable is described
+    Control Label17; // no other cables
+    Control Label3;  // "Select Com Port:"
     ComboBoxControl CommPortBox;
-    Control Label7;
+    Control Label7; // "Select type of Upload:"
     Control GroupBox1;
-    Control Label9;
+    Control Label9; // "Baud Rate:"
     ComboBoxControl BaudRateBox;
-    Control Label22;
+    Control Label22; // which rate to use
     Control Btn2Upload;
     Control GroupBox3;
-    Control Label21;
+    Control Label21; // the warning before the factory job
     Control BtnBoot;
 
+    // The software upload's screen.
     Control MainBox;
-    Control Label12;
-    Control Label8;
+    Control Label12; // status: the port, the file, the conversion, the unit's checksum
+    Control Label8;  // detail: the file step under way, the upload's size, the file's checksum
     Control BtnChooseFile;
     // Fast transfer, off unless the user ticks it.
     CheckBoxControl ChkFastTransfer;
-    Control Label14;
+    Control Label14; // kept blank: the window's layout keeps its line
     // What the conversion of the file warns of.
     Control LblFileWarning;
-    Control RunBox;
-    Control Label15;
-    Control Label4;
-    Control Label2;
+    Control RunBox;  // the exchange with the unit
+    Control Label15; // result: the unit must be off, done, halted, the checksum verdict
+    Control Label4;  // prompt: what the user is to do or wait for now
+    Control Label2;  // progress: the exchange under way, and why it stopped
     GaugeControl Gauge;
     Control BtnStartRun;
-    Control Label10;
+    Control Label10; // advice: "DO NOT INTERRUPT UPLOAD", and what to press at the end
 
+    // The factory job's screen.
     Control FactoryBox;
-    Control Label18;
-    MemoControl FUpHist;
-    Control Label1;
-    Control Label16;
-    Control Label19;
-    Control LblConvJP3;
+    Control Label18; // "Factory Upload History:"
+    MemoControl FUpHist; // the factory job's history, a line at a time
+    Control Label1;      // prompt: the jumpers, then what to wait for
+    Control Label16;     // advice: power on and <Proceed>, then "DO NOT INTERRUPT UPLOAD"
+    Control Label19;     // how long the factory job will take
+    Control LblConvJP3;  // the jumper for RS232, with the conversion image
     Control BtnGoOn;
 };

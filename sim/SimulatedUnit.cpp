@@ -1,5 +1,7 @@
 #include "sim/SimulatedUnit.h"
 
+#include "sim/FlashRecords.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
@@ -11,6 +13,7 @@ SimulatedUnit::SimulatedUnit(UnitConfig config, int64_t powerOnUs)
     : settings(std::move(config)), io(settings.silent), jumpers(settings.jumpersFitted), clockUs(powerOnUs),
       noiseSource(settings.noiseSeed)
 {
+    writeRecords(mainFlash, settings.flashRecords);
     powerUp(powerOnUs);
 }
 
@@ -33,6 +36,9 @@ void SimulatedUnit::startProgram()
     if (jumpers) {
         loader.emplace(settings, io, loaded);
         current = Stage::BootstrapLoader;
+    } else if (settings.runsApplication) {
+        application.emplace(settings, mainFlash, io);
+        current = Stage::Application;
     } else {
         bootBlock.emplace(settings, mainFlash, 0, io);
         current = Stage::BootBlock;

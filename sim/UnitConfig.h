@@ -13,6 +13,11 @@ struct UnitConfig {
     // Jumpers on JP2 and JP3: the unit starts in the C161 bootstrap loader
     // instead of its boot block. Read at every power-up.
     bool jumpersFitted = false;
+    // The unit holds working firmware: without jumpers it runs its
+    // application from power-up instead of waiting in its boot block.
+    bool runsApplication = false;
+    // Upload records, as a .TUF file holds them, already in the main flash.
+    std::vector<uint8_t> flashRecords{};
 
     // Timings, in microseconds.
     int64_t powerOnDelayUs = 0;      // deaf and mute after power-up

@@ -1,6 +1,11 @@
 #include "sim/UnitsimOptions.h"
 
+#include "sim/FlashRecords.h"
+#include "sim/SimulatedUnit.h"
+
 #include <charconv>
+#include <fstream>
+#include <iterator>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -88,6 +93,19 @@ std::vector<uint8_t> hexBytes(const std::string& option, const std::string& valu
     return bytes;
 }
 
+std::vector<uint8_t> recordFile(const std::string& option, const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw UsageError(option + " " + path + ": cannot be read");
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        throw UsageError(option + " " + path + ": cannot be read");
+    if (const std::string fault = recordsFault(bytes, kMainMemorySize); !fault.empty())
+        throw UsageError(option + " " + path + ": " + fault);
+    return bytes;
+}
+
 double rate(const std::string& option, const std::string& value)
 {
     double number = 0;
@@ -113,6 +131,13 @@ const std::vector<Option>& options()
          "start with jumpers on JP2 and JP3: the C161 bootstrap loader (factory job) "
          "instead of the boot block",
          [](UnitsimOptions& o, const std::string&, const std::string&) { o.unit.jumpersFitted = true; }},
+        {"--application", nullptr,
+         "the unit holds working firmware: without jumpers it runs its application (the "
+         "version and checksum queries at 9600 baud) from power-up instead of its boot block",
+         [](UnitsimOptions& o, const std::string&, const std::string&) { o.unit.runsApplication = true; }},
+        {"--flash", "FILE",
+         "start with the records of the upload record file FILE (.TUF) in the main flash",
+         [](UnitsimOptions& o, const std::string& n, const std::string& v) { o.unit.flashRecords = recordFile(n, v); }},
         {"--power-on-ms", "MS", "deaf and mute for MS after each power-up (default 0)",
          [](UnitsimOptions& o, const std::string& n, const std::string& v) {
              o.unit.powerOnDelayUs = milliseconds(n, v);
@@ -249,6 +274,7 @@ std::string unitsimHelp()
                        "boot block (software upload; after \"THANK YOU\" and the re-boot its application\n"
                        "answers queries at 9600 baud); with --jumpers it starts in the C161 bootstrap\n"
                        "loader at 19200 baud, whose loaded image then runs the upload at 38400 baud.\n"
+                       "With --application it starts in its application, as a unit flashed before.\n"
                        "\n"
                        "Faults are off unless asked for; a count N of 0 leaves its fault off.\n"
                        "\n"

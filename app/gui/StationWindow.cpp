@@ -594,7 +594,7 @@ std::unique_ptr<UserInterface> StationWindow::makeUi(const StationPort* port, co
         nullptr);
 }
 
-std::unique_ptr<JobRunner::View> StationWindow::watchJob(const StationPort* port, const TForm1&)
+std::unique_ptr<JobRunner::View> StationWindow::watchJob(const StationPort* port, const TForm1*)
 {
     const std::size_t i = port ? indexOf(port) : tiles.size();
     return i < tiles.size() ? tiles[i].model->watch() : nullptr;

@@ -91,6 +91,7 @@ void TForm1::Step545()
         if (exchangeState.TryCount % factory::ZeroByteResendTicks == 0)
             jobState.SeqState = 544;
     } else if (holdsByte(reply, 0xB5) || holdsByte(reply, 0xD5)) {
+        unitAnswered();
         addHistory("Got correct response from C161 chip");
         jobState.SeqState = 546;
     } else {

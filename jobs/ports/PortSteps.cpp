@@ -1,6 +1,7 @@
 // Opening the port for either job, and the saved port selection.
 
 #include "jobs/TForm1.h"
+#include "jobs/ports/PortFailure.h"
 #include "jobs/ports/PortLimits.h"
 
 #include "serial/PortMap.h"
@@ -12,13 +13,7 @@ std::string TForm1::portText() const
 
 std::string TForm1::portOpenFailure(const std::string& text) const
 {
-    const std::string reason = Serial1.LostReason();
-    if (reason.empty())
-        return text;
-    std::string message = text + ": " + reason;
-    if (const std::string group = Serial1.DeniedGroup(); !group.empty())
-        message += ": add yourself to the " + group + " group (sudo usermod -aG " + group + " $USER) and log in again";
-    return message;
+    return portFailureText(Serial1, text);
 }
 
 void TForm1::portStepsApplyPort()

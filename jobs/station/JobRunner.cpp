@@ -99,6 +99,12 @@ void JobRunner::jobText(const JobText& text)
         view->jobText(text);
 }
 
+void JobRunner::jobUnitAnswered()
+{
+    if (!ended && view)
+        view->jobUnitAnswered();
+}
+
 void JobRunner::jobEnded(const JobResult& result)
 {
     if (ended)

@@ -76,6 +76,7 @@ private:
     void jobProgress(const JobProgress& progress) override;
     void jobNotice(const std::string& text) override;
     void jobText(const JobText& text) override;
+    void jobUnitAnswered() override;
     void jobEnded(const JobResult& result) override;
     void finish(int status);
 

@@ -1,6 +1,9 @@
 #include "jobs/station/Station.h"
 
 #include "jobs/JobLog.h"
+#include "jobs/station/CheckPortJob.h"
+#include "jobs/station/FormPortJob.h"
+#include "firmware/UploadRecordFile.h"
 #include "firmware/FileHandle.h"
 
 #include <algorithm>
@@ -19,13 +22,25 @@ constexpr int PortErrorLimit = 3;
 
 } // namespace
 
-// Passes a job's events on to the front end's view and notes whether the
-// unit has answered (a unit's progress is under way).
+// Passes a job's events on to the front end's view and notes when the unit
+// answered.
 class Station::Watch : public JobRunner::View {
 public:
-    explicit Watch(std::unique_ptr<JobRunner::View> view) : view(std::move(view)) {}
-    bool unitAnswered() const { return progressSeen; }
+    Watch(std::unique_ptr<JobRunner::View> view, std::function<double()> seconds)
+        : view(std::move(view)), seconds(std::move(seconds))
+    {
+    }
+    bool unitAnswered() const { return answeredAt.has_value(); }
+    // Seconds on the station's clock.
+    std::optional<double> unitAnsweredAt() const { return answeredAt; }
 
+    void jobUnitAnswered() override
+    {
+        if (!answeredAt)
+            answeredAt = seconds ? seconds() : 0;
+        if (view)
+            view->jobUnitAnswered();
+    }
     void jobWaiting(JobPrompt prompt) override
     {
         if (view)
@@ -33,7 +48,6 @@ public:
     }
     void jobProgress(const JobProgress& progress) override
     {
-        progressSeen = true;
         if (view)
             view->jobProgress(progress);
     }
@@ -60,21 +74,17 @@ public:
 
 private:
     std::unique_ptr<JobRunner::View> view;
-    bool progressSeen = false;
+    std::function<double()> seconds;
+    std::optional<double> answeredAt;
 };
 
-// Declared in the order they must go: the job before its watch and form,
-// the form before the interface it reports to.
 struct Station::Port {
     std::size_t index = 0;
     StationPort port;
     PortState state = PortState::Idle;
-    std::unique_ptr<UserInterface> ui;
-    std::unique_ptr<TForm1> form;
+    // The watch outlives the job that tells it.
     std::unique_ptr<Watch> watch;
-    std::unique_ptr<JobRunner> runner;
-    // The job has met its unit: it began to write it.
-    bool unitWritten = false;
+    std::unique_ptr<PortJob> job;
     // Running, between two jobs: ticks until the next starts.
     std::optional<int> nextJobIn;
     // WaitingForDevice: ticks since the last look.
@@ -83,10 +93,8 @@ struct Station::Port {
 
     void dropJob()
     {
-        runner.reset();
+        job.reset();
         watch.reset();
-        form.reset();
-        ui.reset();
     }
 };
 
@@ -121,7 +129,8 @@ Station::PortState Station::portState(std::size_t i) const
 
 TForm1* Station::form(std::size_t i)
 {
-    return ports.at(i)->form.get();
+    const auto& port = ports.at(i);
+    return port->job ? port->job->form() : nullptr;
 }
 
 double Station::seconds() const
@@ -146,15 +155,17 @@ void Station::start()
     std::string extension = file.size() >= 4 ? file.substr(file.size() - 4) : std::string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (settings.job.kind != JobRunner::Kind::Upload || extension == ".TUF") {
+    const bool prepared = settings.makeCheck ? file.empty() || extension == ".TUF"
+                                             : settings.job.kind != JobRunner::Kind::Upload || extension == ".TUF";
+    if (prepared) {
         portFile = file;
-        startPorts();
+        preparationEnded(0);
         return;
     }
     // The file is turned into upload records once, for every port.
     preparationUi = frontEnd.makeUi(nullptr, file);
     preparationForm = makeForm(*preparationUi, {});
-    preparationWatch = std::make_unique<Watch>(frontEnd.watchJob(nullptr, *preparationForm));
+    preparationWatch = std::make_unique<Watch>(frontEnd.watchJob(nullptr, preparationForm.get()), settings.job.seconds);
     JobRunner::Settings job = settings.job;
     job.kind = JobRunner::Kind::Convert;
     job.port.clear();
@@ -162,15 +173,34 @@ void Station::start()
     preparation = std::make_unique<JobRunner>(
         *preparationForm, job, preparationWatch.get(),
         [this](int s) {
-            if (s != 0) {
-                end(s);
-                return;
-            }
             portFile = preparationForm->preparation().RecordFileName;
-            startPorts();
+            checkFile.warnings = preparationForm->preparation().ConversionWarnings;
+            checkFile.forced = preparationForm->preparation().ConversionForced;
+            preparationEnded(s);
         },
         nullptr);
     preparation->start();
+}
+
+void Station::preparationEnded(int s)
+{
+    if (s != 0) {
+        end(s);
+        return;
+    }
+    if (settings.makeCheck && !portFile.empty()) {
+        // The unit is compared with the file as an upload would send it.
+        try {
+            const firmware::RecordSnapshot records = firmware::ReadRecordFile(portFile);
+            checkFile.fileChecksum = records.trailer();
+            checkFile.records = records.blockTotal();
+        } catch (const std::exception& e) {
+            frontEnd.notice(e.what());
+            end(2);
+            return;
+        }
+    }
+    startPorts();
 }
 
 void Station::startPorts()
@@ -187,44 +217,53 @@ void Station::startJob(Port& p)
     p.dropJob();
     p.state = PortState::Running;
     p.nextJobIn.reset();
-    p.unitWritten = false;
-    p.ui = frontEnd.makeUi(&p.port, portFile);
-    p.form = makeForm(*p.ui, p.port.device);
-    p.form->setRememberPort(false);
-    p.form->setCaptureFileName("Capture-" + p.port.label + ".txt");
-    p.watch = std::make_unique<Watch>(frontEnd.watchJob(&p.port, *p.form));
+    auto ended = [this, &p](int) { jobEnded(p); };
+    if (settings.makeCheck) {
+        p.watch = std::make_unique<Watch>(frontEnd.watchJob(&p.port, nullptr), settings.job.seconds);
+        UnitCheck::Settings check = checkFile;
+        check.port = p.port.given;
+        check.file = settings.job.file;
+        check.logPath = settings.logPath;
+        check.version = settings.version;
+        p.job = std::make_unique<CheckPortJob>(settings.makeCheck(check), p.watch.get(), settings.job.seconds, ended);
+        p.job->start();
+        return;
+    }
+    std::unique_ptr<UserInterface> ui = frontEnd.makeUi(&p.port, portFile);
+    std::unique_ptr<TForm1> form = makeForm(*ui, p.port.device);
+    form->setRememberPort(false);
+    form->setCaptureFileName("Capture-" + p.port.label + ".txt");
+    p.watch = std::make_unique<Watch>(frontEnd.watchJob(&p.port, form.get()), settings.job.seconds);
     JobRunner::Settings job = settings.job;
     job.port = p.port.given;
     job.file = portFile;
     job.waitForUnit = settings.continuous;
-    p.runner = std::make_unique<JobRunner>(
-        *p.form, job, p.watch.get(), [this, &p](int) { jobEnded(p); },
-        [this](std::function<void()> proceed) {
-            if (ready) {
-                proceed();
-                return;
-            }
-            waiting.push_back(std::move(proceed));
-            if (asked)
-                return;
-            asked = true;
-            frontEnd.askToProceed([this] {
-                ready = true;
-                std::vector<std::function<void()>> now = std::move(waiting);
-                waiting.clear();
-                for (auto& go : now)
-                    go();
-            });
-        });
-    p.runner->start();
+    p.job = std::make_unique<FormPortJob>(std::move(ui), std::move(form), job, p.watch.get(), ended,
+                                          [this](std::function<void()> proceed) {
+                                              if (ready) {
+                                                  proceed();
+                                                  return;
+                                              }
+                                              waiting.push_back(std::move(proceed));
+                                              if (asked)
+                                                  return;
+                                              asked = true;
+                                              frontEnd.askToProceed([this] {
+                                                  ready = true;
+                                                  std::vector<std::function<void()>> now = std::move(waiting);
+                                                  waiting.clear();
+                                                  for (auto& go : now)
+                                                      go();
+                                              });
+                                          });
+    p.job->start();
 }
 
 bool Station::unitAtWork(const Port& p) const
 {
-    if (p.state != PortState::Running || !p.runner || p.runner->finished())
+    if (p.state != PortState::Running || !p.job || p.job->finished())
         return false;
-    return p.unitWritten || p.form->unitStage() == TForm1::UnitStage::Writing ||
-           p.form->unitStage() == TForm1::UnitStage::Written || p.watch->unitAnswered();
+    return p.job->writingUnit() || p.watch->unitAnswered();
 }
 
 int Station::unitsInWork() const
@@ -242,11 +281,9 @@ void Station::tick()
         case PortState::Idle:
         case PortState::Stopped: break;
         case PortState::Running:
-            if (p.runner && !p.runner->finished()) {
-                p.form->Timer1Timer();
-                if (p.runner && !p.runner->finished() && p.form->unitStage() >= TForm1::UnitStage::Writing)
-                    p.unitWritten = true;
-            } else if (p.nextJobIn && --*p.nextJobIn <= 0) {
+            if (p.job && !p.job->finished())
+                p.job->tick();
+            else if (p.nextJobIn && --*p.nextJobIn <= 0) {
                 startJob(p);
             }
             break;
@@ -265,15 +302,23 @@ void Station::tick()
 
 void Station::jobEnded(Port& p)
 {
-    const JobRunner::Outcome& outcome = p.runner->outcome();
+    const JobRunner::Outcome& outcome = p.job->outcome();
     const JobEnd end = outcome.end;
     // Waiting for a unit is not a unit: only a job that met one counts.
     const bool unit = !settings.continuous || unitPassed(end) || end == JobEnd::UnitFailure ||
-                      end == JobEnd::TimedOut || p.unitWritten || p.watch->unitAnswered();
+                      end == JobEnd::TimedOut || p.watch->unitAnswered();
     if (unit) {
-        const TForm1& form = *p.form;
-        StationRow row{p.port.given,          p.port.device,           end, form.upload().BlocksSent,
-                       form.upload().BlockTotal, form.upload().UnitChecksum, outcome.seconds};
+        // A unit's time runs from its answer: the wait for it is the
+        // operator's.
+        const double unitSeconds = settings.continuous && p.watch->unitAnsweredAt()
+                                       ? seconds() - *p.watch->unitAnsweredAt()
+                                       : outcome.seconds;
+        StationRow row;
+        row.port = p.port.given;
+        row.device = p.port.device;
+        row.end = end;
+        row.seconds = unitSeconds;
+        p.job->fillRow(row);
         endRows.push_back(row);
         statuses.push_back(outcome.status);
         StationCount& count = counts.ports[p.index];
@@ -334,9 +379,9 @@ void Station::stop()
         Port& p = *port;
         if (p.state == PortState::Stopped)
             continue;
-        if (p.state == PortState::Running && p.runner && !p.runner->finished()) {
+        if (p.state == PortState::Running && p.job && !p.job->finished()) {
             if (!unitAtWork(p))
-                p.runner->interrupt();
+                p.job->interrupt();
             continue;
         }
         p.state = PortState::Stopped;
@@ -350,8 +395,8 @@ void Station::interrupt()
 {
     stop();
     for (auto& port : ports) {
-        if (port->runner && !port->runner->finished())
-            port->runner->interrupt();
+        if (port->job && !port->job->finished())
+            port->job->interrupt();
     }
 }
 
@@ -370,8 +415,8 @@ void Station::end(int exitStatus)
         return;
     status = exitStatus;
     for (auto& port : ports) {
-        if (port->form && port->form->CaptureEnabled())
-            port->form->CloseCapture();
+        if (port->job)
+            port->job->closeCapture();
     }
     counts.seconds = seconds() - startSeconds;
     if (settings.clock)

@@ -7,7 +7,9 @@
 #include "jobs/Clock.h"
 #include "jobs/TForm1.h"
 #include "jobs/UserInterface.h"
+#include "jobs/check/UnitCheck.h"
 #include "jobs/station/JobRunner.h"
+#include "jobs/station/PortJob.h"
 #include "jobs/station/StationPorts.h"
 #include "jobs/station/StationReport.h"
 
@@ -24,9 +26,10 @@ public:
     // Where the jobs of port (null: the preparation of the file) tell the
     // user what went wrong; lives as long as the job.
     virtual std::unique_ptr<UserInterface> makeUi(const StationPort* port, const std::string& file) = 0;
-    // Watches a job of port (null: the preparation): told of its events
-    // before the station acts on them. Null: nobody watches.
-    virtual std::unique_ptr<JobRunner::View> watchJob(const StationPort* port, const TForm1& form) = 0;
+    // Watches a job of port (null: the preparation), on form (null for a
+    // check): told of its events before the station acts on them. Null:
+    // nobody watches.
+    virtual std::unique_ptr<JobRunner::View> watchJob(const StationPort* port, const TForm1* form) = 0;
     // Once, when the first unit waits for its jumpers; ready is called when
     // the user is ready.
     virtual void askToProceed(std::function<void()> ready) { ready(); }
@@ -54,7 +57,12 @@ public:
         std::function<bool(const std::string& device)> devicePresent;
         // The summary's times; may be null.
         Clock* clock = nullptr;
-        // The summary of a continuous run is appended here (none when empty).
+        // Every port checks what its unit holds instead of running the job:
+        // makes the check. The job's file, when there is one, is prepared
+        // for its checksum.
+        std::function<std::unique_ptr<UnitCheck>(const UnitCheck::Settings&)> makeCheck;
+        // The summary of a continuous run, and each check, are appended
+        // here (none when empty).
         std::string logPath;
         std::string version;
     };
@@ -105,6 +113,7 @@ public:
 private:
     struct Port;
     class Watch;
+    void preparationEnded(int status);
     void startPorts();
     void startJob(Port& port);
     void jobEnded(Port& port);
@@ -120,6 +129,8 @@ private:
     StationFrontEnd& frontEnd;
     std::function<void(int)> done;
     std::string portFile;
+    // What a check compares the unit with.
+    UnitCheck::Settings checkFile;
     bool stopping = false;
     bool asked = false;
     bool ready = false;

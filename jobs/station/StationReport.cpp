@@ -47,13 +47,15 @@ std::string oneDecimal(double value)
 
 } // namespace
 
-std::string stationTable(const std::vector<StationRow>& rows)
+std::string stationTable(const std::vector<StationRow>& rows, bool checks)
 {
-    std::vector<std::vector<std::string>> cells{{"Port", "Device", "Result", "Records", "Unit checksum", "Time"}};
+    std::vector<std::vector<std::string>> cells{
+        {"Port", "Device", "Result", checks ? "Version" : "Records", "Unit checksum", "Time"}};
     for (const StationRow& r : rows) {
-        cells.push_back({r.port, r.device, JobEndText(r.end),
-                         std::to_string(r.recordsSent) + "/" + std::to_string(r.records),
-                         r.unitChecksum.empty() ? "-" : r.unitChecksum, minutesAndSeconds(r.seconds)});
+        const std::string done = checks ? (r.softwareVersion.empty() ? "-" : r.softwareVersion)
+                                        : std::to_string(r.recordsSent) + "/" + std::to_string(r.records);
+        cells.push_back({r.port, r.device, JobEndText(r.end), done, r.unitChecksum.empty() ? "-" : r.unitChecksum,
+                         minutesAndSeconds(r.seconds)});
     }
     return alignedTable(cells);
 }

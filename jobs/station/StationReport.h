@@ -15,12 +15,16 @@ struct StationRow {
     int records = 0;
     std::string unitChecksum;
     double seconds = 0;
+    // What a check found; empty for other jobs.
+    std::string softwareVersion;
 };
 
 // "mm:ss", rounded to the second.
 std::string minutesAndSeconds(double seconds);
 
-std::string stationTable(const std::vector<StationRow>& rows);
+// checks: the rows are checks, with the unit's version in place of the
+// records sent.
+std::string stationTable(const std::vector<StationRow>& rows, bool checks = false);
 
 // 130 when interrupted; 0 only when every job ended 0; 2 when every failure
 // was a port or file error (no unit was let down by its firmware); else 1.

@@ -134,6 +134,7 @@ void TForm1::Step45()
 {
     exchangeState.WaitText = "waiting for response";
     if (exchangeState.RxText.find("READY") != std::string::npos) {
+        unitAnswered();
         setTextShown(TextScreen::Upload, TextRole::Advice, true);
         jobState.SeqState = 54;
         return;

@@ -22,8 +22,35 @@ TEST(CliOptions, ReadsCommandsAndOptions)
     o = parseCliOptions({"upload", "--log", "/var/log/bench.jsonl", "fw.h86"});
     EXPECT_EQ(o.error, "");
     EXPECT_EQ(*o.log, "/var/log/bench.jsonl");
-    EXPECT_EQ(parseCliOptions({"convert", "--log", "x", "fw.h86"}).error, "--log goes with upload or factory");
+    EXPECT_EQ(parseCliOptions({"convert", "--log", "x", "fw.h86"}).error, "--log goes with upload, factory or check");
     EXPECT_EQ(*o.home, "/h");
+}
+
+TEST(CliOptions, CheckTakesOnePortAndAnOptionalFile)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+        std::string file;
+    };
+    const Case cases[] = {
+        {{"check"}, "", ""},
+        {{"check", "--port", "/dev/ttyUSB0", "--log", "c.jsonl", "--force", "fw.h86"}, "", "fw.h86"},
+        {{"check", "a", "b"}, "unexpected argument b", ""},
+        {{"check", "--port", "1", "--port", "2"}, "", ""},
+        {{"check", "--ports", "1-3", "fw.TUF"}, "", "fw.TUF"},
+        {{"check", "--baud", "9600"}, "--baud goes with upload", ""},
+        {{"check", "--fast"}, "--fast goes with upload or factory", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const CliOptions o = parseCliOptions(c.args);
+        EXPECT_EQ(o.error, c.error);
+        if (c.error.empty()) {
+            EXPECT_EQ(o.command, "check");
+            EXPECT_EQ(o.file, c.file);
+        }
+    }
 }
 
 TEST(CliOptions, RefusesWordsThatAreOff)

@@ -202,6 +202,51 @@ TEST_F(CliPtyTest, ThreeUnitsInOneRunAndOneVanishes)
         EXPECT_NE(dir.read(capture).find("[in]READY"), std::string::npos) << capture;
 }
 
+// Unit after unit on two ports: a unit switched off and on again is the
+// next unit; a port whose unit vanished picks up when it comes back.
+TEST_F(CliPtyTest, ContinuousRunTakesUnitAfterUnitUntilCtrlC)
+{
+    auto first = startUnit({"--erase-ms", "100"}, "unitA");
+    auto second = startUnit({"--erase-ms", "100", "--vanish-after", "4"}, "unitB");
+    writeFirmware("fw.h86", 12);
+    ChildProcess::Options options;
+    options.separateErrors = true;
+    ChildProcess job({CLI_PATH, "upload", "--continuous", "--fast", "--home", dir.path(), "--log",
+                      dir.file("bench.jsonl"), "--port", dir.file("unitA"), "--port", dir.file("unitB"),
+                      dir.file("fw.h86")},
+                     options);
+    ASSERT_TRUE(job.waitForOutput("[unitA] Software Upload complete", 30'000)) << job.text() << job.errors();
+    ASSERT_TRUE(job.waitForOutput("[unitB] Waiting for " + dir.file("unitB") + " to come back", 30'000))
+        << job.text() << job.errors();
+    // The first unit is switched off and on: it is the next unit.
+    first->signal(SIGUSR1);
+    // The vanished unit's device comes back with a unit on it.
+    second.reset();
+    auto again = startUnit({"--erase-ms", "100"}, "unitB");
+    const auto units = [&] {
+        const std::string log = dir.read("bench.jsonl");
+        return std::count(log.begin(), log.end(), '\n');
+    };
+    for (int i = 0; i < 300 && units() < 4; ++i)
+        job.waitForOutput("never printed", 100);
+    ASSERT_EQ(units(), 4) << dir.read("bench.jsonl") << job.text() << job.errors();
+    job.signal(SIGINT);
+    // The vanished unit failed; the others passed.
+    EXPECT_EQ(job.wait(10'000), 1) << job.text() << job.errors();
+    const std::string& text = job.text();
+    const auto summary = text.find("\nPort ", text.find("\nPort ") + 1);
+    ASSERT_NE(summary, std::string::npos) << text;
+    EXPECT_NE(text.find(dir.file("unitA") + "  " + dir.file("unitA") + "  2       0", summary), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(dir.file("unitB") + "  " + dir.file("unitB") + "  1       1", summary), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Units per hour: ", summary), std::string::npos) << text;
+    const std::string log = dir.read("bench.jsonl");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5) << log;
+    EXPECT_NE(log.find("\"kind\":\"station\""), std::string::npos) << log;
+    EXPECT_NE(log.find("\"passed\":3,\"failed\":1"), std::string::npos) << log;
+}
+
 TEST_F(CliPtyTest, ConvertSurvivesAReaderThatGoesAway)
 {
     writeFirmware("fw.h86", 20);
@@ -281,6 +326,28 @@ TEST_F(CliPtyTest, DamagedFileIsRefusedUnlessForced)
     }
 }
 
+// A unit's link and the pseudo-terminal it leads to are one unit: two jobs
+// there would talk over each other, so nothing starts.
+TEST_F(CliPtyTest, ALinkAndItsTargetAreRefusedAsTwoPorts)
+{
+    auto unit = startUnit({});
+    writeFirmware("fw.h86", 2);
+    const std::string target = std::filesystem::canonical(dir.file("unit")).string();
+    for (const std::string command : {"upload", "check"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args{command, "--home", dir.path(), "--port", dir.file("unit"), "--port", target};
+        if (command == "upload")
+            args.push_back(dir.file("fw.h86"));
+        auto job = cli(args);
+        EXPECT_EQ(job->wait(10'000), 2) << job->text();
+        EXPECT_NE(job->text().find("ports " + dir.file("unit") + " and " + target + " are the same device"),
+                  std::string::npos)
+            << job->text();
+        EXPECT_FALSE(std::filesystem::exists(dir.file("uploads.jsonl")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("fw.TUF")));
+    }
+}
+
 TEST_F(CliPtyTest, MissingPortAndUsageErrorsExitWithTwo)
 {
     writeFirmware("fw.h86", 1);
@@ -292,6 +359,63 @@ TEST_F(CliPtyTest, MissingPortAndUsageErrorsExitWithTwo)
     EXPECT_NE(noFile->text().find("missing.h86"), std::string::npos);
     auto usage = cli({"upload"});
     EXPECT_EQ(usage->wait(10'000), 2);
+}
+
+TEST_F(CliPtyTest, CheckTellsWhatTheUnitHolds)
+{
+    writeFirmware("fw.h86", 6);
+    ASSERT_EQ(cli({"convert", "--home", dir.path(), dir.file("fw.h86")})->wait(60'000), 0);
+    const std::string records = dir.read("fw.TUF");
+    const std::string trailer = records.substr(records.size() - 4);
+    struct Case {
+        const char* name;
+        std::vector<std::string> unit;
+        int status;
+        std::string said;
+        std::string result;
+    };
+    for (const Case& c :
+         {Case{"matching", {"--application", "--flash", dir.file("fw.TUF")}, 0, "Checksums match", "verified"},
+          Case{"different", {"--application"}, 1, "Checksums different", "unit failure"},
+          Case{"silent", {"--application", "--silent"}, 1, "Timed out waiting for SWR=", "time-out"},
+          Case{"in its boot block", {}, 1, "Timed out waiting for SWR=", "time-out"}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir.file("check.jsonl"));
+        auto unit = startUnit(c.unit);
+        auto check = cli({"check", "--home", dir.path(), "--port", dir.file("unit"), "--log", dir.file("check.jsonl"),
+                          dir.file("fw.h86")});
+        EXPECT_EQ(check->wait(30'000), c.status) << check->text();
+        EXPECT_NE(check->text().find("File checksum: " + trailer), std::string::npos) << check->text();
+        EXPECT_NE(check->text().find(c.said), std::string::npos) << check->text();
+        const std::string log = dir.read("check.jsonl");
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("\"kind\":\"check\""), std::string::npos) << log;
+        EXPECT_NE(log.find("\"result\":\"" + c.result + "\""), std::string::npos) << log;
+        unit->signal(SIGINT);
+        EXPECT_EQ(unit->wait(5000), 0);
+        // Nothing went to the unit but the queries.
+        EXPECT_NE(unit->text().find("\"recordsAccepted\": 0"), std::string::npos) << unit->text();
+    }
+}
+
+TEST_F(CliPtyTest, CheckWithoutAFilePrintsTheUnitsAnswers)
+{
+    auto unit = startUnit({"--application"});
+    auto check = cli({"check", "--home", dir.path(), "--port", dir.file("unit")});
+    EXPECT_EQ(check->wait(30'000), 0) << check->text();
+    EXPECT_NE(check->text().find("Software version: 1.01"), std::string::npos) << check->text();
+    EXPECT_NE(check->text().find("Unit checksum: 0000"), std::string::npos) << check->text();
+    EXPECT_NE(dir.read("uploads.jsonl").find("\"kind\":\"check\""), std::string::npos);
+}
+
+TEST_F(CliPtyTest, CheckEndsOnCtrlC)
+{
+    auto unit = startUnit({"--application", "--silent"});
+    auto check = cli({"check", "--home", dir.path(), "--port", dir.file("unit")});
+    ASSERT_TRUE(check->waitForOutput("Querying unit software version", 10'000)) << check->text();
+    check->signal(SIGINT);
+    EXPECT_EQ(check->wait(10'000), 130) << check->text();
+    EXPECT_NE(check->text().find("Interrupted"), std::string::npos) << check->text();
 }
 
 } // namespace

@@ -30,11 +30,11 @@ check()
     done
 }
 
-check "flashupload-cli " "ports convert upload factory" "--port"
+check "flashupload-cli " "ports convert upload factory check" "--port"
 check "flashupload-cli up" "upload" "ports convert factory"
 check "flashupload-cli --" "--port --ports --baud --capture --fast --log --json --conversion-image --yes --home --help --version" ""
-check "flashupload-cli upload --" "--port --ports --baud --capture --fast --log --home" "--json --yes --conversion-image"
-check "flashupload-cli factory --" "--conversion-image --yes --port --ports" "--baud --json"
+check "flashupload-cli upload --" "--port --ports --baud --capture --fast --continuous --log --home" "--json --yes --conversion-image"
+check "flashupload-cli factory --" "--conversion-image --yes --port --ports --continuous" "--baud --json"
 check "flashupload-cli ports --" "--json --home" "--port --baud"
 check "flashupload-cli --baud " "38400 57600" "9600"
 check "flashupload-cli upload --baud=" "38400 57600" ""
@@ -48,6 +48,11 @@ check "flashupload-cli --home $scratch/" "$scratch/sub" "$scratch/a.tuf"
 check "flashupload-cli --port 2 upload $scratch/a" "$scratch/a.tuf" ""
 check "flashupload-cli upload $scratch/a.tuf $scratch/" "" "$scratch/a.tuf"
 check "flashupload-cli ports $scratch/" "" "$scratch/a.tuf"
+check "flashupload-cli ch" "check" "convert"
+check "flashupload-cli check --" "--port --ports --force --log --home" "--baud --capture --fast --continuous --yes --json"
+check "flashupload-cli check --port " "1 9" "check"
+check "flashupload-cli check $scratch/" "$scratch/a.tuf $scratch/b.H86 $scratch/d.bin $scratch/sub" "$scratch/notes.txt"
+check "flashupload-cli check $scratch/a.tuf $scratch/" "" "$scratch/a.tuf"
 
 ((failures == 0)) || exit 1
 echo "all completions as expected"

@@ -92,6 +92,12 @@ TEST(UnitsimOptions, OptionsSetTheUnit)
              EXPECT_TRUE(o.quiet);
              EXPECT_EQ(o.readyFile, "r");
          }},
+        {"application",
+         {"--link", "u", "--application"},
+         [](const sim::UnitsimOptions& o) {
+             EXPECT_TRUE(o.unit.runsApplication);
+             EXPECT_TRUE(o.unit.flashRecords.empty());
+         }},
         {"help needs no link", {"--help"}, [](const sim::UnitsimOptions& o) { EXPECT_TRUE(o.help); }},
         {"version needs no link", {"--version"}, [](const sim::UnitsimOptions& o) { EXPECT_TRUE(o.version); }},
     };
@@ -124,6 +130,7 @@ TEST(UnitsimOptions, UnusableCommandLinesNameTheFault)
         {{"--link", "u", "--loader2", std::string(343, 'A') + "Z"}, {"--loader2", "344 hexadecimal digits"}},
         {{"--link", "u", "--frobnicate"}, {"unknown option '--frobnicate'"}},
         {{"--link", "u", "--jumpers=yes"}, {"--jumpers takes no value", "'yes'"}},
+        {{"--link", "u", "--flash", "/nonexistent/fw.TUF"}, {"--flash /nonexistent/fw.TUF: cannot be read"}},
     };
     for (const BadCase& c : cases) {
         std::string line;

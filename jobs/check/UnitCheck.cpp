@@ -1,0 +1,284 @@
+#include "jobs/check/UnitCheck.h"
+
+#include "common/ShortText.h"
+#include "firmware/FileHandle.h"
+#include "jobs/JobLog.h"
+#include "jobs/check/CheckLimits.h"
+#include "jobs/ports/PortFailure.h"
+#include "jobs/ports/PortLimits.h"
+#include "serial/PortMap.h"
+
+#include <cctype>
+
+namespace {
+
+// As much of the received text as the upload's reply waits look at after
+// the expected word.
+constexpr std::size_t ReplyWindow = 125;
+
+bool isHexText(const std::string& text)
+{
+    if (text.empty())
+        return false;
+    for (unsigned char c : text) {
+        if (!std::isxdigit(c))
+            return false;
+    }
+    return true;
+}
+
+// What follows key in line, up to the line's end.
+std::string valueAfter(const std::string& line, const std::string& key)
+{
+    const std::size_t at = line.find(key);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t from = at + key.size();
+    return line.substr(from, line.find_first_of("\r\n", from) - from);
+}
+
+} // namespace
+
+UnitCheck::UnitCheck(Clock& clock, std::unique_ptr<serial::SerialBackend> backend, TSerial::DeviceResolver ports,
+                     Settings settings)
+    : clock(clock), settings(std::move(settings)),
+      serial(std::move(backend), std::move(ports), [this](const std::string& text) {
+          observers.tell([&](JobObserver& o) { o.jobNotice(text); });
+      })
+{
+    serial.setDataBits(d8bit);
+    serial.setCheckParity(false);
+    serial.NotifyErrors = neEvent;
+    serial.OnRxData = [this](TSerial& sender) { readReceived(sender); };
+}
+
+UnitCheck::~UnitCheck() = default;
+
+void UnitCheck::start()
+{
+    if (state != State::Idle)
+        return;
+    const std::string& port = settings.port;
+    if (!serial::isPortNumberText(port) && !serial::isDevicePathText(port)) {
+        finish(JobEnd::PortError,
+               "Port \"" + port + "\" is not valid: choose a port number from 1 to 9 or type a device path");
+        return;
+    }
+    // A unit must not go unrecorded: a log that cannot take the line stops
+    // the check before the unit is asked.
+    if (!settings.logPath.empty()) {
+        try {
+            firmware::CheckAppendable(settings.logPath);
+        } catch (const std::exception& e) {
+            finish(JobEnd::FileError, e.what());
+            return;
+        }
+    }
+    logged = !settings.logPath.empty();
+    startIso = clock.isoTimestamp();
+    startSeconds = clock.timeOfDay();
+    if (serial::isDevicePathText(port)) {
+        serial.setDevicePath(port);
+    } else {
+        serial.setDevicePath("");
+        serial.setPort(std::stoi(port));
+    }
+    serial.setBaudrate(check::QueryBaud);
+    say(TextRole::Status, "Opening Com Port...");
+    state = State::Opening;
+    waitTicks = 0;
+    serial.setActive(true);
+    if (serial.Active())
+        portOpened();
+}
+
+void UnitCheck::tick()
+{
+    if (!running())
+        return;
+    serial.pollNotifications();
+    if (state == State::Opening) {
+        if (serial.Active()) {
+            portOpened();
+        } else if (++waitTicks >= ports::PortOpenTickLimit) {
+            finish(JobEnd::PortError, portFailureText(serial, "Port did not open on Com " + settings.port + " at " +
+                                                                  std::to_string(check::QueryBaud) + " baud"));
+        }
+        return;
+    }
+    if (!serial.Active()) {
+        const std::string message = portLostText(serial);
+        say(TextRole::Progress, message);
+        finish(JobEnd::PortLost, message);
+        return;
+    }
+    if (state == State::AskingVersion)
+        tickVersion();
+    else if (state == State::AskingChecksum)
+        tickChecksum();
+}
+
+void UnitCheck::interrupt()
+{
+    if (!running())
+        return;
+    finish(JobEnd::Interrupted, "Interrupted");
+}
+
+void UnitCheck::readReceived(TSerial& sender)
+{
+    std::string text;
+    if (sender.ReadText(text, 255) > 0)
+        appendShort(received, text);
+}
+
+void UnitCheck::portOpened()
+{
+    serial.FlushRx();
+    serial.FlushTx();
+    received.clear();
+    say(TextRole::Status, "Port is open on Com " + settings.port + " at " + std::to_string(serial.Baudrate()) + " baud");
+    say(TextRole::Progress, "Querying unit software version ...");
+    tries = 0;
+    askVersion();
+}
+
+void UnitCheck::askVersion()
+{
+    ++tries;
+    send("<0000/SWR?\r");
+    state = State::AskingVersion;
+}
+
+void UnitCheck::askChecksum()
+{
+    say(TextRole::Progress, "Querying unit memory checksum ...");
+    send("<0000/FCS?\r");
+    state = State::AskingChecksum;
+}
+
+void UnitCheck::send(const std::string& command)
+{
+    received.clear();
+    serial.writeBytes(reinterpret_cast<const uint8_t*>(command.data()), command.size());
+    waitTicks = 0;
+}
+
+void UnitCheck::tickVersion()
+{
+    ++waitTicks;
+    const std::string line = takeLine("SWR=");
+    if (!line.empty()) {
+        version = valueAfter(line, "SWR=");
+        say(TextRole::Result, "Software version: " + version);
+        askChecksum();
+        return;
+    }
+    if (waitTicks < check::VersionWaitTicks)
+        return;
+    if (tries >= check::VersionTries) {
+        const std::string message = "Timed out waiting for SWR=";
+        say(TextRole::Progress, message);
+        finish(JobEnd::TimedOut, message);
+        return;
+    }
+    askVersion();
+}
+
+void UnitCheck::tickChecksum()
+{
+    ++waitTicks;
+    const std::string line = takeLine("FCS");
+    if (line.empty()) {
+        if (waitTicks >= check::ChecksumWaitTicks) {
+            const std::string message = "Timed out waiting for FCS";
+            say(TextRole::Progress, message);
+            finish(JobEnd::TimedOut, message);
+        }
+        return;
+    }
+    // Nothing but the four digits after "Main:" is the unit's checksum: a
+    // reply cut short must not pass for one.
+    const std::string main = valueAfter(line, "Main:").substr(0, 4);
+    if (main.size() != 4 || !isHexText(main)) {
+        const std::string message = "The unit's checksum reply holds no checksum: " + OneLine(line);
+        say(TextRole::Progress, message);
+        finish(JobEnd::UnitFailure, message);
+        return;
+    }
+    checksum = main;
+    say(TextRole::Status, "Unit checksum: " + checksum);
+    if (settings.fileChecksum.empty()) {
+        finish(JobEnd::Done, "Software version " + version + ", unit checksum " + checksum);
+        return;
+    }
+    say(TextRole::Detail, "File checksum: " + settings.fileChecksum);
+    // Exact, as the upload compares: the unit writes upper-case digits.
+    if (checksum == settings.fileChecksum) {
+        say(TextRole::Result, "Checksums match");
+        finish(JobEnd::Verified, "Checksums match");
+    } else {
+        say(TextRole::Result, "Checksums different");
+        finish(JobEnd::UnitFailure, "Checksums different");
+    }
+}
+
+std::string UnitCheck::takeLine(const std::string& expected)
+{
+    const std::size_t at = received.find(expected);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t end = received.substr(at, ReplyWindow).find('\n');
+    if (end == std::string::npos)
+        return {};
+    const std::size_t terminatorAt = at + end;
+    std::string line = received.substr(0, terminatorAt + 1);
+    received = received.substr(terminatorAt + 1, ReplyWindow);
+    return line;
+}
+
+void UnitCheck::say(TextRole role, const std::string& text)
+{
+    const JobText line{TextScreen::Upload, role, JobText::Change::Set, text, true};
+    observers.tell([&](JobObserver& o) { o.jobText(line); });
+}
+
+void UnitCheck::finish(JobEnd kind, const std::string& message)
+{
+    state = State::Ended;
+    serial.setActive(false);
+    if (logged) {
+        logged = false;
+        writeLog(kind, message);
+    }
+    const JobResult result{kind, message, false};
+    observers.tell([&](JobObserver& o) { o.jobEnded(result); });
+}
+
+void UnitCheck::writeLog(JobEnd kind, const std::string& message)
+{
+    JobLogEntry entry;
+    entry.start = startIso;
+    entry.end = clock.isoTimestamp();
+    entry.kind = "check";
+    entry.port = settings.port;
+    entry.device = serial.deviceName();
+    entry.usbSerial = serial::PortMap::details(entry.device).serialNumber;
+    entry.file = settings.file;
+    entry.fileChecksum = settings.fileChecksum;
+    entry.records = settings.records;
+    entry.warnings = settings.warnings;
+    entry.forced = settings.forced;
+    entry.unitChecksum = checksum;
+    entry.result = kind;
+    entry.message = message;
+    const double seconds = clock.timeOfDay() - startSeconds;
+    entry.durationSeconds = seconds < 0 ? seconds + 86400 : seconds; // past midnight
+    entry.version = settings.version;
+    try {
+        firmware::AppendWhole(settings.logPath, JobLogLine(entry));
+    } catch (const std::exception& e) {
+        // The check's own end still reaches its front end.
+        observers.tell([&](JobObserver& o) { o.jobNotice(e.what()); });
+    }
+}

@@ -1,0 +1,84 @@
+#pragma once
+// Asks a running unit which firmware it holds: its software version and
+// memory checksum, by the upload's closing queries, and compares the
+// checksum with a prepared file's. One object per check; the sequencer's
+// tick drives it.
+
+#include "jobs/Clock.h"
+#include "jobs/JobEvents.h"
+#include "jobs/JobObservers.h"
+#include "serial/TSerial.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class UnitCheck {
+public:
+    struct Settings {
+        std::string port; // a port number 1 to 9 or a device path
+        // The prepared file's trailer; empty: the unit's answers only.
+        std::string fileChecksum;
+        std::string file; // for the log
+        int records = 0;
+        // What the file's conversion warned of, and whether it was forced.
+        std::vector<std::string> warnings;
+        bool forced = false;
+        // Every check appends a line here (none when empty).
+        std::string logPath;
+        std::string version;
+    };
+
+    UnitCheck(Clock& clock, std::unique_ptr<serial::SerialBackend> backend, TSerial::DeviceResolver ports,
+              Settings settings);
+    ~UnitCheck();
+    UnitCheck(const UnitCheck&) = delete;
+    UnitCheck& operator=(const UnitCheck&) = delete;
+
+    [[nodiscard]] JobObservers::Subscription subscribe(JobObserver& observer) { return observers.subscribe(observer); }
+
+    void start();
+    // One tick of SequencerTick.
+    void tick();
+    // Ends a running check from outside; the port is closed.
+    void interrupt();
+
+    bool running() const { return state != State::Idle && state != State::Ended; }
+    bool ended() const { return state == State::Ended; }
+    // What the unit answered; empty until it has.
+    const std::string& softwareVersion() const { return version; }
+    const std::string& unitChecksum() const { return checksum; }
+    const TSerial& port() const { return serial; }
+
+private:
+    enum class State { Idle, Opening, AskingVersion, AskingChecksum, Ended };
+
+    void readReceived(TSerial& sender);
+    void portOpened();
+    void askVersion();
+    void askChecksum();
+    void tickVersion();
+    void tickChecksum();
+    // The line up to the terminator that holds expected, taken out of the
+    // received text; empty while none has come whole.
+    std::string takeLine(const std::string& expected);
+    void send(const std::string& command);
+    void say(TextRole role, const std::string& text);
+    void finish(JobEnd kind, const std::string& message);
+    void writeLog(JobEnd kind, const std::string& message);
+
+    Clock& clock;
+    Settings settings;
+    // Before the port, whose error reports go to them.
+    JobObservers observers;
+    TSerial serial;
+    State state = State::Idle;
+    std::string received;
+    int waitTicks = 0;
+    int tries = 0;
+    std::string version;
+    std::string checksum;
+    std::string startIso;
+    double startSeconds = 0;
+    bool logged = false;
+};

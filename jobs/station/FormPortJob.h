@@ -1,0 +1,35 @@
+#pragma once
+// An upload or factory job at a station's port: its own job object, run as
+// a user would run it.
+
+#include "jobs/UserInterface.h"
+#include "jobs/station/PortJob.h"
+
+#include <memory>
+
+class FormPortJob : public PortJob {
+public:
+    // view hears the job's events; done is told when it has ended.
+    FormPortJob(std::unique_ptr<UserInterface> ui, std::unique_ptr<TForm1> form, const JobRunner::Settings& settings,
+                JobRunner::View* view, std::function<void(int)> done, JobRunner::Asker askToProceed);
+    ~FormPortJob() override;
+
+    void start() override { runner->start(); }
+    void tick() override;
+    bool finished() const override { return runner->finished(); }
+    void interrupt() override { runner->interrupt(); }
+    const JobRunner::Outcome& outcome() const override { return runner->outcome(); }
+    bool writingUnit() const override;
+    void fillRow(StationRow& row) const override;
+    void closeCapture() override;
+    TForm1* form() override { return jobObject.get(); }
+
+private:
+    // In this order: the runner goes before its form, the form before the
+    // interface it reports to.
+    std::unique_ptr<UserInterface> ui;
+    std::unique_ptr<TForm1> jobObject;
+    std::unique_ptr<JobRunner> runner;
+    // The job has begun to write its unit.
+    bool unitWritten = false;
+};

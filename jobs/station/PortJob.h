@@ -1,0 +1,24 @@
+#pragma once
+// One job at a port of a station, whatever its kind: it runs on the
+// station's tick and tells the station when it has ended.
+
+#include "jobs/station/JobRunner.h"
+#include "jobs/station/StationReport.h"
+
+class PortJob {
+public:
+    virtual ~PortJob() = default;
+    virtual void start() = 0;
+    // One tick (SequencerTick).
+    virtual void tick() = 0;
+    virtual bool finished() const = 0;
+    virtual void interrupt() = 0;
+    virtual const JobRunner::Outcome& outcome() const = 0;
+    // The unit is being written: stopping now may leave it half written.
+    virtual bool writingUnit() const = 0;
+    // What the job did with its unit, for the end table.
+    virtual void fillRow(StationRow& row) const = 0;
+    virtual void closeCapture() {}
+    // The job object behind an upload or factory job; null for others.
+    virtual TForm1* form() { return nullptr; }
+};

@@ -1,0 +1,418 @@
+// Unit after unit on several ports, in virtual time: each port's next job
+// starts when one ends and waits for the next unit; a port whose device went
+// away waits for it to come back.
+
+#include "jobs/station/Station.h"
+#include "tests/support/BenchPort.h"
+#include "tests/support/UnitFixture.h"
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+// What the station told its front end.
+class RecordingFrontEnd : public StationFrontEnd {
+public:
+    std::vector<std::string> errors;
+    std::vector<std::pair<std::size_t, StationRow>> units;
+    std::vector<std::size_t> waits;
+    std::vector<std::pair<std::size_t, std::string>> stops;
+    int asked = 0;
+    std::optional<int> ended;
+    std::function<void(std::size_t, const StationRow&)> onUnit;
+
+    class Ui : public UserInterface {
+    public:
+        Ui(std::vector<std::string>& errors, std::string file) : errors(errors), file(std::move(file)) {}
+        void showError(const std::string& message) override { errors.push_back(message); }
+        void showHelp(int) override {}
+        std::optional<ChosenFile> chooseFile(const std::string&) override { return ChosenFile{file, {}}; }
+        void closeMainWindow() override {}
+
+    private:
+        std::vector<std::string>& errors;
+        std::string file;
+    };
+
+    std::unique_ptr<UserInterface> makeUi(const StationPort*, const std::string& file) override
+    {
+        return std::make_unique<Ui>(errors, file);
+    }
+    std::unique_ptr<JobRunner::View> watchJob(const StationPort*, const TForm1*) override { return nullptr; }
+    void askToProceed(std::function<void()> ready) override
+    {
+        ++asked;
+        ready();
+    }
+    void portWaiting(std::size_t port) override { waits.push_back(port); }
+    void portStopped(std::size_t port, const std::string& reason) override { stops.emplace_back(port, reason); }
+    void unitEnded(std::size_t port, const StationRow& row) override
+    {
+        units.emplace_back(port, row);
+        if (onUnit)
+            onUnit(port, row);
+    }
+    void stationEnded(int status) override { ended = status; }
+};
+
+class ContinuousStationTest : public UnitFixture {
+protected:
+    std::map<std::string, BenchPort> bench; // by device
+    RecordingFrontEnd frontEnd;
+    std::unique_ptr<Station> station;
+    int64_t nowUs = 0;
+    bool capture = false;
+    // Things the test does at a later tick.
+    std::multimap<int64_t, std::function<void()>> later;
+
+    static std::string deviceOf(int n) { return "/dev/sim" + std::to_string(n); }
+
+    void makeStation(JobRunner::Kind kind, const std::string& file, int portCount, bool continuous = true)
+    {
+        std::vector<std::string> given;
+        for (int i = 1; i <= portCount; ++i)
+            given.push_back(std::to_string(i));
+        std::string error;
+        std::vector<StationPort> ports = resolveStationPorts(given, deviceOf, error);
+        ASSERT_EQ(error, "");
+        Station::Settings settings;
+        settings.job.kind = kind;
+        settings.job.file = file;
+        settings.job.fast = true;
+        settings.job.capture = capture;
+        settings.job.seconds = [this] { return static_cast<double>(nowUs) / 1e6; };
+        settings.continuous = continuous;
+        settings.devicePresent = [this](const std::string& device) { return bench[device].present; };
+        settings.clock = &clock;
+        settings.logPath = home.file("uploads.jsonl");
+        settings.version = "1.0";
+        auto makeForm = [this](UserInterface& portUi, const std::string& device) {
+            std::unique_ptr<serial::SerialBackend> backend;
+            if (device.empty())
+                backend = std::make_unique<sim::VirtualLink>(sim::UnitConfig{});
+            else
+                backend = std::make_unique<BenchCable>(bench[device]);
+            auto made = std::make_unique<TForm1>(portUi, clock, std::move(backend), home.path(), deviceOf);
+            made->setJobLog(home.file("uploads.jsonl"), "1.0");
+            made->FormActivate();
+            return made;
+        };
+        station = std::make_unique<Station>(settings, std::move(ports), makeForm, frontEnd, nullptr);
+    }
+
+    void tickAll()
+    {
+        nowUs += SequencerTickUs;
+        clock.now += SequencerTickSeconds;
+        for (auto& [device, port] : bench)
+            port.advance(SequencerTickUs);
+        while (!later.empty() && later.begin()->first <= nowUs) {
+            auto action = std::move(later.begin()->second);
+            later.erase(later.begin());
+            action();
+        }
+        station->tick();
+    }
+    void runUntil(const std::function<bool()>& done, int maxTicks = 400'000)
+    {
+        for (int i = 0; i < maxTicks && !done(); ++i)
+            tickAll();
+        ASSERT_TRUE(done()) << "still running after " << maxTicks << " ticks";
+    }
+    void after(double seconds, std::function<void()> action)
+    {
+        later.emplace(nowUs + static_cast<int64_t>(seconds * 1e6), std::move(action));
+    }
+
+    std::vector<std::string> logLines() const
+    {
+        std::istringstream in(home.read("uploads.jsonl"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    std::vector<JobEnd> endsOf(std::size_t port) const
+    {
+        std::vector<JobEnd> ends;
+        for (const auto& [p, row] : frontEnd.units)
+            if (p == port)
+                ends.push_back(row.end);
+        return ends;
+    }
+};
+
+TEST_F(ContinuousStationTest, EveryUnitIsCountedAndLoggedWithItsOwnValues)
+{
+    const std::string file = makeRecordFile("fw", 2000);
+    sim::UnitConfig good;
+    sim::UnitConfig failing;
+    failing.failAtRequest = 300;
+    sim::UnitConfig vanishing;
+    vanishing.vanishAfterRecords = 250;
+    // The units each port sees, in turn; the first are there at the start.
+    std::map<std::size_t, std::vector<sim::UnitConfig>> plan{
+        {0, {good, good, good}}, {1, {good, failing, good}}, {2, {vanishing, good, good}}};
+    std::map<std::size_t, std::size_t> next;
+    for (auto& [port, units] : plan) {
+        bench[deviceOf(static_cast<int>(port) + 1)].plugIn(units[0], 0);
+        next[port] = 1;
+    }
+    // The operator swaps a finished unit for the next in three seconds (on
+    // the first port switches the same one off and on); a vanished device
+    // comes back with its next unit after ten.
+    std::vector<sim::VirtualLink*> verifiedUnits;
+    frontEnd.onUnit = [&](std::size_t port, const StationRow& row) {
+        BenchPort& bp = bench[deviceOf(static_cast<int>(port) + 1)];
+        if (row.end == JobEnd::Verified)
+            verifiedUnits.push_back(&bp.current());
+        if (next[port] >= plan[port].size())
+            return;
+        const sim::UnitConfig config = plan[port][next[port]++];
+        if (port == 0) {
+            // The same unit, switched off and on again, is the next one.
+            after(3, [&bp] { bp.current().powerCycleUnit(); });
+        } else if (row.end == JobEnd::PortLost) {
+            bp.present = false;
+            after(10, [&bp, config, this] { bp.plugIn(config, nowUs); });
+        } else {
+            bp.plugIn(config, nowUs, 3'000'000);
+        }
+    };
+    makeStation(JobRunner::Kind::Upload, file, 3);
+    station->start();
+    runUntil([&] { return frontEnd.units.size() == 9; });
+    // Every port now waits for a unit that does not come.
+    for (int i = 0; i < 200; ++i)
+        tickAll();
+    EXPECT_EQ(station->unitsInWork(), 0);
+    station->stop();
+    ASSERT_TRUE(station->finished());
+    EXPECT_EQ(frontEnd.ended, 1);
+
+    using E = JobEnd;
+    EXPECT_EQ(endsOf(0), (std::vector<JobEnd>{E::Verified, E::Verified, E::Verified}));
+    EXPECT_EQ(endsOf(1), (std::vector<JobEnd>{E::Verified, E::UnitFailure, E::Verified}));
+    EXPECT_EQ(endsOf(2), (std::vector<JobEnd>{E::PortLost, E::Verified, E::Verified}));
+    EXPECT_EQ(frontEnd.waits, (std::vector<std::size_t>{2}));
+    for (const sim::VirtualLink* unit : verifiedUnits)
+        expectMemoryHoldsRecords(file, unit->unit().mainMemory());
+    ASSERT_EQ(verifiedUnits.size(), 7u);
+
+    const StationSummary& summary = station->summary();
+    EXPECT_EQ(summary.passed(), 7);
+    EXPECT_EQ(summary.failed(), 2);
+    EXPECT_EQ(summary.ports[1].failed, 1);
+    EXPECT_EQ(summary.ports[2].passed, 2);
+    EXPECT_GT(summary.unitsPerHour(), 0);
+    // A unit's time is its own, not the wait for it: the third unit of a
+    // port, switched on three seconds after the second ended, took as long
+    // as the first, which was there at the start.
+    const auto rowsOf0 = std::count_if(frontEnd.units.begin(), frontEnd.units.end(), [](auto& u) { return u.first == 0; });
+    ASSERT_EQ(rowsOf0, 3);
+    std::vector<double> times;
+    for (const auto& [port, row] : frontEnd.units) {
+        EXPECT_EQ(row.records, 2000);
+        if (port == 0)
+            times.push_back(row.seconds);
+    }
+    EXPECT_NEAR(times[2], times[0], 0.5);
+
+    // A line per unit, none for the waits between units, then the counts.
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), 10u) << home.read("uploads.jsonl");
+    int verifiedLines = 0;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const bool verified = lines[i].find("\"result\":\"verified\"") != std::string::npos;
+        verifiedLines += verified;
+        // A failed unit never carries the checksum of the unit before it.
+        EXPECT_EQ(lines[i].find("\"unitChecksum\":\"\"") == std::string::npos, verified) << lines[i];
+        EXPECT_NE(lines[i].find("\"records\":2000"), std::string::npos) << lines[i];
+    }
+    EXPECT_EQ(verifiedLines, 7);
+    EXPECT_NE(lines.back().find("\"kind\":\"station\""), std::string::npos) << lines.back();
+    EXPECT_NE(lines.back().find("\"passed\":7,\"failed\":2"), std::string::npos) << lines.back();
+}
+
+TEST_F(ContinuousStationTest, StopEndsWaitingPortsAtOnceAndLetsAUnitInWorkFinish)
+{
+    const std::string file = makeRecordFile("fw", 2000);
+    bench[deviceOf(1)].plugIn({}, 0);
+    // Nobody switches the second port's unit on.
+    bench[deviceOf(2)].plugIn({}, 0, 3'600'000'000);
+    makeStation(JobRunner::Kind::Upload, file, 2);
+    station->start();
+    runUntil([&] { return station->unitsInWork() == 1; });
+    for (int i = 0; i < 100; ++i)
+        tickAll();
+    station->stop();
+    EXPECT_EQ(station->portState(1), Station::PortState::Stopped);
+    EXPECT_EQ(station->portState(0), Station::PortState::Running);
+    runUntil([&] { return station->finished(); });
+    EXPECT_EQ(frontEnd.ended, 0);
+    EXPECT_EQ(endsOf(0), std::vector<JobEnd>{JobEnd::Verified});
+    EXPECT_TRUE(endsOf(1).empty());
+    expectMemoryHoldsRecords(file, bench[deviceOf(1)].current().unit().mainMemory());
+    EXPECT_EQ(logLines().size(), 2u) << home.read("uploads.jsonl");
+}
+
+TEST_F(ContinuousStationTest, InterruptEndsAUnitInWorkWith130AndCountsIt)
+{
+    makeRecordFile("fw", 2000);
+    std::filesystem::remove(home.file("fw.TUF"));
+    bench[deviceOf(1)].plugIn({}, 0);
+    bench[deviceOf(2)].plugIn({}, 0, 3'600'000'000);
+    capture = true;
+    makeStation(JobRunner::Kind::Upload, home.file("fw.BIN"), 2);
+    station->start();
+    runUntil([&] { return station->unitsInWork() == 1; });
+    station->interrupt();
+    ASSERT_TRUE(station->finished());
+    EXPECT_EQ(frontEnd.ended, 130);
+    EXPECT_EQ(endsOf(0), std::vector<JobEnd>{JobEnd::Interrupted});
+    EXPECT_EQ(station->summary().failed(), 1);
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("\"result\":\"interrupted\""), std::string::npos) << lines[0];
+    // Nothing is left half-written: the prepared file is whole, each
+    // capture ends with its last line, and no work file stays behind.
+    EXPECT_EQ(firmware::ReadRecordFile(home.file("fw.TUF")).blockTotal(), 2000);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(home.path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"fw.BIN", "fw.TUF", "uploads.jsonl", "Capture-sim1.txt",
+                                            "Capture-sim2.txt"}));
+    for (const char* name : {"Capture-sim1.txt", "Capture-sim2.txt"}) {
+        const std::string text = home.read(name);
+        ASSERT_GE(text.size(), 2u) << name;
+        EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << name;
+    }
+}
+
+// A port whose device is there but does not open will not open by waiting:
+// it stops with the reason instead of trying for ever.
+TEST_F(ContinuousStationTest, APortThatWillNotOpenStopsWithItsReason)
+{
+    const std::string file = makeRecordFile("fw", 100);
+    bench[deviceOf(1)].plugIn({}, 0).setOpenResult(serial::IE_OPEN);
+    makeStation(JobRunner::Kind::Upload, file, 1);
+    station->start();
+    runUntil([&] { return station->finished(); }, 10'000);
+    EXPECT_EQ(frontEnd.ended, 2);
+    ASSERT_EQ(frontEnd.stops.size(), 1u);
+    EXPECT_EQ(frontEnd.stops[0].second.rfind("Port did not open", 0), 0u) << frontEnd.stops[0].second;
+    EXPECT_TRUE(frontEnd.units.empty());
+}
+
+TEST_F(ContinuousStationTest, FactoryJobsAskForTheJumpersOnceAndWaitForEachChip)
+{
+    sim::UnitConfig jumpers;
+    jumpers.jumpersFitted = true;
+    bench[deviceOf(1)].plugIn(jumpers, 0);
+    bench[deviceOf(2)].plugIn(jumpers, 0, 20'000'000);
+    int swapped = 0;
+    frontEnd.onUnit = [&](std::size_t port, const StationRow&) {
+        if (swapped++ < 2)
+            bench[deviceOf(static_cast<int>(port) + 1)].plugIn(jumpers, nowUs, 5'000'000);
+    };
+    makeStation(JobRunner::Kind::Factory, "", 2);
+    station->start();
+    runUntil([&] { return frontEnd.units.size() == 4; });
+    station->stop();
+    ASSERT_TRUE(station->finished());
+    EXPECT_EQ(frontEnd.ended, 0);
+    EXPECT_EQ(frontEnd.asked, 1);
+    EXPECT_EQ(station->summary().passed(), 4);
+}
+
+// Several units checked at once against a file prepared once: each gets
+// its own verdict, and the run is 0 only when every unit matched.
+TEST_F(ContinuousStationTest, EveryPortChecksItsOwnUnit)
+{
+    const std::string file = makeRecordFile("fw", 2000);
+    const std::string other = makeRecordFile("other", 1000);
+    sim::UnitConfig matching;
+    matching.runsApplication = true;
+    matching.flashRecords = fileBytes(file);
+    sim::UnitConfig different = matching;
+    different.flashRecords = fileBytes(other);
+    sim::UnitConfig inBootBlock;
+    inBootBlock.flashRecords = fileBytes(file);
+    bench[deviceOf(1)].plugIn(matching, 0);
+    bench[deviceOf(2)].plugIn(different, 0);
+    bench[deviceOf(3)].plugIn(inBootBlock, 0);
+    std::string error;
+    Station::Settings settings;
+    settings.job.file = home.file("fw.BIN");
+    settings.job.seconds = [this] { return static_cast<double>(nowUs) / 1e6; };
+    settings.logPath = home.file("checks.jsonl");
+    settings.makeCheck = [this](const UnitCheck::Settings& check) {
+        const std::string device = deviceOf(std::stoi(check.port));
+        return std::make_unique<UnitCheck>(clock, std::make_unique<BenchCable>(bench[device]), deviceOf, check);
+    };
+    auto makeForm = [this](UserInterface& portUi, const std::string&) {
+        auto made = std::make_unique<TForm1>(portUi, clock, std::make_unique<sim::VirtualLink>(sim::UnitConfig{}),
+                                             home.path(), deviceOf);
+        made->FormActivate();
+        return made;
+    };
+    station = std::make_unique<Station>(settings, resolveStationPorts({"1", "2", "3"}, deviceOf, error), makeForm,
+                                        frontEnd, nullptr);
+    station->start();
+    runUntil([&] { return station->finished(); }, 10'000);
+    EXPECT_EQ(frontEnd.ended, 1);
+    EXPECT_EQ(endsOf(0), std::vector<JobEnd>{JobEnd::Verified});
+    EXPECT_EQ(endsOf(1), std::vector<JobEnd>{JobEnd::UnitFailure});
+    EXPECT_EQ(endsOf(2), std::vector<JobEnd>{JobEnd::TimedOut});
+    ASSERT_EQ(frontEnd.units.size(), 3u);
+    for (const auto& [port, row] : frontEnd.units)
+        EXPECT_EQ(row.softwareVersion, port == 2 ? "" : "1.01");
+    EXPECT_EQ(frontEnd.units[0].second.unitChecksum, firmware::ReadRecordFile(file).trailer());
+    std::istringstream log(home.read("checks.jsonl"));
+    int lines = 0;
+    for (std::string line; std::getline(log, line); ++lines)
+        EXPECT_NE(line.find("\"kind\":\"check\""), std::string::npos) << line;
+    EXPECT_EQ(lines, 3);
+    // The file was read, never sent: no unit was written.
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(bench[deviceOf(n)].current().unit().counters().recordsAccepted, 0u);
+}
+
+} // namespace
+
+// The handshake waits for a unit switched on late only when told to.
+class WaitForUnitTest : public UnitFixture {};
+
+TEST_F(WaitForUnitTest, ALateUnitGetsItsFirmwareOnlyWhenTheJobWaitsForIt)
+{
+    struct Case {
+        bool factory;
+        bool wait;
+        JobEnd end;
+    };
+    for (const Case& c : {Case{false, false, JobEnd::TimedOut}, Case{false, true, JobEnd::Verified},
+                          Case{true, false, JobEnd::TimedOut}, Case{true, true, JobEnd::Done}}) {
+        SCOPED_TRACE(std::string(c.factory ? "factory" : "upload") + (c.wait ? " waiting" : ""));
+        sim::UnitConfig config;
+        config.jumpersFitted = c.factory;
+        // Switched on three minutes after the job starts.
+        config.powerOnDelayUs = 180'000'000;
+        makeForm(config);
+        form->setFastTransfer(true);
+        form->setWaitForUnit(c.wait);
+        const std::string file = makeRecordFile("late", 2000);
+        if (c.factory) {
+            form->BtnBootClick();
+            ASSERT_TRUE(runUntilIdle(100));
+            form->BtnGoOnClick();
+        } else {
+            startUpload(file);
+        }
+        ASSERT_TRUE(runUntilIdle(400'000));
+        ASSERT_EQ(jobs.results.size(), 1u);
+        EXPECT_EQ(jobs.results[0].kind, c.end) << jobs.results[0].message;
+    }
+}
