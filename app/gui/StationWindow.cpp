@@ -498,27 +498,29 @@ void StationWindow::stopStation()
 
 bool StationWindow::mayLeaveUnits(const QString& leaving, const QString& anyway)
 {
+    // Worded as the single-unit window's Close, for the furthest stage.
     int writing = 0;
     int written = 0;
     for (std::size_t i = 0; i < current->size(); ++i) {
         const TForm1* form = current->form(i);
         if (!form || current->portState(i) != Station::PortState::Running)
             continue;
-        if (form->unitStage() == TForm1::UnitStage::Written)
-            ++written;
-        else if (form->talkingToUnit())
-            ++writing;
+        writing += form->unitStage() == TForm1::UnitStage::Writing;
+        written += form->unitStage() == TForm1::UnitStage::Written;
     }
     const int units = current->unitsInWork();
+    const bool one = units == 1;
     QString text;
-    if (units == 1 && writing > 0)
-        text = "An upload is running. " + leaving + " now leaves the unit without working firmware. " + anyway + "?";
-    else if (writing > 0)
-        text = QString("%1 uploads are running. ").arg(units) + leaving +
-               " now leaves those units without working firmware. " + anyway + "?";
+    if (writing > 0)
+        text = (one ? QString("An upload is running. ") : QString("%1 uploads are running. ").arg(units)) + leaving +
+               (one ? " now leaves the unit" : " now leaves those units") + " without working firmware. ";
+    else if (written > 0)
+        text = (one ? QString("The firmware is written. ") : QString("The firmware of %1 units is written. ").arg(units)) +
+               leaving + " now only skips the check of the unit's memory checksum. ";
     else
-        text = (units == 1 ? QString("The firmware is written. ") : QString("The firmware of %1 units is written. ").arg(units)) +
-               leaving + " now only skips the check of the unit's memory checksum. " + anyway + "?";
+        text = (one ? QString("A job is running, but nothing has been written to the unit yet. ")
+                    : QString("%1 jobs are running, but nothing has been written to those units yet. ").arg(units));
+    text += anyway + "?";
     if (!services.question(text))
         return false;
     // The units may have ended by themselves while the question was open.
