@@ -125,6 +125,8 @@ public:
         bool FastTransfer = false;
         // Preparation steps run back to back, not one per tick.
         bool PrepareAtOnce = false;
+        // The handshakes keep trying until a unit answers.
+        bool WaitForUnit = false;
     };
     struct PortState {
         int16_t PortOpenTicks = 0;
@@ -205,6 +207,10 @@ public:
     // Every file is converted even when it has faults that the conversion
     // otherwise refuses; they become warnings.
     void setForceConversion(bool on) { forceConversion = on; }
+    // The handshake of either job ("U" until "READY", the zero byte until
+    // the chip answers) keeps trying until a unit answers instead of
+    // giving up after its tries. Off by default.
+    void setWaitForUnit(bool on) { jobState.WaitForUnit = on; }
     // The preparation steps run back to back instead of one per tick.
     void setPrepareAtOnce(bool on) { jobState.PrepareAtOnce = on; }
     // Several jobs of one run share a program directory: each captures to

@@ -78,7 +78,11 @@ void TForm1::Step545()
     std::string reply = exchangeState.RxText;
     if (reply.empty()) {
         ++exchangeState.TryCount;
-        if (exchangeState.TryCount > factory::ZeroByteTickLimit) {
+        if (jobState.WaitForUnit && exchangeState.TryCount >= factory::ZeroByteResendTicks) {
+            // The count only keeps the pace of the zero bytes.
+            exchangeState.TryCount = 0;
+            jobState.SeqState = 544;
+        } else if (exchangeState.TryCount > factory::ZeroByteTickLimit) {
             addHistory("Timed out waiting for response to initial character");
             setTextShown(TextScreen::Factory, TextRole::Advice, false);
             endJob(JobEnd::TimedOut, "Timed out waiting for response to initial character");

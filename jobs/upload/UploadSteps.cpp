@@ -139,6 +139,8 @@ void TForm1::Step45()
         return;
     }
     writeU();
+    if (jobState.WaitForUnit)
+        return;
     ++exchangeState.TryCount;
     if (exchangeState.TryCount > upload::HandshakeTryLimit)
         jobState.SeqState = 99;
