@@ -107,16 +107,12 @@ void TForm1::prepareFile(const std::string& name, const std::string& folder, boo
 
 void TForm1::PrepareInputFile()
 {
-    if (!run || !run->preparation)
-        return;
-    const std::string name = run->preparation->inputFileName;
-    const std::string folder = run->preparation->inputFolder;
-    run->upload.reset();
-    run->preparation.emplace(context, name, folder, settings.forceConversion, settings.baud,
-                             [this](std::shared_ptr<const PreparedUpload> prepared) { uploadReady(prepared); });
-    run->preparation->start();
-    if (settings.prepareAtOnce)
-        runPreparationNow();
+    if (run && run->preparation) {
+        // Copies: the preparation they come from is replaced.
+        const std::string name = run->preparation->inputFileName;
+        const std::string folder = run->preparation->inputFolder;
+        prepareFile(name, folder, false);
+    }
 }
 
 void TForm1::runPreparationNow()
@@ -190,6 +186,7 @@ void TForm1::BtnBootClick()
 
 void TForm1::BtnGoOnClick()
 {
+    // Proceed always belongs to a factory job; without one it starts one.
     if (!run || !run->factory) {
         startRun(TextScreen::Factory);
         run->factory.emplace(context, ports, settings.programDir, settings.conversionImage, settings.waitForUnit,

@@ -95,7 +95,7 @@ TForm1::UploadView TForm1::upload() const
     if (!run || !run->upload)
         return {};
     const BootBlockUpload& u = *run->upload;
-    return UploadView{u.uploadFileChecksum, u.unitChecksum, u.blockTotal, u.blocksSent};
+    return UploadView{u.uploadFileChecksum, u.unitChecksum, u.blockTotal(), u.blocksSent};
 }
 
 TForm1::FactoryView TForm1::factory() const

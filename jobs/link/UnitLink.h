@@ -44,7 +44,7 @@ public:
     [[nodiscard]] std::string collectHexBytes(const std::string& hexText, std::vector<uint8_t>& bytes);
     // Each message goes to the port in one write.
     void sendBytes(std::span<const uint8_t> bytes);
-    // Text as it is, captured as tag shows it.
+    // text as it is; the capture shows captured as sent.
     void sendText(const std::string& text, const std::string& captured);
 
     // One tick of a reply wait: the reply up to its terminator once expected

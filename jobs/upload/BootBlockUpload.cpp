@@ -10,7 +10,7 @@
 
 BootBlockUpload::BootBlockUpload(JobContext& job, std::shared_ptr<const PreparedUpload> prepared, UploadEnd end,
                                  Pacing pacing)
-    : job(job), prepared(std::move(prepared)), end(end), pacing(pacing), blockTotal(this->prepared->recordCount())
+    : job(job), prepared(std::move(prepared)), end(end), pacing(pacing), total(this->prepared->recordCount())
 {
 }
 
@@ -246,7 +246,7 @@ void BootBlockUpload::showErrorBlock()
 
 void BootBlockUpload::startRecords()
 {
-    job.view.Gauge.setMaxValue(blockTotal);
+    job.view.Gauge.setMaxValue(total);
     job.view.Gauge.show();
     job.link.waitTicks = 0;
     if (fast()) {
@@ -304,7 +304,7 @@ void BootBlockUpload::answerBlockRequest()
     case BlockRequest::Doubtful:
         if (fast() && ++repeatedRequests > upload::FastRepeatedRequestLimit) {
             unitGaveOut(JobEnd::UnitFailure, "The unit asked for block " + std::to_string(std::max(blocksSent, 1)) +
-                                                 " of " + std::to_string(blockTotal) + " again more than " +
+                                                 " of " + std::to_string(total) + " again more than " +
                                                  std::to_string(upload::FastRepeatedRequestLimit) + " times in a row");
             return;
         }
@@ -316,7 +316,7 @@ void BootBlockUpload::answerBlockRequest()
         break;
     case BlockRequest::Next:
         repeatedRequests = 0;
-        if (blocksSent == blockTotal) {
+        if (blocksSent == total) {
             // The closing exchange waits the full reply limit, fast or not.
             if (fast())
                 job.link.waitLimit = upload::UnitReplyTickLimit;
@@ -373,8 +373,8 @@ void BootBlockUpload::resendRecord()
         return;
     // The step waits a long time between tries: a silent unit must not look
     // like a job that stands still.
-    const std::string notice = "No answer for block " + std::to_string(blocksSent) + " of " +
-                               std::to_string(blockTotal) + ", sending it again";
+    const std::string notice =
+        "No answer for block " + std::to_string(blocksSent) + " of " + std::to_string(total) + ", sending it again";
     job.tellNotice(notice);
     job.link.waitTicks = 0;
     job.sequencer.go(67);
@@ -382,8 +382,8 @@ void BootBlockUpload::resendRecord()
 
 void BootBlockUpload::unitStoppedAnswering()
 {
-    unitGaveOut(JobEnd::TimedOut, "The unit stopped answering at block " + std::to_string(blocksSent) + " of " +
-                                      std::to_string(blockTotal));
+    unitGaveOut(JobEnd::TimedOut,
+                "The unit stopped answering at block " + std::to_string(blocksSent) + " of " + std::to_string(total));
 }
 
 void BootBlockUpload::sendUploadDone()
@@ -409,7 +409,7 @@ void BootBlockUpload::takeWritten()
     job.view.Gauge.hide();
     job.showUploadText(TextRole::Result, "Software Upload complete");
     job.helpContext = 5;
-    if (blockTotal < upload::VerifiedFromBlocks) {
+    if (total < upload::VerifiedFromBlocks) {
         job.sequencer.go(82);
         return;
     }
@@ -492,22 +492,22 @@ void BootBlockUpload::timedOut()
 
 void BootBlockUpload::showUploadSize()
 {
-    job.showUploadText(TextRole::Detail, "Upload will be " + std::to_string(blockTotal) + " blocks," + timeEstimate());
+    job.showUploadText(TextRole::Detail, "Upload will be " + std::to_string(total) + " blocks," + timeEstimate());
 }
 
 std::string BootBlockUpload::timeEstimate() const
 {
     if (fast())
-        return FastEstimateText(job.serial.Baudrate(), blockTotal);
-    return EstimateText(job.serial.Baudrate(), blockTotal);
+        return FastEstimateText(job.serial.Baudrate(), total);
+    return EstimateText(job.serial.Baudrate(), total);
 }
 
 void BootBlockUpload::showProgress()
 {
-    std::string text = "Sending block " + std::to_string(blocksSent) + " of " + std::to_string(blockTotal) + "...";
+    std::string text = "Sending block " + std::to_string(blocksSent) + " of " + std::to_string(total) + "...";
     // A factory job ends with its last record.
-    job.reportProgress(JobProgress::Phase::Records, blocksSent, blockTotal, text,
-                       end.afterWritten == 0 ? SecondsAfterRecords(blockTotal) : 0);
+    job.reportProgress(JobProgress::Phase::Records, blocksSent, total, text,
+                       end.afterWritten == 0 ? SecondsAfterRecords(total) : 0);
     job.view.Gauge.setProgress(blocksSent);
     job.replaceHistoryLine(text);
     job.showUploadText(TextRole::Progress, text);
@@ -537,7 +537,7 @@ void BootBlockUpload::finish()
     job.showUploadText(TextRole::Prompt,
                        "Upload time was " + ElapsedText(startTime, job.clock.timeOfDay()) + " minutes");
     job.view.Label4.setColour(Colour::Black);
-    if (blockTotal < upload::VerifiedFromBlocks)
+    if (total < upload::VerifiedFromBlocks)
         job.endJob(JobEnd::Done, job.view.Label15.caption());
     else if (unitChecksum == uploadFileChecksum)
         job.endJob(JobEnd::Verified, job.view.Label15.caption());

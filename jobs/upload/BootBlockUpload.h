@@ -58,6 +58,7 @@ public:
     // An interrupted upload keeps its figures but none of its records.
     void dropRecords() { prepared.reset(); }
 
+    int blockTotal() const { return total; }
     std::string uploadFileChecksum;
     std::string unitChecksum;
     int blocksSent = 0;
@@ -108,11 +109,7 @@ private:
     UploadEnd end;
     Pacing pacing;
     bool waitForUnit = false;
-
-public:
-    const int blockTotal;
-
-private:
+    const int total;
     double startTime = 0;
     int16_t rebootTicks = 0;
     // Fast transfer: resends in a row that got no answer at all.
