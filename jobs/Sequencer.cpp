@@ -3,17 +3,17 @@
 
 #include "jobs/TForm1.h"
 
-#include "jobs/sequencer/PartSteps.h"
+#include "jobs/sequencer/StepsOf.h"
 
 void TForm1::addSteps()
 {
-    addPartSteps(sequencer, ports, PortOpening::steps());
-    addRunSteps<FirmwarePreparation>(
+    bindSteps(sequencer, ports, PortOpening::steps());
+    bindRunSteps<FirmwarePreparation>(
         sequencer, [this] { return run && run->preparation ? &*run->preparation : nullptr; },
         FirmwarePreparation::steps());
-    addRunSteps<BootBlockUpload>(
+    bindRunSteps<BootBlockUpload>(
         sequencer, [this] { return run && run->upload ? &*run->upload : nullptr; }, BootBlockUpload::steps());
-    addRunSteps<BootstrapLoaderJob>(
+    bindRunSteps<BootstrapLoaderJob>(
         sequencer, [this] { return run && run->factory ? &*run->factory : nullptr; }, BootstrapLoaderJob::steps());
 }
 

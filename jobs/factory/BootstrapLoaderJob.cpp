@@ -17,11 +17,11 @@ BootstrapLoaderJob::BootstrapLoaderJob(JobContext& job, PortOpening& ports, std:
 {
 }
 
-const std::vector<PartStep<BootstrapLoaderJob>>& BootstrapLoaderJob::steps()
+const std::vector<StepOf<BootstrapLoaderJob>>& BootstrapLoaderJob::steps()
 {
     using F = BootstrapLoaderJob;
     // clang-format off
-    static const std::vector<PartStep<F>> table = {
+    static const std::vector<StepOf<F>> table = {
         {541, "jumpers and power", &F::showJumpers, false},
         {544, "handshake: zero byte", &F::sendZeroByte, true},
         {545, "wait for chip identification", &F::awaitIdentification, true},

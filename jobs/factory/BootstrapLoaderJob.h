@@ -8,7 +8,7 @@
 #include "jobs/JobContext.h"
 #include "jobs/ports/PortOpening.h"
 #include "jobs/prepare/PreparedUpload.h"
-#include "jobs/sequencer/PartSteps.h"
+#include "jobs/sequencer/StepsOf.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,7 +27,7 @@ public:
     BootstrapLoaderJob(JobContext& job, PortOpening& ports, std::string programDir, bool conversionImage,
                        bool waitForUnit, FlashCodeUpload uploadFlashCode);
 
-    static const std::vector<PartStep<BootstrapLoaderJob>>& steps();
+    static const std::vector<StepOf<BootstrapLoaderJob>>& steps();
 
     // Proceed: the jumpers are on and the power is up.
     void proceed();

@@ -6,10 +6,10 @@
 
 PortOpening::PortOpening(JobContext& job, const SettingsFolder& settings) : job(job), settings(settings) {}
 
-const std::vector<PartStep<PortOpening>>& PortOpening::steps()
+const std::vector<StepOf<PortOpening>>& PortOpening::steps()
 {
     using P = PortOpening;
-    static const std::vector<PartStep<P>> table = {
+    static const std::vector<StepOf<P>> table = {
         {5, "open port", &P::openPort, false},
         {6, "wait for open port", &P::waitUntilOpen, false},
         {9, "port failed (factory)", &P::showFactoryFailure, false},

@@ -4,7 +4,7 @@
 
 #include "jobs/JobContext.h"
 #include "jobs/SettingsFolder.h"
-#include "jobs/sequencer/PartSteps.h"
+#include "jobs/sequencer/StepsOf.h"
 
 #include <cstdint>
 #include <string>
@@ -19,7 +19,7 @@ public:
         int16_t failed;
     };
     void start(uint16_t baud, Route route);
-    static const std::vector<PartStep<PortOpening>>& steps();
+    static const std::vector<StepOf<PortOpening>>& steps();
 
     void loadSettings();
     void saveSettings();

@@ -27,10 +27,10 @@ FirmwarePreparation::FirmwarePreparation(JobContext& job, std::string fileName, 
 {
 }
 
-const std::vector<PartStep<FirmwarePreparation>>& FirmwarePreparation::steps()
+const std::vector<StepOf<FirmwarePreparation>>& FirmwarePreparation::steps()
 {
     using P = FirmwarePreparation;
-    static const std::vector<PartStep<P>> table = {
+    static const std::vector<StepOf<P>> table = {
         {102, "refuse file extension", &P::refuseExtension, false},
         {104, "create image file", &P::createImage, false},
         {112, "convert Intel HEX to image", &P::convertHex, false},

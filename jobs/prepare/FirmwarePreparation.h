@@ -6,7 +6,7 @@
 #include "firmware/ImageFile.h"
 #include "jobs/JobContext.h"
 #include "jobs/prepare/PreparedUpload.h"
-#include "jobs/sequencer/PartSteps.h"
+#include "jobs/sequencer/StepsOf.h"
 
 #include <functional>
 #include <memory>
@@ -22,7 +22,7 @@ public:
     FirmwarePreparation(JobContext& job, std::string fileName, std::string folder, bool force, uint16_t baud,
                         Ready ready);
 
-    static const std::vector<PartStep<FirmwarePreparation>>& steps();
+    static const std::vector<StepOf<FirmwarePreparation>>& steps();
 
     // The first step for the file's kind.
     void start();

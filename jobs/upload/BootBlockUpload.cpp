@@ -14,11 +14,11 @@ BootBlockUpload::BootBlockUpload(JobContext& job, std::shared_ptr<const Prepared
 {
 }
 
-const std::vector<PartStep<BootBlockUpload>>& BootBlockUpload::steps()
+const std::vector<StepOf<BootBlockUpload>>& BootBlockUpload::steps()
 {
     using U = BootBlockUpload;
     // clang-format off
-    static const std::vector<PartStep<U>> table = {
+    static const std::vector<StepOf<U>> table = {
         {42, "upload ready", &U::showReady, false},
         {44, "handshake: first U", &U::sendFirstU, true},
         {45, "handshake: U until READY", &U::awaitReady, true},

@@ -7,7 +7,7 @@
 #include "firmware/UploadRecordFile.h"
 #include "jobs/JobContext.h"
 #include "jobs/prepare/PreparedUpload.h"
-#include "jobs/sequencer/PartSteps.h"
+#include "jobs/sequencer/StepsOf.h"
 
 #include <array>
 #include <cstdint>
@@ -31,7 +31,7 @@ public:
 
     BootBlockUpload(JobContext& job, std::shared_ptr<const PreparedUpload> prepared, UploadEnd end, Pacing pacing);
 
-    static const std::vector<PartStep<BootBlockUpload>>& steps();
+    static const std::vector<StepOf<BootBlockUpload>>& steps();
 
     // From the handshake on; waitUntilAnswered: "U" goes out until the unit
     // answers, however long that takes.
