@@ -1,11 +1,7 @@
 #include "jobs/TForm1.h"
 
-#include "common/SafeFile.h"
 #include "firmware/FileHandle.h"
 #include "jobs/ports/PortLimits.h"
-
-#include "common/ShortText.h"
-
 #include "serial/PortMap.h"
 
 TForm1::TForm1(UserInterface& ui, Clock& clock, std::unique_ptr<serial::SerialBackend> backend, std::string programDir,
@@ -13,7 +9,13 @@ TForm1::TForm1(UserInterface& ui, Clock& clock, std::unique_ptr<serial::SerialBa
     : Serial1(std::move(backend), std::move(ports), [&ui](const std::string& text) { ui.showError(text); }), ui(ui),
       clock(clock), capture([&clock] { return clock.longTimeText(); },
                             [this](const std::string& message) { captureFailed(message); }),
-      startDir(std::move(programDir))
+      startDir(std::move(programDir)), jobLog(
+                                           clock, [this](JobLogEntry& entry) { describeLoggedJob(entry); },
+                                           [&ui](const std::string& message) { ui.showError(message); }),
+      // The log is the first to hear of a job's end.
+      jobLogSubscription(observers.subscribe(jobLog)), link(Serial1, capture, sequencer),
+      context(View, Serial1, capture, ui, clock, sequencer, link, observers, jobLog),
+      settingsFolder(settings.programDir, ui), ports(context, settingsFolder)
 {
     Serial1.setDataBits(d8bit);
     Serial1.setCheckParity(false);
@@ -21,6 +23,14 @@ TForm1::TForm1(UserInterface& ui, Clock& clock, std::unique_ptr<serial::SerialBa
     Serial1.NotifyErrors = neEvent;
     Serial1.OnRxData = [this](TSerial& sender) { ReadMessage(sender); };
     Serial1.OnMessage = [this](TSerial& sender, const std::string& message) { Serial1Message(sender, message); };
+    link.onReceived = [this] {
+        // Not while a step is under way (its error box may be open): the
+        // tick takes the request from there.
+        BootBlockUpload* upload = run && run->upload ? &*run->upload : nullptr;
+        if (upload && upload->waitsForRecordRequest() && !sequencer.busy())
+            guardedStep([upload] { upload->takeRecordRequest(); });
+    };
+    addSteps();
 }
 
 TForm1::~TForm1() = default;
@@ -42,17 +52,58 @@ void TForm1::FormActivate()
     View.Label7.setFontSize(12);
     View.Label13.setFontSize(11);
     View.Label22.setFontSize(11);
-    jobState.ProgramDir = startDir;
-    jobState.HelpContextNo = 1;
+    settings.programDir = startDir;
+    context.helpContext = 1;
     View.MainBox.hide();
     View.RunBox.hide();
-    jobState.IsMainUpload = true;
-    jobState.ConversionImageSelected = false;
+    settings.conversionImage = false;
     LoadPortSettings();
     LoadTransferSetting();
-    exchangeState.WaitLimit = ports::StartUpWaitLimit;
-    jobState.SeqState = 0;
-    timerEnabled = true;
+    link.waitLimit = ports::StartUpWaitLimit;
+    sequencer.stop();
+    sequencer.enable();
+}
+
+TForm1::JobView TForm1::job() const
+{
+    return JobView{sequencer.current(),      settings.baud,
+                   context.helpContext,      settings.programDir,
+                   settings.conversionImage, settings.fileDialogFilter,
+                   settings.fastTransfer,    settings.prepareAtOnce,
+                   settings.waitForUnit};
+}
+
+TForm1::ExchangeView TForm1::exchange() const
+{
+    return ExchangeView{link.received, link.waitTicks, link.waitLimit, link.waitText, link.reply, link.tries};
+}
+
+TForm1::PreparationView TForm1::preparation() const
+{
+    PreparationView view;
+    if (run && run->factory) {
+        view.FileChecksumText = run->factory->fileChecksum();
+    } else if (run && run->preparation) {
+        const FirmwarePreparation& p = *run->preparation;
+        view = {p.inputFileName, p.recordFileName, p.fileChecksumText, p.conversionWarnings, p.conversionForced};
+    }
+    return view;
+}
+
+TForm1::UploadView TForm1::upload() const
+{
+    if (!run || !run->upload)
+        return {};
+    const BootBlockUpload& u = *run->upload;
+    return UploadView{u.uploadFileChecksum, u.unitChecksum, u.blockTotal(), u.blocksSent};
+}
+
+TForm1::FactoryView TForm1::factory() const
+{
+    if (!run || !run->factory)
+        return {};
+    const BootstrapLoaderJob& f = *run->factory;
+    return FactoryView{f.txHexText, f.bootLineNo, f.memoLineIndex, f.endRecordSeen};
 }
 
 bool TForm1::startJobChecks()
@@ -61,75 +112,40 @@ bool TForm1::startJobChecks()
     if (!serial::isPortNumberText(port) && !serial::isDevicePathText(port)) {
         const std::string message =
             "Port \"" + port + "\" is not valid: choose a port number from 1 to 9 or type a device path";
-        failJob(JobEnd::PortError, message);
+        context.failJob(JobEnd::PortError, message);
         return false;
     }
     // A log that cannot take the job's line stops the job before the unit
     // is touched: a unit must not go unrecorded.
-    if (!jobLogPath.empty()) {
+    if (!jobLog.path().empty()) {
         try {
-            firmware::CheckAppendable(jobLogPath);
+            firmware::CheckAppendable(jobLog.path());
         } catch (const std::exception& e) {
-            showError(e.what());
-            endJob(JobEnd::FileError, e.what(), true);
+            context.showError(e.what());
+            context.endJob(JobEnd::FileError, e.what(), true);
             return false;
         }
     }
     return true;
 }
 
-void TForm1::Btn2UploadClick()
-{
-    jobState.IsMainUpload = true;
-    const std::string& rateText = View.BaudRateBox.text();
-    bool digits =
-        !rateText.empty() && rateText.size() <= 5 && rateText.find_first_not_of("0123456789") == std::string::npos;
-    unsigned long rate = digits ? std::stoul(rateText) : 0;
-    if (!digits || rate > 65535) {
-        const std::string message = "'" + rateText + "' is not a valid baud rate";
-        failJob(JobEnd::PortError, message);
-        return;
-    }
-    if (!startJobChecks())
-        return;
-    startRun();
-    jobState.JobBaudRate = static_cast<uint16_t>(rate);
-    beginLoggedJob();
-    showUploadText(TextRole::Status, "Opening Com Port...");
-    showUploadText(TextRole::Detail, "");
-    View.MainBox.setCaption("Main Software Upload");
-    View.MainBox.show();
-    View.OpeningBox.hide();
-    View.RunBox.hide();
-    jobState.HelpContextNo = 3;
-    jobState.FileDialogFilter = "Tarnell Upload (.tuf)|*.tuf|Binary (.bin)|*.bin|";
-    jobState.FileDialogFilter += "Intel HEX (.h86)|*.h86|Intel HEX (.mcs)|*.mcs|";
-    jobState.SeqState = 5;
-}
-
-void TForm1::BtnRepeatUploadClick()
-{
-    OpenPreparedUpload();
-}
-
 void TForm1::BtnBackToStartClick()
 {
-    // A job given up before the unit was met leaves no line.
-    loggedJobRunning = false;
-    jobState.HelpContextNo = 1;
+    jobLog.cancel();
+    context.helpContext = 1;
     Serial1.FlushRx();
     Serial1.FlushTx();
-    exchangeState.RxText.clear();
+    link.received.clear();
     for (Control* c :
          {&View.BtnChooseFile, &View.BtnRepeatUpload, &View.BtnBackToStart, &View.FactoryBox, &View.MainBox})
         c->hide();
     View.OpeningBox.show();
-    jobState.SeqState = 0;
+    sequencer.stop();
 }
 
 void TForm1::BtnHelpClick()
 {
-    ui.showHelp(jobState.HelpContextNo);
+    ui.showHelp(context.helpContext);
 }
 
 void TForm1::BtnCloseClick()
@@ -139,69 +155,40 @@ void TForm1::BtnCloseClick()
     ui.closeMainWindow();
 }
 
-// Capture.
-
 void TForm1::ToggleCapture()
 {
-    capture.ToggleCapture(jobState.ProgramDir + captureFileName);
-}
-
-void TForm1::CloseCapture()
-{
-    capture.CloseCapture();
-    showCaptureState();
-}
-
-void TForm1::CaptureLine(const std::string& Text, const std::string& Tag)
-{
-    capture.CaptureLine(Text, Tag);
-}
-
-void TForm1::CaptureRecord()
-{
-    capture.CaptureRecord(uploadState.BlockRecord.data());
+    capture.ToggleCapture(settings.programDir + captureFileName);
 }
 
 void TForm1::BtnCaptureFileClick()
 {
     ToggleCapture();
-    showCaptureState();
-}
-
-void TForm1::showCaptureState()
-{
-    if (CaptureEnabled()) {
-        View.BtnCaptureFile.setCaption("&Disable Capture File");
-        View.Label11.setCaption("Enabled");
-        View.Label11.show();
-    } else {
-        View.BtnCaptureFile.setCaption("&Enable Capture File");
-        View.Label11.setCaption("Disabled");
-    }
+    context.showCaptureState();
 }
 
 void TForm1::captureFailed(const std::string& message)
 {
-    showCaptureState();
-    showError(message);
+    context.showCaptureState();
+    context.showError(message);
 }
 
-std::string TForm1::readSettingsFile(const std::string& name)
+void TForm1::ReadMessage(TSerial& Sender)
 {
-    const std::string path = jobState.ProgramDir + name;
-    const common::SmallFile file = common::readSmallFile(path);
-    if (!file.ok() && !file.missing())
-        showError("Cannot read " + path + ": " + file.failure + "; it is ignored");
-    return file.text; // empty, as no file, when it cannot be read
+    std::string received;
+    if (Sender.ReadText(received, 255) <= 0)
+        return;
+    link.receive(received);
 }
 
-void TForm1::writeSettingsFile(const std::string& name, const std::string& text)
+void TForm1::Serial1Message(TSerial&, const std::string& RxMessage)
 {
-    try {
-        firmware::OutputFile file(jobState.ProgramDir + name);
-        file.writeAll(text.data(), text.size());
-        file.commit();
-    } catch (const std::exception& e) {
-        showError(e.what());
-    }
+    link.receiveMessage(RxMessage);
+}
+
+bool TForm1::SendHexBytes(const std::string& HexText)
+{
+    const std::string error = link.sendHexBytes(HexText);
+    if (!error.empty())
+        context.showError(error);
+    return error.empty();
 }

@@ -2,7 +2,6 @@
 // its own so that commsUP.txt keeps its format.
 
 #include "jobs/TForm1.h"
-#include "jobs/upload/UploadReport.h"
 
 namespace {
 
@@ -14,24 +13,29 @@ const std::string FastLine = "fast-transfer=on";
 void TForm1::LoadTransferSetting()
 {
     // No file, or none that can be read: one record per tick.
-    const bool fast = readSettingsFile(SettingsName).rfind(FastLine, 0) == 0;
+    const bool fast = settingsFolder.read(SettingsName).rfind(FastLine, 0) == 0;
     View.ChkFastTransfer.setChecked(fast);
-    jobState.FastTransfer = fast;
+    settings.fastTransfer = fast;
+}
+
+void TForm1::setFastTransfer(bool on)
+{
+    settings.fastTransfer = on;
+    View.ChkFastTransfer.setChecked(on);
+    if (run && run->upload)
+        run->upload->setPacing(pacing());
 }
 
 void TForm1::ChkFastTransferClick()
 {
     // A running upload keeps its pace; the next one starts with the new one.
-    if (jobState.SeqState == 0) {
-        jobState.FastTransfer = View.ChkFastTransfer.checked();
+    if (sequencer.idle()) {
+        settings.fastTransfer = View.ChkFastTransfer.checked();
         // A file already chosen gets the estimate of the new pace.
-        if (View.BtnStartRun.showing())
-            showUploadSize();
+        if (View.BtnStartRun.showing() && run && run->upload) {
+            run->upload->setPacing(pacing());
+            run->upload->showUploadSize();
+        }
     }
-    writeSettingsFile(SettingsName, (View.ChkFastTransfer.checked() ? FastLine : "fast-transfer=off") + "\n");
-}
-
-void TForm1::lockTransferSetting()
-{
-    View.ChkFastTransfer.setEnabled(!talkingToUnit());
+    settingsFolder.write(SettingsName, (View.ChkFastTransfer.checked() ? FastLine : "fast-transfer=off") + "\n");
 }

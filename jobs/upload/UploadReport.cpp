@@ -1,6 +1,5 @@
 // What the user sees of an upload's size, progress, outcome and duration.
 
-#include "jobs/TForm1.h"
 #include "jobs/upload/UploadLimits.h"
 #include "jobs/upload/UploadReport.h"
 
@@ -92,61 +91,4 @@ double UploadSeconds(uint16_t baudRate, int blockTotal, bool fast)
 std::string FastEstimateText(uint16_t baudRate, int blockTotal)
 {
     return QuarterMinutesText(std::llround(UploadSeconds(baudRate, blockTotal, true) / 15.0));
-}
-
-void TForm1::showUploadSize()
-{
-    showUploadText(TextRole::Detail,
-                   "Upload will be " + std::to_string(uploadState.BlockTotal) + " blocks," + UploadTimeEstimate());
-}
-
-std::string TForm1::UploadTimeEstimate()
-{
-    if (jobState.FastTransfer)
-        return FastEstimateText(Serial1.Baudrate(), uploadState.BlockTotal);
-    return EstimateText(Serial1.Baudrate(), uploadState.BlockTotal);
-}
-
-void TForm1::showProgress()
-{
-    std::string text = "Sending block " + std::to_string(uploadState.BlocksSent) + " of " +
-                       std::to_string(uploadState.BlockTotal) + "...";
-    // A factory job ends with its last record.
-    reportProgress(JobProgress::Phase::Records, uploadState.BlocksSent, uploadState.BlockTotal, text,
-                   jobState.IsMainUpload ? SecondsAfterRecords(uploadState.BlockTotal) : 0);
-    View.Gauge.setProgress(uploadState.BlocksSent);
-    replaceHistoryLine(text);
-    showUploadText(TextRole::Progress, text);
-}
-
-void TForm1::showChecksumVerdict()
-{
-    showUploadText(TextRole::Status, "Unit memory checksum: " + uploadState.UnitChecksum);
-    showUploadText(TextRole::Detail, "Upload file checksum: " + uploadState.UploadFileChecksum);
-    View.Label8.setColour(Colour::Black);
-    if (uploadState.UnitChecksum == uploadState.UploadFileChecksum) {
-        showUploadText(TextRole::Result, "Checksums match, Upload successful");
-        View.Label15.setColour(Colour::Green);
-    } else {
-        showUploadText(TextRole::Result, "Checksums different, Upload failed");
-        View.Label15.setColour(Colour::Red);
-    }
-}
-
-void TForm1::Step82()
-{
-    View.BtnBackToStart.show();
-    View.BtnRepeatUpload.show();
-    View.Label10.setFontSize(12);
-    View.Label10.setColour(Colour::Blue);
-    showUploadText(TextRole::Advice, "Program complete. <Go back to Start> or <Close>");
-    showUploadText(TextRole::Prompt,
-                   "Upload time was " + ElapsedText(jobState.StartTime, clock.timeOfDay()) + " minutes");
-    View.Label4.setColour(Colour::Black);
-    if (uploadState.BlockTotal < upload::VerifiedFromBlocks)
-        endJob(JobEnd::Done, View.Label15.caption());
-    else if (uploadState.UnitChecksum == uploadState.UploadFileChecksum)
-        endJob(JobEnd::Verified, View.Label15.caption());
-    else
-        endJob(JobEnd::UnitFailure, View.Label15.caption());
 }

@@ -26,7 +26,7 @@ TEST_F(ShellTest, StartUpSetsTheScreenAndState)
     EXPECT_EQ(form->job().HelpContextNo, 1);
     EXPECT_EQ(form->exchange().WaitLimit, 8);
     EXPECT_EQ(form->job().SeqState, 0);
-    EXPECT_TRUE(form->job().IsMainUpload);
+    EXPECT_FALSE(form->job().ConversionImageSelected);
     EXPECT_TRUE(form->Timer1Enabled());
 }
 
@@ -102,7 +102,6 @@ TEST_F(ShellTest, SoftwareUploadPreparesTheUploadScreen)
     form->FormActivate();
     form->View.BaudRateBox.setText("57600");
     form->Btn2UploadClick();
-    EXPECT_TRUE(form->job().IsMainUpload);
     EXPECT_EQ(form->job().JobBaudRate, 57600);
     EXPECT_EQ(form->View.Label12.caption(), "Opening Com Port...");
     EXPECT_TRUE(form->View.MainBox.showing());
@@ -152,7 +151,7 @@ TEST_F(ShellTest, BackToStartShowsTheOpeningScreenAndKeepsThePortOpen)
     form->Btn2UploadClick();
     tick(3);
     ASSERT_TRUE(form->Serial1.Active());
-    TForm1TestAccess::exchange(*form).RxText = "junk";
+    TForm1TestAccess::link(*form).received = "junk";
     form->View.BtnChooseFile.show();
     form->View.BtnBackToStart.show();
     form->BtnBackToStartClick();
@@ -183,7 +182,7 @@ TEST_F(ShellTest, StepTheTableDoesNotKnowEndsTheJob)
     RecordingObserver jobs;
     form->setJobObserver(&jobs);
     form->FormActivate();
-    TForm1TestAccess::job(*form).SeqState = 7;
+    TForm1TestAccess::setStep(*form, 7);
     tick();
     EXPECT_EQ(form->job().SeqState, 0);
     ASSERT_EQ(jobs.results.size(), 1u);
@@ -192,12 +191,33 @@ TEST_F(ShellTest, StepTheTableDoesNotKnowEndsTheJob)
     form->setJobObserver(nullptr);
 }
 
-TEST(StepTable, NumbersAreSortedAndUnique)
+TEST_F(ShellTest, EveryStepHasANumberOnceAndAName)
 {
     // The table is searched by halves.
-    std::vector<int16_t> numbers = TForm1TestAccess::stepNumbers();
+    std::vector<int16_t> numbers = TForm1TestAccess::stepNumbers(*form);
     ASSERT_FALSE(numbers.empty());
     EXPECT_TRUE(std::adjacent_find(numbers.begin(), numbers.end(), std::greater_equal<int16_t>()) == numbers.end());
+    for (int16_t number : numbers) {
+        const StepSequencer::Step* step = TForm1TestAccess::sequencer(*form).find(number);
+        ASSERT_NE(step, nullptr) << number;
+        EXPECT_NE(std::string(step->name), "") << number;
+    }
+}
+
+TEST(StepSequencer, StepsGoInOrderAndANumberOnlyOnce)
+{
+    StepSequencer sequencer;
+    std::vector<int> ran;
+    sequencer.add({{9, "nine", [&] { ran.push_back(9); }, false}, {2, "two", [&] { ran.push_back(2); }, true}});
+    EXPECT_EQ(sequencer.numbers(), (std::vector<int16_t>{2, 9}));
+    EXPECT_THROW(sequencer.add({{9, "again", [] {}, false}}), std::logic_error);
+    sequencer.go(2);
+    EXPECT_TRUE(sequencer.talkingToUnit());
+    sequencer.find(sequencer.current())->run();
+    sequencer.go(9);
+    EXPECT_FALSE(sequencer.talkingToUnit());
+    EXPECT_EQ(ran, (std::vector<int>{2}));
+    EXPECT_EQ(sequencer.find(5), nullptr);
 }
 
 } // namespace

@@ -382,37 +382,3 @@ TEST_F(ContinuousStationTest, EveryPortChecksItsOwnUnit)
 }
 
 } // namespace
-
-// The handshake waits for a unit switched on late only when told to.
-class WaitForUnitTest : public UnitFixture {};
-
-TEST_F(WaitForUnitTest, ALateUnitGetsItsFirmwareOnlyWhenTheJobWaitsForIt)
-{
-    struct Case {
-        bool factory;
-        bool wait;
-        JobEnd end;
-    };
-    for (const Case& c : {Case{false, false, JobEnd::TimedOut}, Case{false, true, JobEnd::Verified},
-                          Case{true, false, JobEnd::TimedOut}, Case{true, true, JobEnd::Done}}) {
-        SCOPED_TRACE(std::string(c.factory ? "factory" : "upload") + (c.wait ? " waiting" : ""));
-        sim::UnitConfig config;
-        config.jumpersFitted = c.factory;
-        // Switched on three minutes after the job starts.
-        config.powerOnDelayUs = 180'000'000;
-        makeForm(config);
-        form->setFastTransfer(true);
-        form->setWaitForUnit(c.wait);
-        const std::string file = makeRecordFile("late", 2000);
-        if (c.factory) {
-            form->BtnBootClick();
-            ASSERT_TRUE(runUntilIdle(100));
-            form->BtnGoOnClick();
-        } else {
-            startUpload(file);
-        }
-        ASSERT_TRUE(runUntilIdle(400'000));
-        ASSERT_EQ(jobs.results.size(), 1u);
-        EXPECT_EQ(jobs.results[0].kind, c.end) << jobs.results[0].message;
-    }
-}

@@ -9,17 +9,32 @@
 #include <vector>
 
 struct TForm1TestAccess {
-    static TForm1::JobState& job(TForm1& form) { return form.jobState; }
-    static TForm1::ExchangeState& exchange(TForm1& form) { return form.exchangeState; }
-    static TForm1::PreparationState& preparation(TForm1& form) { return form.prepState; }
-    static TForm1::FactoryState& factory(TForm1& form) { return form.factoryState; }
-    static TForm1::UploadState& upload(TForm1& form) { return form.uploadState; }
-    static bool sendBootstrapHex(TForm1& form, const std::string& text) { return form.sendBootstrapHex(text); }
-    static std::vector<int16_t> stepNumbers()
+    static void setStep(TForm1& form, int16_t step) { form.sequencer.go(step); }
+    static UnitLink& link(TForm1& form) { return form.link; }
+    // The run under way, made when there is none.
+    static TForm1::Run& run(TForm1& form) { return form.run ? *form.run : form.run.emplace(); }
+    // A factory run's bootstrap loader, made when there is none.
+    static BootstrapLoaderJob& factory(TForm1& form)
     {
-        std::vector<int16_t> numbers;
-        for (const auto& entry : TForm1::stepTable())
-            numbers.push_back(entry.number);
-        return numbers;
+        TForm1::Run& current = run(form);
+        if (!current.factory)
+            current.factory.emplace(form.context, form.ports, form.settings.programDir, false, false,
+                                    [](std::shared_ptr<const PreparedUpload>) {});
+        return *current.factory;
     }
+    static BootBlockUpload& upload(TForm1& form) { return *run(form).upload; }
+    // The file of the run's preparation, not yet prepared.
+    static void setInputFile(TForm1& form, const std::string& name)
+    {
+        run(form).preparation.emplace(form.context, name, "", false, form.settings.baud,
+                                      [](std::shared_ptr<const PreparedUpload>) {});
+    }
+    // The port opened for the factory job at its rate, as its start does.
+    static void openPortForFactory(TForm1& form, uint16_t baud)
+    {
+        form.context.screen = TextScreen::Factory;
+        form.ports.start(baud, {541, 9});
+    }
+    static std::vector<int16_t> stepNumbers(TForm1& form) { return form.sequencer.numbers(); }
+    static const StepSequencer& sequencer(TForm1& form) { return form.sequencer; }
 };

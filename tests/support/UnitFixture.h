@@ -7,7 +7,7 @@
 #include "firmware/UploadRecordFile.h"
 #include "jobs/SequencerTick.h"
 #include "sim/VirtualLink.h"
-#include "tests/support/CoreFixture.h"
+#include "tests/support/JobFixture.h"
 #include "tests/support/WriteRecorder.h"
 
 #include <algorithm>
@@ -16,14 +16,10 @@
 #include <iterator>
 #include <functional>
 
-class UnitFixture : public ::testing::Test {
+class UnitFixture : public JobFixture {
 protected:
-    TempDir home;
-    FakeClock clock;
-    RecordingUi ui;
     RecordingObserver jobs;
     sim::VirtualLink* link = nullptr;
-    std::unique_ptr<TForm1> form;
     // Set before makeForm: every write of the component is kept in writes.
     bool recordWrites = false;
     std::vector<std::vector<uint8_t>> writes;
@@ -36,8 +32,7 @@ protected:
         std::unique_ptr<serial::SerialBackend> backend = std::move(virtualLink);
         if (recordWrites)
             backend = std::make_unique<WriteRecorder>(std::move(backend), writes);
-        form = std::make_unique<TForm1>(ui, clock, std::move(backend), home.path(),
-                                        [](int n) { return "/dev/sim" + std::to_string(n); });
+        makeJob(std::move(backend), "/dev/sim");
         jobs = {};
         form->setJobObserver(&jobs);
         form->FormActivate();

@@ -131,7 +131,7 @@ TEST_F(FactoryTest, EachLoaderAndBootstrapRecordIsOneWrite)
 TEST_F(FactoryTest, ConversionImageWhenSelected)
 {
     makeForm(jumpered());
-    TForm1TestAccess::job(*form).ConversionImageSelected = true;
+    form->setConversionImageSelected(true);
     form->BtnBootClick();
     ASSERT_TRUE(runUntilIdle(100));
     EXPECT_TRUE(form->View.LblConvJP3.showing());

@@ -96,8 +96,8 @@ TEST_F(BlockRequestTest, RequestAgainBeforeTheFirstRecordSendsTheFirst)
         line = {};
         makeForm();
         jobs = {};
-        TForm1TestAccess::upload(*form).BlockRecord.fill(0x5A); // left by an earlier job
         start(fast, rules("RESEND BLOCK\r\n", {"SEND BLOCK\r\n", "SEND BLOCK\r\n", "SEND BLOCK\r\n"}));
+        TForm1TestAccess::upload(*form).blockRecord.fill(0x5A); // bytes of no record
         ASSERT_TRUE(runUntilIdle());
         EXPECT_EQ(afterGo(), record(1) + record(2) + record(3) + "UPLOAD DONE\r");
     }

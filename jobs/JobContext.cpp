@@ -1,0 +1,156 @@
+#include "jobs/JobContext.h"
+
+#include "capture/CaptureFile.h"
+#include "jobs/JobLogObserver.h"
+
+#include <stdexcept>
+
+JobContext::JobContext(ViewModel& view, TSerial& serial, CaptureFile& capture, UserInterface& ui, Clock& clock,
+                       StepSequencer& sequencer, UnitLink& link, JobObservers& observers, JobLogObserver& log)
+    : view(view), serial(serial), capture(capture), ui(ui), clock(clock), sequencer(sequencer), link(link), log(log),
+      observers(observers)
+{
+}
+
+Control& JobContext::textLine(TextScreen screen, TextRole role)
+{
+    if (screen == TextScreen::Upload) {
+        switch (role) {
+        case TextRole::Status: return view.Label12;
+        case TextRole::Detail: return view.Label8;
+        case TextRole::Result: return view.Label15;
+        case TextRole::Prompt: return view.Label4;
+        case TextRole::Progress: return view.Label2;
+        case TextRole::Advice: return view.Label10;
+        default: break;
+        }
+    } else {
+        switch (role) {
+        case TextRole::Prompt: return view.Label1;
+        case TextRole::Advice: return view.Label16;
+        case TextRole::Estimate: return view.Label19;
+        case TextRole::History: return view.FUpHist;
+        default: break;
+        }
+    }
+    throw std::logic_error("no such line of text on this screen");
+}
+
+void JobContext::showText(TextScreen screen, TextRole role, const std::string& text)
+{
+    Control& line = textLine(screen, role);
+    const std::string before = line.caption();
+    line.setCaption(text);
+    // Told as the screen holds it (cut to length), and only when it changed.
+    if (line.caption() != before)
+        tellText(JobText{screen, role, JobText::Change::Set, line.caption(), line.visible()});
+}
+
+void JobContext::setTextShown(TextScreen screen, TextRole role, bool visible)
+{
+    Control& line = textLine(screen, role);
+    if (line.visible() == visible)
+        return;
+    line.setVisible(visible);
+    tellText(JobText{screen, role, JobText::Change::Set, line.caption(), visible});
+}
+
+void JobContext::addHistory(const std::string& line)
+{
+    view.FUpHist.appendLine(line);
+    tellText(JobText{TextScreen::Factory, TextRole::History, JobText::Change::HistoryAdded, line, true});
+}
+
+void JobContext::replaceHistoryLine(const std::string& line)
+{
+    view.FUpHist.replaceLastLine(line);
+    tellText(JobText{TextScreen::Factory, TextRole::History, JobText::Change::HistoryLastReplaced, line, true});
+}
+
+void JobContext::restartHistory(const std::string& text)
+{
+    view.FUpHist.setText(text);
+    tellText(JobText{TextScreen::Factory, TextRole::History, JobText::Change::HistoryRestarted, text, true});
+}
+
+void JobContext::tellText(const JobText& text)
+{
+    observers.tell([&](JobObserver& o) { o.jobText(text); });
+}
+
+void JobContext::reportProgress(JobProgress::Phase phase, int sent, int total, const std::string& text,
+                                double secondsAfter)
+{
+    const JobProgress progress{phase, sent, total, text, secondsAfter};
+    observers.tell([&](JobObserver& o) { o.jobProgress(progress); });
+}
+
+void JobContext::tellUnitAnswered()
+{
+    observers.tell([](JobObserver& o) { o.jobUnitAnswered(); });
+}
+
+void JobContext::tellNotice(const std::string& notice)
+{
+    observers.tell([&](JobObserver& o) { o.jobNotice(notice); });
+}
+
+void JobContext::captureLine(const std::string& text, const std::string& tag)
+{
+    if (capture.CaptureEnabled())
+        capture.CaptureLine(text, tag);
+}
+
+void JobContext::closeCapture()
+{
+    capture.CloseCapture();
+    showCaptureState();
+}
+
+void JobContext::showCaptureState()
+{
+    if (capture.CaptureEnabled()) {
+        view.BtnCaptureFile.setCaption("&Disable Capture File");
+        view.Label11.setCaption("Enabled");
+        view.Label11.show();
+    } else {
+        view.BtnCaptureFile.setCaption("&Enable Capture File");
+        view.Label11.setCaption("Disabled");
+    }
+}
+
+void JobContext::promptUser(JobPrompt prompt)
+{
+    sequencer.stop();
+    observers.tell([&](JobObserver& o) { o.jobWaiting(prompt); });
+}
+
+void JobContext::endJob(JobEnd kind, const std::string& message, bool shownAsError)
+{
+    sequencer.stop();
+    lockTransferSetting();
+    // The job log is the first observer: its line is written before anyone
+    // else hears of the end.
+    const JobResult result{kind, message, shownAsError};
+    observers.tell([&](JobObserver& o) { o.jobEnded(result); });
+}
+
+void JobContext::failJob(JobEnd kind, const std::string& message)
+{
+    // The job ends now, not when the user has read the box.
+    log.markEnd();
+    showError(message);
+    endJob(kind, message, true);
+}
+
+void JobContext::fileFailed(const std::string& message)
+{
+    if (screen == TextScreen::Factory)
+        addHistory(message);
+    failJob(JobEnd::FileError, message);
+}
+
+void JobContext::lockTransferSetting()
+{
+    view.ChkFastTransfer.setEnabled(!sequencer.talkingToUnit());
+}

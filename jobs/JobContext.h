@@ -1,0 +1,75 @@
+#pragma once
+// What every part of a job works with: the screen, the port, the capture,
+// the user, the clock, the step sequencer and the unit link, and how a job
+// tells of itself, waits for the user and ends.
+
+#include "capture/CaptureFile.h"
+#include "jobs/Clock.h"
+#include "jobs/JobEvents.h"
+#include "jobs/JobLogObserver.h"
+#include "jobs/JobObservers.h"
+#include "jobs/UserInterface.h"
+#include "jobs/ViewModel.h"
+#include "jobs/link/UnitLink.h"
+#include "jobs/sequencer/StepSequencer.h"
+
+#include <string>
+
+class TSerial;
+
+class JobContext {
+public:
+    JobContext(ViewModel& view, TSerial& serial, CaptureFile& capture, UserInterface& ui, Clock& clock,
+               StepSequencer& sequencer, UnitLink& link, JobObservers& observers, JobLogObserver& log);
+    JobContext(const JobContext&) = delete;
+    JobContext& operator=(const JobContext&) = delete;
+
+    ViewModel& view;
+    TSerial& serial;
+    CaptureFile& capture;
+    UserInterface& ui;
+    Clock& clock;
+    StepSequencer& sequencer;
+    UnitLink& link;
+    JobLogObserver& log;
+    // The screen the running job shows its text on: trouble that any job
+    // meets (a lost port, a file) is told there.
+    TextScreen screen = TextScreen::Upload;
+    // The page of the help that fits what the screen shows now.
+    int16_t helpContext = 0;
+
+    // The job's text: the screen's line shows it and every observer hears
+    // of it, at the moment the job sets it.
+    void showText(TextScreen screen, TextRole role, const std::string& text);
+    void showUploadText(TextRole role, const std::string& text) { showText(TextScreen::Upload, role, text); }
+    void showFactoryText(TextRole role, const std::string& text) { showText(TextScreen::Factory, role, text); }
+    void setTextShown(TextScreen screen, TextRole role, bool visible);
+    void addHistory(const std::string& line);
+    void replaceHistoryLine(const std::string& line);
+    void restartHistory(const std::string& text);
+    void reportProgress(JobProgress::Phase phase, int sent, int total, const std::string& text,
+                        double secondsAfter = 0);
+    void tellNotice(const std::string& notice);
+    // A unit has answered the handshake.
+    void tellUnitAnswered();
+    void showError(const std::string& message) { ui.showError(message); }
+    void captureLine(const std::string& text, const std::string& tag);
+    void closeCapture();
+    void showCaptureState();
+
+    void promptUser(JobPrompt prompt);
+    void endJob(JobEnd kind, const std::string& message, bool shownAsError = false);
+    // An error box, and the end of the job at the moment it failed.
+    void failJob(JobEnd kind, const std::string& message);
+    // A file error of a running job: shown, in the history of the factory
+    // job, and the end of the job.
+    void fileFailed(const std::string& message);
+    // The pace of a job cannot change while it talks to the unit.
+    void lockTransferSetting();
+
+private:
+    Control& textLine(TextScreen screen, TextRole role);
+    void tellText(const JobText& text);
+
+    JobObservers& observers;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// The job log as one more observer of the job: a job that met a unit ends
+// with its line, whatever ended it.
+
+#include "jobs/Clock.h"
+#include "jobs/JobEvents.h"
+#include "jobs/JobLog.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class JobLogObserver : public JobObserver {
+public:
+    // describe fills in what the job was (kind, port, file, figures);
+    // failed shows a line that could not be written.
+    JobLogObserver(Clock& clock, std::function<void(JobLogEntry&)> describe,
+                   std::function<void(const std::string&)> failed);
+
+    // Lines go to path (none when empty), each with version.
+    void setPath(const std::string& path, const std::string& version);
+    const std::string& path() const { return logPath; }
+
+    // A job with a unit starts: its line begins here.
+    void begin();
+    // The unit is met from here on: the start and duration count from now.
+    void restartClock();
+    // The job ended at this moment, though it is told later (after a box).
+    void markEnd();
+    // A job given up before the unit was met leaves no line.
+    void cancel() { running = false; }
+    // Waiting for the next unit is not a unit's job: a line begins at the
+    // unit's answer instead.
+    void setWaitForUnit(bool on) { waitForUnit = on; }
+
+    void jobUnitAnswered() override;
+    void jobEnded(const JobResult& result) override;
+
+private:
+    struct LoggedTime {
+        std::string iso;
+        double seconds = 0;
+    };
+
+    Clock& clock;
+    std::function<void(JobLogEntry&)> describe;
+    std::function<void(const std::string&)> failed;
+    std::string logPath;
+    std::string version;
+    bool running = false;
+    bool waitForUnit = false;
+    std::string start;
+    double startSeconds = 0;
+    std::optional<LoggedTime> end;
+};

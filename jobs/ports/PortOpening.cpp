@@ -1,0 +1,145 @@
+#include "jobs/ports/PortFailure.h"
+#include "jobs/ports/PortOpening.h"
+
+#include "jobs/ports/PortLimits.h"
+#include "serial/PortMap.h"
+#include "serial/TSerial.h"
+
+PortOpening::PortOpening(JobContext& job, const SettingsFolder& settings) : job(job), settings(settings) {}
+
+const std::vector<StepOf<PortOpening>>& PortOpening::steps()
+{
+    using P = PortOpening;
+    static const std::vector<StepOf<P>> table = {
+        {5, "open port", &P::openPort, false},
+        {6, "wait for open port", &P::waitUntilOpen, false},
+        {9, "port failed (factory)", &P::showFactoryFailure, false},
+        {10, "port opened or failed (upload)", &P::showUploadPort, false},
+    };
+    return table;
+}
+
+void PortOpening::start(uint16_t rate, Route to)
+{
+    baud = rate;
+    route = to;
+    job.sequencer.go(5);
+}
+
+std::string PortOpening::portText() const
+{
+    return job.serial.DevicePath().empty() ? std::to_string(job.serial.Port()) : job.serial.DevicePath();
+}
+
+std::string PortOpening::openFailure(const std::string& text) const
+{
+    return portFailureText(job.serial, text);
+}
+
+void PortOpening::applyPort()
+{
+    const std::string& text = job.view.CommPortBox.text();
+    if (serial::isDevicePathText(text)) {
+        job.serial.setDevicePath(text);
+    } else {
+        job.serial.setDevicePath("");
+        job.serial.setPort(text.empty() ? 0 : std::stoi(text));
+    }
+}
+
+void PortOpening::openPort()
+{
+    job.serial.setBaudrate(baud);
+    applyPort();
+    job.serial.setActive(true);
+    job.serial.FlushRx();
+    job.serial.FlushTx();
+    job.link.received.clear();
+    openTicks = 0;
+    job.sequencer.go(6);
+}
+
+void PortOpening::waitUntilOpen()
+{
+    ++openTicks;
+    if (job.serial.Active()) {
+        job.serial.FlushRx();
+        job.link.received.clear();
+        job.sequencer.go(route.opened);
+    } else if (openTicks >= ports::PortOpenTickLimit) {
+        job.sequencer.go(route.failed);
+    }
+}
+
+void PortOpening::openFailed(const std::string& text, TextScreen screen)
+{
+    const std::string message = openFailure(text);
+    // The screen's own text does not say how to get the permission; the way
+    // to fix it goes where the screen shows trouble.
+    if (!job.serial.DeniedGroup().empty()) {
+        if (screen == TextScreen::Upload)
+            job.showUploadText(TextRole::Detail, message);
+        else
+            job.addHistory(message);
+    }
+    job.endJob(JobEnd::PortError, message);
+}
+
+void PortOpening::showFactoryFailure()
+{
+    job.addHistory("Com Port failed to open");
+    openFailed("Com Port failed to open", TextScreen::Factory);
+}
+
+void PortOpening::showUploadPort()
+{
+    std::string verb = "did not";
+    if (job.serial.Active()) {
+        job.view.BtnChooseFile.show();
+        saveSettings();
+        verb = "is";
+    }
+    const std::string text =
+        "Port " + verb + " open on Com " + portText() + " at " + std::to_string(job.serial.Baudrate()) + " baud";
+    job.showUploadText(TextRole::Status, text);
+    job.setTextShown(TextScreen::Upload, TextRole::Advice, false);
+    if (job.serial.Active())
+        job.promptUser(JobPrompt::ChooseFile);
+    else
+        openFailed(text, TextScreen::Upload);
+}
+
+void PortOpening::loadSettings()
+{
+    const std::string text = settings.read("commsUP.txt");
+    bool selected = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        // A typed device path comes back whole; a port number is its first
+        // character.
+        const std::string port = line.substr(0, line.find_first_of(",\r"));
+        if (serial::isDevicePathText(port))
+            job.view.CommPortBox.setText(port);
+        else
+            job.view.CommPortBox.selectItem(line.substr(0, 1));
+        job.view.BaudRateBox.selectItem("38400");
+        selected = true;
+    }
+    if (!selected) {
+        job.view.CommPortBox.selectItem(job.view.CommPortBox.items().front());
+        job.view.BaudRateBox.selectItem(job.view.BaudRateBox.items().front());
+    }
+    savedPortText = job.view.CommPortBox.text();
+}
+
+void PortOpening::saveSettings()
+{
+    if (!rememberPort || job.view.CommPortBox.text() == savedPortText)
+        return;
+    settings.write("commsUP.txt", job.view.CommPortBox.text() + ',' + job.view.BaudRateBox.text() + "\r\n");
+}

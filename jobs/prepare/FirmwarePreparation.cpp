@@ -1,0 +1,230 @@
+#include "jobs/prepare/FirmwarePreparation.h"
+
+#include "common/VectorState.h"
+#include "firmware/FileError.h"
+#include "firmware/HexError.h"
+#include "firmware/IntelHexReader.h"
+#include "serial/TSerial.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+} // namespace
+
+FirmwarePreparation::FirmwarePreparation(JobContext& job, std::string fileName, std::string folder, bool force,
+                                         uint16_t baud, Ready ready)
+    : inputFileName(std::move(fileName)), inputFolder(std::move(folder)), forceThisFile(force), job(job), baud(baud),
+      ready(std::move(ready))
+{
+}
+
+const std::vector<StepOf<FirmwarePreparation>>& FirmwarePreparation::steps()
+{
+    using P = FirmwarePreparation;
+    static const std::vector<StepOf<P>> table = {
+        {102, "refuse file extension", &P::refuseExtension, false},
+        {104, "create image file", &P::createImage, false},
+        {112, "convert Intel HEX to image", &P::convertHex, false},
+        {123, "drop earlier records", &P::dropOldRecords, false},
+        {124, "write record file", &P::writeRecords, false},
+    };
+    return table;
+}
+
+std::string FirmwarePreparation::inFolder(const std::string& name) const
+{
+    if (inputFolder.empty() || name.starts_with('/'))
+        return name;
+    return inputFolder + (inputFolder.ends_with('/') ? "" : "/") + name;
+}
+
+void FirmwarePreparation::showConversionWarnings()
+{
+    for (const std::string& warning : conversionWarnings)
+        job.ui.showWarning(warning);
+    if (conversionWarnings.empty())
+        return;
+    std::string text = "Warning: " + conversionWarnings.front();
+    if (conversionWarnings.size() > 1)
+        text += " (and " + std::to_string(conversionWarnings.size() - 1) + " more)";
+    job.view.LblFileWarning.setCaption(text);
+    job.view.LblFileWarning.setColour(Colour::Red);
+}
+
+void FirmwarePreparation::start()
+{
+    job.view.LblFileWarning.setCaption("");
+    job.view.Gauge.hide();
+    // The first-dot rule applies to the file's own name, not to its folders.
+    auto slash = inputFileName.rfind('/');
+    std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    auto dot = inputFileName.find('.', nameStart);
+    if (dot == std::string::npos) {
+        inputExtension = upper(inputFileName.substr(nameStart, 3));
+        baseName = inputFileName.substr(0, nameStart);
+    } else {
+        inputExtension = upper(inputFileName.substr(dot + 1, 3));
+        baseName = inputFileName.substr(0, dot);
+    }
+    if (inputExtension == "MCS" || inputExtension == "H86") {
+        job.view.RunBox.hide();
+        job.helpContext = 4;
+        recordFileName = baseName + ".TUF";
+        imageFileName = baseName + ".BIN";
+        job.showUploadText(TextRole::Status, "Preparing input file, please wait ...");
+        job.view.Label12.setColour(Colour::Blue);
+        job.showUploadText(TextRole::Detail, "Emptying binary file:  " + imageFileName + " ...");
+        job.sequencer.go(104);
+        return;
+    } else if (inputExtension == "BIN") {
+        job.view.RunBox.hide();
+        job.helpContext = 4;
+        imageFileName = inputFileName;
+        recordFileName = baseName + ".TUF";
+        job.showUploadText(TextRole::Status, "Preparing input file, please wait ...");
+        job.view.Label12.setColour(Colour::Blue);
+        job.showUploadText(TextRole::Detail, "Converting .BIN file to .TUF format ...");
+        try {
+            image = firmware::OpenImageFile(inFolder(imageFileName));
+        } catch (const std::exception& e) {
+            fail(e.what());
+            return;
+        }
+        job.sequencer.go(123);
+        return;
+    } else if (inputExtension == "TUF") {
+        recordFileName = inputFileName;
+        openRecordFile();
+        return;
+    }
+    job.sequencer.go(102);
+}
+
+void FirmwarePreparation::openRecordFile()
+{
+    job.view.Gauge.hide();
+    job.setTextShown(TextScreen::Upload, TextRole::Advice, false);
+    job.showUploadText(TextRole::Progress, "");
+    job.showUploadText(TextRole::Status, "");
+    // Every record is checked before the unit is touched: a damaged one
+    // would otherwise be asked for again and again after the erase.
+    auto prepared = std::make_shared<PreparedUpload>();
+    try {
+        prepared->recordFile = recordFileName;
+        prepared->records = firmware::ReadRecordFile(inFolder(recordFileName));
+        if (prepared->recordCount() == 0)
+            throw firmware::FileError("use", recordFileName, "it holds no data for the unit (no upload record)");
+    } catch (const std::exception& e) {
+        fail(e.what());
+        return;
+    }
+    job.view.BtnRepeatUpload.hide();
+    // Going back is offered again once this run has ended.
+    job.view.BtnBackToStart.hide();
+    job.view.RunBox.show();
+    job.view.BtnStartRun.show();
+    job.helpContext = 4;
+    job.serial.setBaudrate(baud);
+    ready(std::move(prepared));
+}
+
+void FirmwarePreparation::fail(const std::string& message)
+{
+    // Only this preparation's unfinished output goes; finished files of an
+    // earlier one stay.
+    image.discard();
+    written.reset();
+    job.showUploadText(TextRole::Status, message);
+    job.view.Label12.setColour(Colour::Red);
+    job.showUploadText(TextRole::Detail, "");
+    job.view.BtnChooseFile.show();
+    job.failJob(JobEnd::FileError, message);
+}
+
+void FirmwarePreparation::refuseExtension()
+{
+    const std::string text = "Unexpected file extension (" + inputExtension + "), choose another file";
+    job.showUploadText(TextRole::Status, text);
+    job.view.BtnChooseFile.show();
+    job.endJob(JobEnd::FileError, text);
+}
+
+void FirmwarePreparation::createImage()
+{
+    try {
+        image = firmware::CreateImageFile(inFolder(imageFileName), firmware::SoftwareBlockCount);
+    } catch (const std::exception& e) {
+        fail(e.what());
+        return;
+    }
+    job.showUploadText(TextRole::Detail, "Processing .H86 input file to .BIN binary file ...");
+    job.sequencer.go(112);
+}
+
+void FirmwarePreparation::convertHex()
+{
+    common::clearUpperVectorState();
+    firmware::HexReadReport report;
+    try {
+        // Every conversion places its data by its own address records alone.
+        firmware::HexAddressState digits;
+        report = firmware::ReadIntelHex(firmware::HexTextFile{inFolder(inputFileName)}, digits, image,
+                                        {.force = forceThisFile});
+    } catch (const firmware::HexCheckError& e) {
+        if (job.ui.convertAnyway(e.what())) {
+            forceThisFile = true;
+            job.sequencer.go(104); // the image starts afresh
+            return;
+        }
+        fail(e.what());
+        return;
+    } catch (const std::exception& e) {
+        fail(e.what());
+        return;
+    }
+    conversionWarnings = std::move(report.warnings);
+    conversionForced = report.forced;
+    job.showUploadText(TextRole::Detail, "Processing .BIN file to .TUF format ...");
+    job.sequencer.go(123);
+}
+
+void FirmwarePreparation::dropOldRecords()
+{
+    // The record file is written whole in the next step and only then takes
+    // the name, so an earlier file of that name stays until the new one is
+    // complete.
+    written.reset();
+    job.sequencer.go(124);
+}
+
+void FirmwarePreparation::writeRecords()
+{
+    common::clearUpperVectorState();
+    const auto bytes = image.bytes();
+    if (std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; })) {
+        fail(firmware::FileError("use", inputFileName, "it holds no data for the unit (every byte is 0xFF)").what());
+        return;
+    }
+    try {
+        firmware::UploadRecordResult result = firmware::MakeUploadRecordFile(image, inFolder(recordFileName));
+        fileChecksumText = result.FileChecksumText;
+        written = std::make_shared<PreparedUpload>(PreparedUpload{recordFileName, std::move(result.records)});
+    } catch (const std::exception& e) {
+        fail(e.what());
+        return;
+    }
+    job.showUploadText(TextRole::Status, "Data file conversion complete, chksum=" + fileChecksumText);
+    job.view.Label12.setColour(Colour::Black);
+    showConversionWarnings();
+    job.view.RunBox.show();
+    ready(std::move(written));
+}

@@ -1,0 +1,273 @@
+// The boot-block upload: its steps, the "U"/"READY" handshake, the erase
+// and the closing exchange; where it goes once the unit has its records.
+
+#include "jobs/upload/BootBlockUpload.h"
+
+#include "jobs/upload/UploadLimits.h"
+#include "serial/TSerial.h"
+
+#include <algorithm>
+
+BootBlockUpload::BootBlockUpload(JobContext& job, std::shared_ptr<const PreparedUpload> prepared, UploadEnd end,
+                                 Pacing pacing)
+    : job(job), prepared(std::move(prepared)), end(end), pacing(pacing), total(this->prepared->recordCount())
+{
+}
+
+const std::vector<StepOf<BootBlockUpload>>& BootBlockUpload::steps()
+{
+    using U = BootBlockUpload;
+    // clang-format off
+    static const std::vector<StepOf<U>> table = {
+        {42, "upload ready", &U::showReady, false},
+        {44, "handshake: first U", &U::sendFirstU, true},
+        {45, "handshake: U until READY", &U::awaitReady, true},
+        {54, "send GO", &U::sendGo, true},
+        {55, "wait for ERASING", &U::awaitErasing, true},
+        {56, "erasing", &U::showErasing, true},
+        {57, "wait for erase end", &U::awaitEraseEnd, true},
+        {58, "erase complete or error", &U::takeEraseEnd, true},
+        {59, "wait for erase error block", &U::awaitErrorBlock, true},
+        {60, "erase error block", &U::showErrorBlock, true},
+        {66, "start records", &U::startRecords, true},
+        {67, "wait for record request", &U::awaitRecordRequest, true},
+        {73, "send UPLOAD DONE", &U::sendUploadDone, true},
+        {74, "wait for THANK YOU", &U::awaitThankYou, true},
+        {75, "upload written", &U::takeWritten, true},
+        {76, "unit re-booting", &U::awaitReboot, true},
+        {77, "version query", &U::queryVersion, true},
+        {78, "wait for version", &U::awaitVersion, true},
+        {79, "checksum query", &U::queryChecksum, true},
+        {80, "wait for checksum", &U::awaitChecksum, true},
+        {81, "compare checksums", &U::takeChecksum, true},
+        {82, "upload complete", &U::finish, false},
+        {83, "upload failed", &U::halt, false},
+        {99, "time-out", &U::timedOut, false},
+        {999, "resend record", &U::resendRecord, true},
+    };
+    // clang-format on
+    return table;
+}
+
+void BootBlockUpload::start(bool waitUntilAnswered)
+{
+    waitForUnit = waitUntilAnswered;
+    startTime = job.clock.timeOfDay();
+    job.link.tries = 0;
+    job.sequencer.go(44);
+}
+
+BootBlockUpload::Stage BootBlockUpload::stageAt(int16_t step)
+{
+    // Step 54 sends "GO"; step 75 follows "THANK YOU"; 999 sends a record
+    // again.
+    if (step <= 54)
+        return Stage::NotWritten;
+    if (step >= 75 && step != 999)
+        return Stage::Written;
+    return Stage::Writing;
+}
+
+bool BootBlockUpload::ownsStep(int16_t step)
+{
+    const auto& table = steps();
+    return std::any_of(table.begin(), table.end(), [step](const auto& s) { return s.number == step; });
+}
+
+void BootBlockUpload::showStarting(JobContext& job)
+{
+    job.log.begin();
+    job.log.restartClock();
+    job.showUploadText(TextRole::Prompt, "");
+    job.showUploadText(TextRole::Status, "");
+    job.showUploadText(TextRole::Result, "");
+    job.showUploadText(TextRole::Advice, "DO NOT INTERRUPT UPLOAD");
+    job.view.Label10.setFontSize(14);
+    job.view.Label10.setColour(Colour::Red);
+    job.view.BtnStartRun.hide();
+    job.view.BtnBackToStart.hide();
+    job.view.Label8.setColour(Colour::Black);
+    job.view.Label15.setColour(Colour::Black);
+    job.view.Label2.setFontSize(13);
+    job.showUploadText(TextRole::Progress, "POWER UP THE UNIT, NOW");
+}
+
+void BootBlockUpload::showReady()
+{
+    job.showUploadText(TextRole::Progress, "");
+    job.showUploadText(TextRole::Result, "THE UNIT MUST BE OFF");
+    job.view.Label15.setFontSize(12);
+    job.view.Label15.setColour(Colour::Red);
+    job.showUploadText(TextRole::Prompt, "Click on <Start Upload> button");
+    job.view.BtnStartRun.show();
+    job.view.Label4.setColour(Colour::Blue);
+    job.view.Label4.setFontSize(12);
+    showUploadSize();
+    job.view.Label8.setColour(Colour::Blue);
+    job.promptUser(JobPrompt::StartUpload);
+}
+
+void BootBlockUpload::writeU()
+{
+    job.link.sendText("U", "U");
+}
+
+void BootBlockUpload::sendFirstU()
+{
+    writeU();
+    ++job.link.tries;
+    job.sequencer.go(45);
+}
+
+void BootBlockUpload::awaitReady()
+{
+    job.link.waitText = "waiting for response";
+    if (job.link.received.find("READY") != std::string::npos) {
+        job.tellUnitAnswered();
+        job.setTextShown(TextScreen::Upload, TextRole::Advice, true);
+        job.sequencer.go(54);
+        return;
+    }
+    writeU();
+    if (waitForUnit)
+        return;
+    ++job.link.tries;
+    if (job.link.tries > upload::HandshakeTryLimit)
+        job.sequencer.go(99);
+}
+
+void BootBlockUpload::sendGo()
+{
+    blocksSent = 0;
+    job.addHistory("Got U,READY handshake");
+    job.addHistory("Sending GO");
+    job.showUploadText(TextRole::Progress, "Got READY, sending GO...");
+    job.link.sendCommand("", "GO", false);
+    job.link.waitLimit = upload::UnitReplyTickLimit;
+}
+
+void BootBlockUpload::awaitErasing()
+{
+    job.link.waitText = "waiting for Erasing message";
+    job.link.reply = job.link.waitReply("ERASING", '\r', 99, 56);
+}
+
+void BootBlockUpload::showErasing()
+{
+    job.addHistory("Erasing...");
+    job.showUploadText(TextRole::Progress, "Erasing...");
+    job.link.waitTicks = 0;
+    job.sequencer.go(57);
+}
+
+void BootBlockUpload::awaitEraseEnd()
+{
+    job.link.waitText = "waiting for Erase Complete/Timeout";
+    job.link.reply = job.link.waitReply("ERASE", '\r', 99, 58);
+}
+
+void BootBlockUpload::takeEraseEnd()
+{
+    if (job.link.reply.find("ERASE ERROR") != std::string::npos) {
+        // A unit that reports erase errors without end would hold a fast or
+        // unattended job for ever.
+        if (fast() && ++eraseErrorReports > upload::FastEraseErrorLimit) {
+            unitGaveOut(JobEnd::UnitFailure,
+                        "The unit reported more than " + std::to_string(upload::FastEraseErrorLimit) + " erase errors");
+            return;
+        }
+        job.addHistory(job.link.reply);
+        job.showUploadText(TextRole::Progress, job.link.reply);
+        job.link.waitTicks = 0;
+        job.sequencer.go(59);
+    } else if (job.link.reply.find("COMPLETE") != std::string::npos) {
+        job.addHistory("Erase complete");
+        job.showUploadText(TextRole::Progress, "Erase complete...");
+        job.sequencer.go(66);
+    } else {
+        job.showUploadText(TextRole::Progress, "unexpected response: " + job.link.reply);
+        job.endJob(JobEnd::UnitFailure, "unexpected response: " + job.link.reply);
+    }
+}
+
+void BootBlockUpload::awaitErrorBlock()
+{
+    job.link.waitText = "waiting for Error Block";
+    job.link.reply = job.link.waitReply("BLOCK", '\r', 99, 60);
+    job.captureLine(job.link.reply, "[in]");
+}
+
+void BootBlockUpload::showErrorBlock()
+{
+    job.addHistory(job.link.reply);
+    job.showUploadText(TextRole::Progress, job.link.reply);
+    job.link.waitTicks = 0;
+    job.sequencer.go(57);
+}
+
+void BootBlockUpload::unitGaveOut(JobEnd kind, const std::string& message)
+{
+    job.view.BtnBackToStart.show();
+    if (end.offerRepeat)
+        job.view.BtnRepeatUpload.show();
+    job.addHistory(message);
+    job.showUploadText(TextRole::Progress, message);
+    job.showUploadText(TextRole::Advice, "");
+    job.captureLine(message, "[err]");
+    job.endJob(kind, message);
+}
+
+void BootBlockUpload::sendUploadDone()
+{
+    job.link.sendCommand("", "UPLOAD DONE", false);
+    job.showUploadText(TextRole::Result, "Upload done...");
+}
+
+void BootBlockUpload::awaitThankYou()
+{
+    job.link.waitText = "waiting for Thank You";
+    job.link.reply = job.link.waitReply("THANK YOU", '\r', 99, 75);
+}
+
+void BootBlockUpload::takeWritten()
+{
+    if (end.afterWritten != 0) {
+        job.sequencer.go(end.afterWritten);
+        return;
+    }
+    uploadFileChecksum = prepared->records.trailer();
+    job.showUploadText(TextRole::Progress, "");
+    job.view.Gauge.hide();
+    job.showUploadText(TextRole::Result, "Software Upload complete");
+    job.helpContext = 5;
+    if (total < upload::VerifiedFromBlocks) {
+        job.sequencer.go(82);
+        return;
+    }
+    job.showUploadText(TextRole::Prompt, "Unit re-booting, wait ...");
+    rebootTicks = 0;
+    job.serial.setBaudrate(upload::ApplicationBaud);
+    job.sequencer.go(76);
+}
+
+void BootBlockUpload::halt()
+{
+    job.showUploadText(TextRole::Result, "Software upload halted");
+    job.view.Label10.setFontSize(12);
+    job.view.Label10.setColour(Colour::Blue);
+    job.showUploadText(TextRole::Advice, "Click on <Close> button");
+    job.view.BtnRepeatUpload.show();
+    job.view.BtnBackToStart.show();
+    job.endJob(JobEnd::UnitFailure, "Upload failed");
+}
+
+void BootBlockUpload::timedOut()
+{
+    job.view.BtnBackToStart.show();
+    if (end.offerRepeat)
+        job.view.BtnRepeatUpload.show();
+    job.addHistory("Timed out " + job.link.waitText);
+    job.showUploadText(TextRole::Progress, "Timed out " + job.link.waitText);
+    job.showUploadText(TextRole::Advice, "");
+    job.endJob(JobEnd::TimedOut, "Timed out " + job.link.waitText);
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The upload through the unit's boot block: the "U"/"READY" handshake, the
+// erase, the records with their resends, the closing exchange and, where it
+// is the end of the job, the checksum query. Made afresh for each upload;
+// it is told its pace and where the job goes when it is written.
+
+#include "firmware/UploadRecordFile.h"
+#include "jobs/JobContext.h"
+#include "jobs/prepare/PreparedUpload.h"
+#include "jobs/sequencer/StepsOf.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class BootBlockUpload {
+public:
+    enum class Pacing {
+        Tick, // a record at the first tick after the unit asks
+        Fast, // each record as soon as the unit asks; a silent unit is asked again after a short time
+    };
+    struct UploadEnd {
+        // The step after "THANK YOU"; 0: the upload asks the unit for its
+        // checksum and ends the job itself.
+        int16_t afterWritten = 0;
+        // Repeat Upload is offered when the upload stops.
+        bool offerRepeat = true;
+    };
+
+    BootBlockUpload(JobContext& job, std::shared_ptr<const PreparedUpload> prepared, UploadEnd end, Pacing pacing);
+
+    static const std::vector<StepOf<BootBlockUpload>>& steps();
+
+    // From the handshake on; waitUntilAnswered: "U" goes out until the unit
+    // answers, however long that takes.
+    void start(bool waitUntilAnswered);
+    // Start Upload: the screen of a running upload, its log line begun.
+    static void showStarting(JobContext& job);
+    // How far the unit's flash has come at one of the upload's steps.
+    enum class Stage { NotWritten, Writing, Written };
+    static Stage stageAt(int16_t step);
+    static bool ownsStep(int16_t step);
+    // A pace chosen before Start Upload; the estimate follows it.
+    void setPacing(Pacing p) { pacing = p; }
+    bool fast() const { return pacing == Pacing::Fast; }
+    // "Upload will be N blocks, about ..." for the prepared file.
+    void showUploadSize();
+    std::string timeEstimate() const;
+
+    // A fast upload waits for the unit's record request on the receive path.
+    bool waitsForRecordRequest() const;
+    void takeRecordRequest();
+
+    // Null once the records are dropped.
+    const std::shared_ptr<const PreparedUpload>& preparedUpload() const { return prepared; }
+    // An interrupted upload keeps its figures but none of its records.
+    void dropRecords() { prepared.reset(); }
+
+    int blockTotal() const { return total; }
+    std::string uploadFileChecksum;
+    std::string unitChecksum;
+    int blocksSent = 0;
+    std::array<uint8_t, firmware::RecordSize> blockRecord{};
+
+private:
+    void sendRecord();
+    void sendNextRecord();
+    void sendCurrentRecordAgain();
+    void answerBlockRequest();
+    int16_t fastResendTicks() const;
+    void unitStoppedAnswering();
+    // The unit went silent, or would keep the job going for ever: the job
+    // ends with the reason on the screen and in the history.
+    void unitGaveOut(JobEnd kind, const std::string& message);
+    void writeU();
+    void showProgress();
+    void showChecksumVerdict();
+
+    void showReady();
+    void sendFirstU();
+    void awaitReady();
+    void sendGo();
+    void awaitErasing();
+    void showErasing();
+    void awaitEraseEnd();
+    void takeEraseEnd();
+    void awaitErrorBlock();
+    void showErrorBlock();
+    void startRecords();
+    void awaitRecordRequest();
+    void sendUploadDone();
+    void awaitThankYou();
+    void takeWritten();
+    void awaitReboot();
+    void queryVersion();
+    void awaitVersion();
+    void queryChecksum();
+    void awaitChecksum();
+    void takeChecksum();
+    void finish();
+    void halt();
+    void timedOut();
+    void resendRecord();
+
+    JobContext& job;
+    std::shared_ptr<const PreparedUpload> prepared;
+    UploadEnd end;
+    Pacing pacing;
+    bool waitForUnit = false;
+    const int total;
+    double startTime = 0;
+    int16_t rebootTicks = 0;
+    // Fast transfer: resends in a row that got no answer at all.
+    int16_t silentResends = 0;
+    // The same record asked for again, in a row.
+    int16_t repeatedRequests = 0;
+    int16_t eraseErrorReports = 0;
+};

@@ -1,0 +1,111 @@
+// After the boot-block upload: the re-booted unit asked for its version and
+// its memory checksum; what the user sees of size, progress and verdict.
+
+#include "jobs/upload/BootBlockUpload.h"
+#include "jobs/upload/UploadLimits.h"
+#include "jobs/upload/UploadReport.h"
+#include "serial/TSerial.h"
+
+void BootBlockUpload::awaitReboot()
+{
+    ++rebootTicks;
+    // Fast transfer asks at once: the first answer shows the unit is up.
+    if (rebootTicks == upload::RebootTicks || fast()) {
+        // A query every interval: step 77's tick and the wait's ticks.
+        job.link.waitLimit = fast() ? upload::FastQueryIntervalTicks - 1 : upload::QueryReplyTickLimit;
+        job.showUploadText(TextRole::Prompt, "Querying unit memory checksum ...");
+        job.link.tries = 0;
+        job.sequencer.go(77);
+    }
+}
+
+void BootBlockUpload::queryVersion()
+{
+    job.link.sendCommand("0000", "SWR?", true);
+    ++job.link.tries;
+}
+
+void BootBlockUpload::awaitVersion()
+{
+    job.link.waitText = "waiting for SWR=";
+    job.link.reply = job.link.waitReply("SWR=", '\n', 77, 79);
+    const int16_t tryLimit = fast() ? upload::FastQueryTryLimit : upload::QueryTryLimit;
+    if (job.sequencer.current() == 77 && job.link.tries == tryLimit)
+        job.sequencer.go(99);
+}
+
+void BootBlockUpload::queryChecksum()
+{
+    job.link.sendCommand("0000", "FCS?", true);
+    job.link.waitLimit = upload::ChecksumReplyTickLimit;
+}
+
+void BootBlockUpload::awaitChecksum()
+{
+    job.link.waitText = "waiting for FCS";
+    job.link.reply = job.link.waitReply("FCS", '\n', 99, 81);
+}
+
+void BootBlockUpload::takeChecksum()
+{
+    auto main = job.link.reply.find("Main");
+    std::size_t start = main == std::string::npos ? 4 : main + 5;
+    unitChecksum = start < job.link.reply.size() ? job.link.reply.substr(start, 4) : std::string();
+    showChecksumVerdict();
+    job.sequencer.go(82);
+}
+
+void BootBlockUpload::showUploadSize()
+{
+    job.showUploadText(TextRole::Detail, "Upload will be " + std::to_string(total) + " blocks," + timeEstimate());
+}
+
+std::string BootBlockUpload::timeEstimate() const
+{
+    if (fast())
+        return FastEstimateText(job.serial.Baudrate(), total);
+    return EstimateText(job.serial.Baudrate(), total);
+}
+
+void BootBlockUpload::showProgress()
+{
+    std::string text = "Sending block " + std::to_string(blocksSent) + " of " + std::to_string(total) + "...";
+    // A factory job ends with its last record.
+    job.reportProgress(JobProgress::Phase::Records, blocksSent, total, text,
+                       end.afterWritten == 0 ? SecondsAfterRecords(total) : 0);
+    job.view.Gauge.setProgress(blocksSent);
+    job.replaceHistoryLine(text);
+    job.showUploadText(TextRole::Progress, text);
+}
+
+void BootBlockUpload::showChecksumVerdict()
+{
+    job.showUploadText(TextRole::Status, "Unit memory checksum: " + unitChecksum);
+    job.showUploadText(TextRole::Detail, "Upload file checksum: " + uploadFileChecksum);
+    job.view.Label8.setColour(Colour::Black);
+    if (unitChecksum == uploadFileChecksum) {
+        job.showUploadText(TextRole::Result, "Checksums match, Upload successful");
+        job.view.Label15.setColour(Colour::Green);
+    } else {
+        job.showUploadText(TextRole::Result, "Checksums different, Upload failed");
+        job.view.Label15.setColour(Colour::Red);
+    }
+}
+
+void BootBlockUpload::finish()
+{
+    job.view.BtnBackToStart.show();
+    job.view.BtnRepeatUpload.show();
+    job.view.Label10.setFontSize(12);
+    job.view.Label10.setColour(Colour::Blue);
+    job.showUploadText(TextRole::Advice, "Program complete. <Go back to Start> or <Close>");
+    job.showUploadText(TextRole::Prompt,
+                       "Upload time was " + ElapsedText(startTime, job.clock.timeOfDay()) + " minutes");
+    job.view.Label4.setColour(Colour::Black);
+    if (total < upload::VerifiedFromBlocks)
+        job.endJob(JobEnd::Done, job.view.Label15.caption());
+    else if (unitChecksum == uploadFileChecksum)
+        job.endJob(JobEnd::Verified, job.view.Label15.caption());
+    else
+        job.endJob(JobEnd::UnitFailure, job.view.Label15.caption());
+}

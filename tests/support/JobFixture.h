@@ -1,0 +1,68 @@
+#pragma once
+// The job object in a fresh program directory, with a fake clock and a
+// recording user interface, over whatever port a fixture gives it.
+
+#include "jobs/TForm1.h"
+#include "serial/SerialBackend.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/RecordingUi.h"
+#include "tests/support/TForm1TestAccess.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// What the job told of itself.
+class RecordingObserver : public JobObserver {
+public:
+    std::vector<JobPrompt> prompts;
+    std::vector<JobProgress> progress;
+    std::vector<JobResult> results;
+    std::vector<std::string> notices;
+    void jobWaiting(JobPrompt prompt) override { prompts.push_back(prompt); }
+    void jobNotice(const std::string& text) override { notices.push_back(text); }
+    void jobProgress(const JobProgress& step) override { progress.push_back(step); }
+    void jobEnded(const JobResult& result) override { results.push_back(result); }
+};
+
+inline const char* jobEndName(JobEnd end)
+{
+    switch (end) {
+    case JobEnd::Verified: return "Verified";
+    case JobEnd::Done: return "Done";
+    case JobEnd::UnitFailure: return "UnitFailure";
+    case JobEnd::TimedOut: return "TimedOut";
+    case JobEnd::PortError: return "PortError";
+    case JobEnd::PortLost: return "PortLost";
+    case JobEnd::FileError: return "FileError";
+    case JobEnd::Interrupted: return "Interrupted";
+    case JobEnd::ProgramError: return "ProgramError";
+    }
+    return "?";
+}
+
+inline void PrintTo(JobEnd end, std::ostream* os)
+{
+    *os << jobEndName(end);
+}
+
+class JobFixture : public ::testing::Test {
+protected:
+    TempDir home;
+    FakeClock clock;
+    RecordingUi ui;
+    std::unique_ptr<TForm1> form;
+
+    // A new job object in place of the last; port number n stands for the
+    // device devicePrefix + n.
+    void makeJob(std::unique_ptr<serial::SerialBackend> backend, const std::string& devicePrefix)
+    {
+        form.reset();
+        form = std::make_unique<TForm1>(ui, clock, std::move(backend), home.path(),
+                                        [devicePrefix](int n) { return devicePrefix + std::to_string(n); });
+    }
+};
