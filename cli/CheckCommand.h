@@ -5,7 +5,7 @@
 
 #include "jobs/JobEvents.h"
 #include "jobs/JobObservers.h"
-#include "jobs/TForm1.h"
+#include "jobs/JobControls.h"
 #include "jobs/check/UnitCheck.h"
 #include "cli/CliJob.h"
 #include "cli/CliOutput.h"
@@ -28,7 +28,7 @@ public:
         std::string version;
     };
     // A job object for the preparation and the saved port.
-    using FormMaker = std::function<std::unique_ptr<TForm1>(UserInterface&)>;
+    using FormMaker = std::function<std::unique_ptr<JobControls>(UserInterface&)>;
     using CheckMaker = std::function<std::unique_ptr<UnitCheck>(UnitCheck::Settings)>;
 
     // done receives the exit status: 0 the checksums match (without a file:
@@ -65,7 +65,7 @@ private:
     bool ended = false;
     std::unique_ptr<CliUi> ui;
     std::unique_ptr<CliOutput> preparationOutput;
-    std::unique_ptr<TForm1> preparationForm;
+    std::unique_ptr<JobControls> preparationForm;
     std::unique_ptr<JobPrinter> preparationPrinter;
     std::unique_ptr<JobRunner> preparation;
     std::unique_ptr<UnitCheck> check;

@@ -1,6 +1,6 @@
 #include "cli/CliJob.h"
 
-CliJob::CliJob(TForm1& form, const Settings& settings, std::ostream& out, std::function<void(int)> done,
+CliJob::CliJob(JobControls& form, const Settings& settings, std::ostream& out, std::function<void(int)> done,
                JobRunner::Asker askToProceed)
     : output(out), printer(&form, printerSettings(settings), output),
       runner(form, settings, &printer, std::move(done), std::move(askToProceed))

@@ -3,7 +3,7 @@
 // text printed, and the exit status from the job's own account of how it
 // ended.
 
-#include "jobs/TForm1.h"
+#include "jobs/JobControls.h"
 #include "jobs/station/JobRunner.h"
 #include "cli/CliOutput.h"
 #include "cli/JobPrinter.h"
@@ -25,7 +25,7 @@ public:
 
     // done receives the exit status; askToProceed is called once the factory
     // screen waits for the unit and calls its argument when the user is ready.
-    CliJob(TForm1& form, const Settings& settings, std::ostream& out, std::function<void(int status)> done,
+    CliJob(JobControls& form, const Settings& settings, std::ostream& out, std::function<void(int status)> done,
            JobRunner::Asker askToProceed);
 
     void start() { runner.start(); }

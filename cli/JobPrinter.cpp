@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-JobPrinter::JobPrinter(const TForm1* form, Settings settings, CliOutput& out)
+JobPrinter::JobPrinter(const JobControls* form, Settings settings, CliOutput& out)
     : form(form), settings(std::move(settings)), out(out)
 {
 }

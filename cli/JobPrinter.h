@@ -26,7 +26,7 @@ public:
     };
 
     // form (may be null) tells the record count of a finished conversion.
-    JobPrinter(const TForm1* form, Settings settings, CliOutput& out);
+    JobPrinter(const JobControls* form, Settings settings, CliOutput& out);
 
     void jobWaiting(JobPrompt prompt) override;
     void jobProgress(const JobProgress& progress) override;
@@ -43,7 +43,7 @@ private:
     void drawProgress(const std::string& text);
     void endProgressLine();
 
-    const TForm1* form;
+    const JobControls* form;
     Settings settings;
     CliOutput& out;
     std::string lastPrinted;

@@ -41,7 +41,7 @@ CliOutput& CliStation::outputOf(const StationPort& port)
     return *output;
 }
 
-std::unique_ptr<JobRunner::View> CliStation::watchJob(const StationPort* port, const TForm1* form)
+std::unique_ptr<JobRunner::View> CliStation::watchJob(const StationPort* port, const JobControls* form)
 {
     JobPrinter::Settings printing = CliJob::printerSettings(job);
     if (!port) {

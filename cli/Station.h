@@ -45,7 +45,7 @@ public:
 
 private:
     std::unique_ptr<UserInterface> makeUi(const StationPort* port, const std::string& file) override;
-    std::unique_ptr<JobRunner::View> watchJob(const StationPort* port, const TForm1* form) override;
+    std::unique_ptr<JobRunner::View> watchJob(const StationPort* port, const JobControls* form) override;
     void askToProceed(std::function<void()> ready) override;
     void portWaiting(std::size_t port) override;
     void portStopped(std::size_t port, const std::string& reason) override;

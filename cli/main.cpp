@@ -5,7 +5,7 @@
 #include "jobs/ProgramDir.h"
 #include "jobs/SequencerTick.h"
 #include "jobs/SystemClock.h"
-#include "jobs/TForm1.h"
+#include "jobs/JobControls.h"
 #include "cli/CheckCommand.h"
 #include "cli/CliJob.h"
 #include "cli/CliOptions.h"
@@ -167,14 +167,14 @@ int main(int argc, char** argv)
     // One job object for a port; a run with several ports makes one each.
     auto makeForm = [&](UserInterface& ui, const std::string& = {}) {
         auto form =
-            std::make_unique<TForm1>(ui, clock, std::make_unique<serial::QtSerialBackend>(), programDir, deviceOf);
+            std::make_unique<JobControls>(ui, clock, std::make_unique<serial::QtSerialBackend>(), programDir, deviceOf);
         form->setJobLog(logPath, ProgramVersion);
         form->FormActivate();
         return form;
     };
 
     std::unique_ptr<CliUi> ui;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<JobControls> form;
     std::unique_ptr<CliJob> job;
     std::unique_ptr<CliStation> station;
     std::unique_ptr<CheckCommand> check;

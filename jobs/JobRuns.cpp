@@ -3,7 +3,7 @@
 // (port, bootstrap loader, boot-block upload of the flash code).
 
 #include "jobs/ports/PortFailure.h"
-#include "jobs/TForm1.h"
+#include "jobs/JobControls.h"
 
 #include "firmware/FileHandle.h"
 #include "jobs/factory/FactoryLimits.h"
@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-void TForm1::startRun(TextScreen screen)
+void JobControls::startRun(TextScreen screen)
 {
     // Nothing of an earlier run belongs to this one: its records, checksums,
     // counters and files go with its parts.
@@ -20,7 +20,7 @@ void TForm1::startRun(TextScreen screen)
     context.screen = screen;
 }
 
-void TForm1::discardUnfinished()
+void JobControls::discardUnfinished()
 {
     if (!run)
         return;
@@ -30,12 +30,12 @@ void TForm1::discardUnfinished()
         run->factory->discardUnfinished();
 }
 
-BootBlockUpload::Pacing TForm1::pacing() const
+BootBlockUpload::Pacing JobControls::pacing() const
 {
     return settings.fastTransfer ? BootBlockUpload::Pacing::Fast : BootBlockUpload::Pacing::Tick;
 }
 
-void TForm1::Btn2UploadClick()
+void JobControls::Btn2UploadClick()
 {
     const std::string& rateText = View.BaudRateBox.text();
     bool digits =
@@ -65,7 +65,7 @@ void TForm1::Btn2UploadClick()
     ports.start(settings.baud, {10, 10});
 }
 
-void TForm1::BtnChooseFileClick()
+void JobControls::BtnChooseFileClick()
 {
     View.BtnChooseFile.hide();
     std::optional<ChosenFile> chosen = ui.chooseFile(settings.fileDialogFilter);
@@ -74,7 +74,7 @@ void TForm1::BtnChooseFileClick()
     prepareFile(chosen->name, chosen->folder, true);
 }
 
-void TForm1::StartConversion(const std::string& fileName)
+void JobControls::StartConversion(const std::string& fileName)
 {
     startRun(TextScreen::Upload);
     // The estimate is for the rate an upload would use.
@@ -83,7 +83,7 @@ void TForm1::StartConversion(const std::string& fileName)
     prepareFile(fileName, "", false);
 }
 
-void TForm1::prepareFile(const std::string& name, const std::string& folder, bool checkFirst)
+void JobControls::prepareFile(const std::string& name, const std::string& folder, bool checkFirst)
 {
     if (!run)
         startRun(TextScreen::Upload);
@@ -106,7 +106,7 @@ void TForm1::prepareFile(const std::string& name, const std::string& folder, boo
         runPreparationNow();
 }
 
-void TForm1::PrepareInputFile()
+void JobControls::PrepareInputFile()
 {
     if (run && run->preparation) {
         // Copies: the preparation they come from is replaced.
@@ -116,7 +116,7 @@ void TForm1::PrepareInputFile()
     }
 }
 
-void TForm1::runPreparationNow()
+void JobControls::runPreparationNow()
 {
     // Up to the upload-ready step, which hands over to the user.
     const auto& steps = FirmwarePreparation::steps();
@@ -133,13 +133,13 @@ void TForm1::runPreparationNow()
     }
 }
 
-void TForm1::uploadReady(std::shared_ptr<const PreparedUpload> prepared)
+void JobControls::uploadReady(std::shared_ptr<const PreparedUpload> prepared)
 {
     run->upload.emplace(context, std::move(prepared), BootBlockUpload::UploadEnd{}, pacing());
     sequencer.go(42);
 }
 
-void TForm1::BtnRepeatUploadClick()
+void JobControls::BtnRepeatUploadClick()
 {
     // The record file is read again, as it is now.
     Run& current = run ? *run : run.emplace();
@@ -150,7 +150,7 @@ void TForm1::BtnRepeatUploadClick()
     current.preparation->openRecordFile();
 }
 
-void TForm1::BtnStartRunClick()
+void JobControls::BtnStartRunClick()
 {
     settings.fastTransfer = View.ChkFastTransfer.checked();
     BootBlockUpload::showStarting(context);
@@ -166,7 +166,7 @@ void TForm1::BtnStartRunClick()
     run->upload->start(settings.waitForUnit);
 }
 
-void TForm1::BtnBootClick()
+void JobControls::BtnBootClick()
 {
     if (!startJobChecks())
         return;
@@ -185,7 +185,7 @@ void TForm1::BtnBootClick()
     ports.start(settings.baud, {541, 9});
 }
 
-void TForm1::BtnGoOnClick()
+void JobControls::BtnGoOnClick()
 {
     // Proceed always belongs to a factory job; without one it starts one.
     if (!run || !run->factory) {
@@ -196,7 +196,7 @@ void TForm1::BtnGoOnClick()
     run->factory->proceed();
 }
 
-void TForm1::uploadFlashCode(std::shared_ptr<const PreparedUpload> prepared)
+void JobControls::uploadFlashCode(std::shared_ptr<const PreparedUpload> prepared)
 {
     // The factory job ends once the flash code is written; it has no
     // checksum query and no Repeat Upload.
@@ -204,7 +204,7 @@ void TForm1::uploadFlashCode(std::shared_ptr<const PreparedUpload> prepared)
     run->upload->start(settings.waitForUnit);
 }
 
-void TForm1::InterruptJob()
+void JobControls::InterruptJob()
 {
     if (CaptureEnabled())
         CaptureLine("interrupted", "[err]");
@@ -218,7 +218,7 @@ void TForm1::InterruptJob()
     context.endJob(JobEnd::Interrupted, "Interrupted");
 }
 
-void TForm1::portLost()
+void JobControls::portLost()
 {
     const std::string message = portLostText(Serial1);
     if (CaptureEnabled())
@@ -242,7 +242,7 @@ void TForm1::portLost()
     View.BtnBackToStart.show();
 }
 
-void TForm1::describeLoggedJob(JobLogEntry& entry) const
+void JobControls::describeLoggedJob(JobLogEntry& entry) const
 {
     const bool factoryJob = run && run->factory;
     entry.kind = factoryJob ? "factory" : "upload";

@@ -1,11 +1,11 @@
 // The tick: each part's steps in the sequencer's table, the step under way
 // run, and a fault of a step ending the job it happened in.
 
-#include "jobs/TForm1.h"
+#include "jobs/JobControls.h"
 
 #include "jobs/sequencer/StepsOf.h"
 
-void TForm1::addSteps()
+void JobControls::addSteps()
 {
     bindSteps(sequencer, ports, PortOpening::steps());
     bindRunSteps<FirmwarePreparation>(
@@ -17,7 +17,7 @@ void TForm1::addSteps()
         sequencer, [this] { return run && run->factory ? &*run->factory : nullptr; }, BootstrapLoaderJob::steps());
 }
 
-void TForm1::Timer1Timer()
+void JobControls::Timer1Timer()
 {
     // An error box that a step shows runs the window's event loop, and the
     // timer with it: the step under way finishes before another one runs.
@@ -31,7 +31,7 @@ void TForm1::Timer1Timer()
     context.lockTransferSetting();
 }
 
-void TForm1::guardedStep(const std::function<void()>& step)
+void JobControls::guardedStep(const std::function<void()>& step)
 {
     // A fault of this program ends the job it happened in, never the
     // program and never silently.
@@ -48,7 +48,7 @@ void TForm1::guardedStep(const std::function<void()>& step)
     context.failJob(JobEnd::ProgramError, "Program error in step " + std::to_string(number) + fault);
 }
 
-void TForm1::runStep(int16_t step)
+void JobControls::runStep(int16_t step)
 {
     if (step == 0)
         return;
@@ -65,7 +65,7 @@ void TForm1::runStep(int16_t step)
     entry->run();
 }
 
-TForm1::UnitStage TForm1::unitStage() const
+JobControls::UnitStage JobControls::unitStage() const
 {
     if (!sequencer.talkingToUnit())
         return UnitStage::Idle;

@@ -6,7 +6,7 @@
 //   bench_upload [records]    (default 1000)
 
 #include "jobs/SequencerTick.h"
-#include "jobs/TForm1.h"
+#include "jobs/JobControls.h"
 #include "firmware/ImageFile.h"
 #include "firmware/UploadRecordFile.h"
 #include "sim/VirtualLink.h"
@@ -48,7 +48,7 @@ Result measure(const std::string& dir, const std::string& recordFile, int record
     ui.file = recordFile;
     auto backend = std::make_unique<sim::VirtualLink>(sim::UnitConfig{});
     sim::VirtualLink* link = backend.get();
-    TForm1 form(ui, clock, std::move(backend), dir, [](int) { return std::string("/dev/sim"); });
+    JobControls form(ui, clock, std::move(backend), dir, [](int) { return std::string("/dev/sim"); });
     form.FormActivate();
     form.setFastTransfer(fast);
     form.View.BaudRateBox.setText(baud);

@@ -44,16 +44,16 @@ QComboBox:focus, QPlainTextEdit:focus { border: 3px solid #1f5fbf; border-radius
 )";
 
 // Worded for what closing would do to the unit at this point of the job.
-QString closeQuestionText(TForm1::UnitStage stage)
+QString closeQuestionText(JobControls::UnitStage stage)
 {
     switch (stage) {
-    case TForm1::UnitStage::Written:
+    case JobControls::UnitStage::Written:
         return "The firmware is written. Closing now only skips the check of the unit's memory checksum. "
                "Close anyway?";
-    case TForm1::UnitStage::Writing:
+    case JobControls::UnitStage::Writing:
         return "An upload is running. Closing now leaves the unit without working firmware. Close anyway?";
-    case TForm1::UnitStage::NotWritten:
-    case TForm1::UnitStage::Idle: break;
+    case JobControls::UnitStage::NotWritten:
+    case JobControls::UnitStage::Idle: break;
     }
     return "A job is running, but nothing has been written to the unit yet. Close anyway?";
 }
@@ -68,7 +68,7 @@ QFont arial(int points, bool bold = false, bool italic = false)
 
 } // namespace
 
-MainWindow::MainWindow(TForm1& core, Clock& clock, PortDescriber describePort, bool tickTimer, QWidget* parent)
+MainWindow::MainWindow(JobControls& core, Clock& clock, PortDescriber describePort, bool tickTimer, QWidget* parent)
     : QWidget(parent), core(core), clock(clock), describePort(std::move(describePort)), tickTimer(tickTimer)
 {
     closeQuestion = [this](const QString& text) {
@@ -86,7 +86,7 @@ MainWindow::MainWindow(TForm1& core, Clock& clock, PortDescriber describePort, b
     observerId = core.View.addObserver([this](const Control& control) { render(control); });
     core.setJobObserver(this);
     timer.setInterval(SequencerTick);
-    TForm1* form = &core;
+    JobControls* form = &core;
     connect(&timer, &QTimer::timeout, this, [this, form] { runGuarded([form] { form->Timer1Timer(); }); });
 }
 
@@ -223,23 +223,23 @@ QWidget* MainWindow::createWidget(Control& control, QWidget* parent)
 
 void MainWindow::connectButton(QWidget* widget, const std::string& name)
 {
-    static const std::map<std::string, void (TForm1::*)()> handlers = {
-        {"Btn2Upload", &TForm1::Btn2UploadClick},
-        {"BtnBoot", &TForm1::BtnBootClick},
-        {"BtnGoOn", &TForm1::BtnGoOnClick},
-        {"BtnStartRun", &TForm1::BtnStartRunClick},
-        {"BtnChooseFile", &TForm1::BtnChooseFileClick},
-        {"BtnRepeatUpload", &TForm1::BtnRepeatUploadClick},
-        {"BtnBackToStart", &TForm1::BtnBackToStartClick},
-        {"BtnHelp", &TForm1::BtnHelpClick},
-        {"BtnClose", &TForm1::BtnCloseClick},
-        {"BtnCaptureFile", &TForm1::BtnCaptureFileClick},
+    static const std::map<std::string, void (JobControls::*)()> handlers = {
+        {"Btn2Upload", &JobControls::Btn2UploadClick},
+        {"BtnBoot", &JobControls::BtnBootClick},
+        {"BtnGoOn", &JobControls::BtnGoOnClick},
+        {"BtnStartRun", &JobControls::BtnStartRunClick},
+        {"BtnChooseFile", &JobControls::BtnChooseFileClick},
+        {"BtnRepeatUpload", &JobControls::BtnRepeatUploadClick},
+        {"BtnBackToStart", &JobControls::BtnBackToStartClick},
+        {"BtnHelp", &JobControls::BtnHelpClick},
+        {"BtnClose", &JobControls::BtnCloseClick},
+        {"BtnCaptureFile", &JobControls::BtnCaptureFileClick},
     };
     auto found = handlers.find(name);
     if (found == handlers.end())
         return;
     auto handler = found->second;
-    TForm1* form = &core;
+    JobControls* form = &core;
     // Close asks before a running upload is left, and before the capture
     // file closes, so that a no leaves everything as it was.
     const bool asks = name == "BtnClose";

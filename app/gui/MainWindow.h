@@ -3,7 +3,7 @@
 // step with it, and every button click handed to the core's handler.
 
 #include "jobs/JobEvents.h"
-#include "jobs/TForm1.h"
+#include "jobs/JobControls.h"
 #include "jobs/TimeLeft.h"
 
 #include <QFont>
@@ -31,7 +31,7 @@ public:
 
     // With tickTimer false nothing calls Timer1Timer on its own (tests tick
     // by hand). The clock paces the time left of an upload.
-    MainWindow(TForm1& core, Clock& clock, PortDescriber describePort, bool tickTimer = true,
+    MainWindow(JobControls& core, Clock& clock, PortDescriber describePort, bool tickTimer = true,
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -73,7 +73,7 @@ private:
     void jobProgress(const JobProgress& progress) override;
     void jobEnded(const JobResult& result) override;
 
-    TForm1& core;
+    JobControls& core;
     Clock& clock;
     PortDescriber describePort;
     bool tickTimer;

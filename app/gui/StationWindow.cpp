@@ -502,11 +502,11 @@ bool StationWindow::mayLeaveUnits(const QString& leaving, const QString& anyway)
     int writing = 0;
     int written = 0;
     for (std::size_t i = 0; i < current->size(); ++i) {
-        const TForm1* form = current->form(i);
+        const JobControls* form = current->form(i);
         if (!form || current->portState(i) != Station::PortState::Running)
             continue;
-        writing += form->unitStage() == TForm1::UnitStage::Writing;
-        written += form->unitStage() == TForm1::UnitStage::Written;
+        writing += form->unitStage() == JobControls::UnitStage::Writing;
+        written += form->unitStage() == JobControls::UnitStage::Written;
     }
     const int units = current->unitsInWork();
     const bool one = units == 1;
@@ -553,8 +553,8 @@ void StationWindow::render()
     }
     for (std::size_t i = 0; i < tiles.size() && i < current->size(); ++i) {
         Tile& t = tiles[i];
-        const TForm1* form = current->form(i);
-        t.model->update(current->portState(i), form ? form->unitStage() : TForm1::UnitStage::Idle);
+        const JobControls* form = current->form(i);
+        t.model->update(current->portState(i), form ? form->unitStage() : JobControls::UnitStage::Idle);
         t.widget->render(*t.model);
     }
     StationSummary summary = current->summary();
@@ -596,7 +596,7 @@ std::unique_ptr<UserInterface> StationWindow::makeUi(const StationPort* port, co
         nullptr);
 }
 
-std::unique_ptr<JobRunner::View> StationWindow::watchJob(const StationPort* port, const TForm1*)
+std::unique_ptr<JobRunner::View> StationWindow::watchJob(const StationPort* port, const JobControls*)
 {
     const std::size_t i = port ? indexOf(port) : tiles.size();
     return i < tiles.size() ? tiles[i].model->watch() : nullptr;

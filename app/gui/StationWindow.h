@@ -107,7 +107,7 @@ private:
     std::size_t indexOf(const StationPort* port) const;
 
     std::unique_ptr<UserInterface> makeUi(const StationPort* port, const std::string& file) override;
-    std::unique_ptr<JobRunner::View> watchJob(const StationPort* port, const TForm1* form) override;
+    std::unique_ptr<JobRunner::View> watchJob(const StationPort* port, const JobControls* form) override;
     void askToProceed(std::function<void()> ready) override;
     void portStopped(std::size_t port, const std::string& reason) override;
     void unitEnded(std::size_t port, const StationRow& row) override;

@@ -3,7 +3,7 @@
 #include "common/ProgramVersion.h"
 #include "jobs/ProgramDir.h"
 #include "jobs/SystemClock.h"
-#include "jobs/TForm1.h"
+#include "jobs/JobControls.h"
 #include "app/gui/AppIdentity.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/PortCaption.h"
@@ -95,7 +95,7 @@ int runStation(const std::string& programDir, const QString& screenshot)
     const std::string logPath = programDir + "uploads.jsonl";
     StationWindow::Services services;
     services.makeForm = [&clock, programDir, logPath](UserInterface& ui, const std::string&) {
-        auto form = std::make_unique<TForm1>(ui, clock, std::make_unique<serial::QtSerialBackend>(), programDir,
+        auto form = std::make_unique<JobControls>(ui, clock, std::make_unique<serial::QtSerialBackend>(), programDir,
                                              [programDir](int n) { return serial::PortMap(programDir).resolve(n).device; });
         form->setJobLog(logPath, ProgramVersion);
         form->FormActivate();
@@ -170,7 +170,7 @@ int main(int argc, char** argv)
 
     SystemClock clock;
     WindowUi ui;
-    TForm1 core(ui, clock, std::make_unique<serial::QtSerialBackend>(), programDir,
+    JobControls core(ui, clock, std::make_unique<serial::QtSerialBackend>(), programDir,
                 [programDir](int number) { return serial::PortMap(programDir).resolve(number).device; });
     core.setJobLog(programDir + "uploads.jsonl", ProgramVersion);
     MainWindow window(core, clock, [programDir](const std::string& portText) {

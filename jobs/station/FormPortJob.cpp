@@ -1,6 +1,6 @@
 #include "jobs/station/FormPortJob.h"
 
-FormPortJob::FormPortJob(std::unique_ptr<UserInterface> ui, std::unique_ptr<TForm1> form,
+FormPortJob::FormPortJob(std::unique_ptr<UserInterface> ui, std::unique_ptr<JobControls> form,
                          const JobRunner::Settings& settings, JobRunner::View* view, std::function<void(int)> done,
                          JobRunner::Asker askToProceed)
     : ui(std::move(ui)), jobObject(std::move(form)),
@@ -19,7 +19,7 @@ void FormPortJob::tick()
     if (runner->finished())
         return;
     jobObject->Timer1Timer();
-    if (!runner->finished() && jobObject->unitStage() >= TForm1::UnitStage::Writing)
+    if (!runner->finished() && jobObject->unitStage() >= JobControls::UnitStage::Writing)
         unitWritten = true;
 }
 
@@ -27,7 +27,7 @@ bool FormPortJob::writingUnit() const
 {
     if (runner->finished())
         return false;
-    return unitWritten || jobObject->unitStage() >= TForm1::UnitStage::Writing;
+    return unitWritten || jobObject->unitStage() >= JobControls::UnitStage::Writing;
 }
 
 void FormPortJob::fillRow(StationRow& row) const

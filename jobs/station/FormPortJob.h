@@ -10,7 +10,7 @@
 class FormPortJob : public PortJob {
 public:
     // view hears the job's events; done is told when it has ended.
-    FormPortJob(std::unique_ptr<UserInterface> ui, std::unique_ptr<TForm1> form, const JobRunner::Settings& settings,
+    FormPortJob(std::unique_ptr<UserInterface> ui, std::unique_ptr<JobControls> form, const JobRunner::Settings& settings,
                 JobRunner::View* view, std::function<void(int)> done, JobRunner::Asker askToProceed);
     ~FormPortJob() override;
 
@@ -22,13 +22,13 @@ public:
     bool writingUnit() const override;
     void fillRow(StationRow& row) const override;
     void closeCapture() override;
-    TForm1* form() override { return jobObject.get(); }
+    JobControls* form() override { return jobObject.get(); }
 
 private:
     // In this order: the runner goes before its form, the form before the
     // interface it reports to.
     std::unique_ptr<UserInterface> ui;
-    std::unique_ptr<TForm1> jobObject;
+    std::unique_ptr<JobControls> jobObject;
     std::unique_ptr<JobRunner> runner;
     // The job has begun to write its unit.
     bool unitWritten = false;

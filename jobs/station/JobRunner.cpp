@@ -1,6 +1,6 @@
 #include "jobs/station/JobRunner.h"
 
-JobRunner::JobRunner(TForm1& form, Settings settings, View* view, std::function<void(int)> done, Asker askToProceed)
+JobRunner::JobRunner(JobControls& form, Settings settings, View* view, std::function<void(int)> done, Asker askToProceed)
     : form(form), config(std::move(settings)), view(view), done(std::move(done)),
       askToProceed(std::move(askToProceed)), subscription(form.subscribe(*this))
 {

@@ -5,7 +5,7 @@
 
 #include "jobs/JobEvents.h"
 #include "jobs/JobObservers.h"
-#include "jobs/TForm1.h"
+#include "jobs/JobControls.h"
 
 #include <functional>
 #include <string>
@@ -55,7 +55,7 @@ public:
 
     // view (may be null) and form outlive the runner; done gets the exit
     // status.
-    JobRunner(TForm1& form, Settings settings, View* view, std::function<void(int status)> done, Asker askToProceed);
+    JobRunner(JobControls& form, Settings settings, View* view, std::function<void(int status)> done, Asker askToProceed);
     ~JobRunner() override;
     JobRunner(const JobRunner&) = delete;
     JobRunner& operator=(const JobRunner&) = delete;
@@ -80,7 +80,7 @@ private:
     void jobEnded(const JobResult& result) override;
     void finish(int status);
 
-    TForm1& form;
+    JobControls& form;
     Settings config;
     View* view;
     std::function<void(int)> done;

@@ -20,5 +20,5 @@ public:
     virtual void fillRow(StationRow& row) const = 0;
     virtual void closeCapture() {}
     // The job object behind an upload or factory job; null for others.
-    virtual TForm1* form() { return nullptr; }
+    virtual JobControls* form() { return nullptr; }
 };

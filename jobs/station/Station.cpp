@@ -127,7 +127,7 @@ Station::PortState Station::portState(std::size_t i) const
     return ports.at(i)->state;
 }
 
-TForm1* Station::form(std::size_t i)
+JobControls* Station::form(std::size_t i)
 {
     const auto& port = ports.at(i);
     return port->job ? port->job->form() : nullptr;
@@ -230,7 +230,7 @@ void Station::startJob(Port& p)
         return;
     }
     std::unique_ptr<UserInterface> ui = frontEnd.makeUi(&p.port, portFile);
-    std::unique_ptr<TForm1> form = makeForm(*ui, p.port.device);
+    std::unique_ptr<JobControls> form = makeForm(*ui, p.port.device);
     form->setRememberPort(false);
     form->setCaptureFileName("Capture-" + p.port.label + ".txt");
     p.watch = std::make_unique<Watch>(frontEnd.watchJob(&p.port, form.get()), settings.job.seconds);

@@ -5,7 +5,7 @@
 // waits for its device when it went away, and stops only when told.
 
 #include "jobs/Clock.h"
-#include "jobs/TForm1.h"
+#include "jobs/JobControls.h"
 #include "jobs/UserInterface.h"
 #include "jobs/check/UnitCheck.h"
 #include "jobs/station/JobRunner.h"
@@ -29,7 +29,7 @@ public:
     // Watches a job of port (null: the preparation), on form (null for a
     // check): told of its events before the station acts on them. Null:
     // nobody watches.
-    virtual std::unique_ptr<JobRunner::View> watchJob(const StationPort* port, const TForm1* form) = 0;
+    virtual std::unique_ptr<JobRunner::View> watchJob(const StationPort* port, const JobControls* form) = 0;
     // Once, when the first unit waits for its jumpers; ready is called when
     // the user is ready.
     virtual void askToProceed(std::function<void()> ready) { ready(); }
@@ -68,7 +68,7 @@ public:
     };
     // A job object for the device (empty for the preparation), reporting
     // through ui; activated, with its log set.
-    using FormMaker = std::function<std::unique_ptr<TForm1>(UserInterface& ui, const std::string& device)>;
+    using FormMaker = std::function<std::unique_ptr<JobControls>(UserInterface& ui, const std::string& device)>;
 
     enum class PortState {
         Idle,             // not started yet
@@ -103,7 +103,7 @@ public:
     PortState portState(std::size_t i) const;
     // The job object of the port's current or last job; null before its
     // first.
-    TForm1* form(std::size_t i);
+    JobControls* form(std::size_t i);
     const std::vector<StationRow>& rows() const { return endRows; }
     // The counts so far.
     const StationSummary& summary() const { return counts; }
@@ -144,7 +144,7 @@ private:
     // Members go in reverse order: every job before its form, every form
     // before the interface it reports to.
     std::unique_ptr<UserInterface> preparationUi;
-    std::unique_ptr<TForm1> preparationForm;
+    std::unique_ptr<JobControls> preparationForm;
     std::unique_ptr<Watch> preparationWatch;
     std::unique_ptr<JobRunner> preparation;
     std::vector<std::unique_ptr<Port>> ports;

@@ -91,7 +91,7 @@ void UnitTile::portStopped(const std::string& reason)
     shown = State::Stopped;
 }
 
-void UnitTile::update(Station::PortState port, TForm1::UnitStage stage)
+void UnitTile::update(Station::PortState port, JobControls::UnitStage stage)
 {
     switch (port) {
     case Station::PortState::Idle: shown = State::NotStarted; return;
@@ -99,18 +99,18 @@ void UnitTile::update(Station::PortState port, TForm1::UnitStage stage)
     case Station::PortState::Stopped: shown = State::Stopped; return;
     case Station::PortState::Running: break;
     }
-    if (stage == TForm1::UnitStage::Writing || stage == TForm1::UnitStage::Written)
+    if (stage == JobControls::UnitStage::Writing || stage == JobControls::UnitStage::Written)
         unitMet = true;
     if (!unitMet) {
         // The last unit's result stays until the next unit answers.
         shown = lastResult == State::NotStarted ? State::WaitingForUnit : lastResult;
         return;
     }
-    if (stage == TForm1::UnitStage::Written || (recordTotal > 0 && recordsSent >= recordTotal))
+    if (stage == JobControls::UnitStage::Written || (recordTotal > 0 && recordsSent >= recordTotal))
         shown = State::Checking;
     else if (progressSeen)
         shown = State::Sending;
-    else if (stage == TForm1::UnitStage::Writing)
+    else if (stage == JobControls::UnitStage::Writing)
         shown = State::Erasing;
     else
         shown = lastResult == State::NotStarted ? State::WaitingForUnit : lastResult;

@@ -4,7 +4,7 @@
 // the job's own events and the station's port state alone, so that every
 // front end tells the same story.
 
-#include "jobs/TForm1.h"
+#include "jobs/JobControls.h"
 #include "jobs/TimeLeft.h"
 #include "jobs/station/JobRunner.h"
 #include "jobs/station/Station.h"
@@ -34,7 +34,7 @@ public:
     // outlives it.
     std::unique_ptr<JobRunner::View> watch();
     // At every tick: the port's state and the stage of its job's unit.
-    void update(Station::PortState port, TForm1::UnitStage stage);
+    void update(Station::PortState port, JobControls::UnitStage stage);
     // The station counted a unit of this port.
     void unitEnded(const StationRow& row, const StationCount& count);
     // What the port's job told the user went wrong, shown while the port

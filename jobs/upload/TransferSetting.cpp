@@ -1,7 +1,7 @@
 // Whether the window's uploads use fast transfer, kept in a settings file of
 // its own so that commsUP.txt keeps its format.
 
-#include "jobs/TForm1.h"
+#include "jobs/JobControls.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ const std::string FastLine = "fast-transfer=on";
 
 } // namespace
 
-void TForm1::LoadTransferSetting()
+void JobControls::LoadTransferSetting()
 {
     // No file, or none that can be read: one record per tick.
     const bool fast = settingsFolder.read(SettingsName).rfind(FastLine, 0) == 0;
@@ -18,7 +18,7 @@ void TForm1::LoadTransferSetting()
     settings.fastTransfer = fast;
 }
 
-void TForm1::setFastTransfer(bool on)
+void JobControls::setFastTransfer(bool on)
 {
     settings.fastTransfer = on;
     View.ChkFastTransfer.setChecked(on);
@@ -26,7 +26,7 @@ void TForm1::setFastTransfer(bool on)
         run->upload->setPacing(pacing());
 }
 
-void TForm1::ChkFastTransferClick()
+void JobControls::ChkFastTransferClick()
 {
     // A running upload keeps its pace; the next one starts with the new one.
     if (sequencer.idle()) {

@@ -17,9 +17,9 @@ namespace {
 struct HandlerCase {
     std::string control;
     // Brings the core to where the handler has something to do.
-    std::function<void(TForm1&)> setUp;
+    std::function<void(JobControls&)> setUp;
     // What only the handler does: false when it did not run.
-    std::function<bool(TForm1&, const RecordingUi&)> ran;
+    std::function<bool(JobControls&, const RecordingUi&)> ran;
 };
 
 void PrintTo(const HandlerCase& c, std::ostream* os) { *os << c.control; }
@@ -27,33 +27,33 @@ void PrintTo(const HandlerCase& c, std::ostream* os) { *os << c.control; }
 const std::vector<HandlerCase>& handlerCases()
 {
     static const std::vector<HandlerCase> cases = {
-        {"Btn2Upload", [](TForm1&) {},
-         [](TForm1& core, const RecordingUi&) { return core.job().SeqState == 5 && core.View.MainBox.visible(); }},
-        {"BtnBoot", [](TForm1&) {},
-         [](TForm1& core, const RecordingUi&) { return core.job().SeqState == 5 && core.View.FactoryBox.visible(); }},
-        {"BtnGoOn", [](TForm1& core) { core.View.BtnGoOn.show(); },
-         [](TForm1& core, const RecordingUi&) { return core.job().SeqState == 544; }},
-        {"BtnStartRun", [](TForm1& core) { core.View.BtnStartRun.show(); },
-         [](TForm1& core, const RecordingUi&) {
+        {"Btn2Upload", [](JobControls&) {},
+         [](JobControls& core, const RecordingUi&) { return core.job().SeqState == 5 && core.View.MainBox.visible(); }},
+        {"BtnBoot", [](JobControls&) {},
+         [](JobControls& core, const RecordingUi&) { return core.job().SeqState == 5 && core.View.FactoryBox.visible(); }},
+        {"BtnGoOn", [](JobControls& core) { core.View.BtnGoOn.show(); },
+         [](JobControls& core, const RecordingUi&) { return core.job().SeqState == 544; }},
+        {"BtnStartRun", [](JobControls& core) { core.View.BtnStartRun.show(); },
+         [](JobControls& core, const RecordingUi&) {
              return !core.View.BtnStartRun.visible() && core.View.Label10.caption() == "DO NOT INTERRUPT UPLOAD";
          }},
-        {"BtnChooseFile", [](TForm1& core) { core.View.BtnChooseFile.show(); },
-         [](TForm1&, const RecordingUi& ui) { return ui.filters.size() == 1; }},
+        {"BtnChooseFile", [](JobControls& core) { core.View.BtnChooseFile.show(); },
+         [](JobControls&, const RecordingUi& ui) { return ui.filters.size() == 1; }},
         // No record file has been prepared: the handler says so.
-        {"BtnRepeatUpload", [](TForm1& core) { core.View.BtnRepeatUpload.show(); },
-         [](TForm1&, const RecordingUi& ui) { return ui.errors.size() == 1; }},
+        {"BtnRepeatUpload", [](JobControls& core) { core.View.BtnRepeatUpload.show(); },
+         [](JobControls&, const RecordingUi& ui) { return ui.errors.size() == 1; }},
         {"BtnBackToStart",
-         [](TForm1& core) {
+         [](JobControls& core) {
              core.View.OpeningBox.hide();
              core.View.BtnBackToStart.show();
          },
-         [](TForm1& core, const RecordingUi&) { return core.View.OpeningBox.visible(); }},
-        {"BtnHelp", [](TForm1&) {},
-         [](TForm1&, const RecordingUi& ui) { return ui.helpTopics == std::vector<int>{1}; }},
-        {"BtnClose", [](TForm1&) {}, [](TForm1&, const RecordingUi& ui) { return ui.closeRequests == 1; }},
-        {"BtnCaptureFile", [](TForm1&) {}, [](TForm1& core, const RecordingUi&) { return core.CaptureEnabled(); }},
-        {"ChkFastTransfer", [](TForm1& core) { core.View.ChkFastTransfer.show(); },
-         [](TForm1& core, const RecordingUi&) { return core.job().FastTransfer; }},
+         [](JobControls& core, const RecordingUi&) { return core.View.OpeningBox.visible(); }},
+        {"BtnHelp", [](JobControls&) {},
+         [](JobControls&, const RecordingUi& ui) { return ui.helpTopics == std::vector<int>{1}; }},
+        {"BtnClose", [](JobControls&) {}, [](JobControls&, const RecordingUi& ui) { return ui.closeRequests == 1; }},
+        {"BtnCaptureFile", [](JobControls&) {}, [](JobControls& core, const RecordingUi&) { return core.CaptureEnabled(); }},
+        {"ChkFastTransfer", [](JobControls& core) { core.View.ChkFastTransfer.show(); },
+         [](JobControls& core, const RecordingUi&) { return core.job().FastTransfer; }},
     };
     return cases;
 }

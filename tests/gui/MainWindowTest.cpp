@@ -252,7 +252,7 @@ TEST_F(MainWindowTest, FastTransferBoxIsOffUntilTickedAndIsRemembered)
 
     // The next start of the program finds it ticked.
     window.reset();
-    core = std::make_unique<TForm1>(ui, clock, std::make_unique<serial::MemoryBackend>(shared),
+    core = std::make_unique<JobControls>(ui, clock, std::make_unique<serial::MemoryBackend>(shared),
                                     home.path().toStdString() + "/",
                                     [](int port) { return "/dev/test" + std::to_string(port); });
     window = std::make_unique<MainWindow>(

@@ -57,7 +57,7 @@ protected:
                 backend = std::make_unique<sim::VirtualLink>(sim::UnitConfig{});
             else
                 backend = std::make_unique<LinkTo>(*units.at(device));
-            auto made = std::make_unique<TForm1>(portUi, clock, std::move(backend), home.path(),
+            auto made = std::make_unique<JobControls>(portUi, clock, std::move(backend), home.path(),
                                                  [](int) { return std::string(); });
             made->setJobLog(home.file("uploads.jsonl"), "1.0");
             made->FormActivate();

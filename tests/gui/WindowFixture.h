@@ -2,7 +2,7 @@
 // The window over a job object on an in-memory port, in a fresh program
 // directory, with the window's own timer off.
 
-#include "jobs/TForm1.h"
+#include "jobs/JobControls.h"
 #include "app/gui/MainWindow.h"
 #include "serial/MemoryBackend.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -22,14 +22,14 @@ protected:
     serial::MemoryBackend::Shared shared;
     RecordingUi ui;
     FakeClock clock;
-    std::unique_ptr<TForm1> core;
+    std::unique_ptr<JobControls> core;
     std::unique_ptr<MainWindow> window;
 
     void makeWindow(TSerial::DeviceResolver ports, MainWindow::PortDescriber describePort)
     {
         testApplication();
         ASSERT_TRUE(home.isValid());
-        core = std::make_unique<TForm1>(ui, clock, std::make_unique<serial::MemoryBackend>(shared),
+        core = std::make_unique<JobControls>(ui, clock, std::make_unique<serial::MemoryBackend>(shared),
                                         home.path().toStdString() + "/", std::move(ports));
         window = std::make_unique<MainWindow>(*core, clock, std::move(describePort), false);
     }

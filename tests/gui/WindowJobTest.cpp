@@ -125,15 +125,15 @@ TEST_F(WindowJobTest, TheQuestionOnCloseFitsThePhase)
         "The firmware is written. Closing now only skips the check of the unit's memory checksum. Close anyway?";
     struct Case {
         const char* name;
-        std::function<bool(const TForm1&)> reached;
+        std::function<bool(const JobControls&)> reached;
         QString question;
     };
     const Case cases[] = {
-        {"waiting for READY, before GO", [](const TForm1& f) { return f.job().SeqState == 45; }, notWritten},
-        {"erasing", [](const TForm1& f) { return f.job().SeqState == 57; }, closeQuestion},
-        {"sending records", [](const TForm1& f) { return f.upload().BlocksSent > 10; }, closeQuestion},
-        {"re-booting after THANK YOU", [](const TForm1& f) { return f.job().SeqState == 76; }, written},
-        {"asking the checksum", [](const TForm1& f) { return f.job().SeqState == 78; }, written},
+        {"waiting for READY, before GO", [](const JobControls& f) { return f.job().SeqState == 45; }, notWritten},
+        {"erasing", [](const JobControls& f) { return f.job().SeqState == 57; }, closeQuestion},
+        {"sending records", [](const JobControls& f) { return f.upload().BlocksSent > 10; }, closeQuestion},
+        {"re-booting after THANK YOU", [](const JobControls& f) { return f.job().SeqState == 76; }, written},
+        {"asking the checksum", [](const JobControls& f) { return f.job().SeqState == 78; }, written},
     };
     startUploadThroughWindow(upload::VerifiedFromBlocks);
     // One upload passes through every phase; No lets it go on each time.

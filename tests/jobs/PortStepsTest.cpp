@@ -97,7 +97,7 @@ TEST_F(PortStepsTest, FactoryPortFailureIsInTheHistory)
 {
     line.openResult = serial::IE_HARDWARE;
     form->FormActivate();
-    TForm1TestAccess::openPortForFactory(*form, 19200);
+    JobControlsTestAccess::openPortForFactory(*form, 19200);
     tick(22);
     EXPECT_EQ(form->View.FUpHist.lines().back(), "Com Port failed to open");
     EXPECT_EQ(form->job().SeqState, 0);
@@ -144,7 +144,7 @@ TEST_P(PortOpenFailure, EndOfTheJobTellsWhyAndHowToFixIt)
         form->View.CommPortBox.setText("1");
         form->Btn2UploadClick();
     } else {
-        TForm1TestAccess::openPortForFactory(*form, 19200);
+        JobControlsTestAccess::openPortForFactory(*form, 19200);
     }
     tick(22);
     ASSERT_EQ(observer.results.size(), 1u);

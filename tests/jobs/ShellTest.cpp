@@ -151,7 +151,7 @@ TEST_F(ShellTest, BackToStartShowsTheOpeningScreenAndKeepsThePortOpen)
     form->Btn2UploadClick();
     tick(3);
     ASSERT_TRUE(form->Serial1.Active());
-    TForm1TestAccess::link(*form).received = "junk";
+    JobControlsTestAccess::link(*form).received = "junk";
     form->View.BtnChooseFile.show();
     form->View.BtnBackToStart.show();
     form->BtnBackToStartClick();
@@ -182,7 +182,7 @@ TEST_F(ShellTest, StepTheTableDoesNotKnowEndsTheJob)
     RecordingObserver jobs;
     form->setJobObserver(&jobs);
     form->FormActivate();
-    TForm1TestAccess::setStep(*form, 7);
+    JobControlsTestAccess::setStep(*form, 7);
     tick();
     EXPECT_EQ(form->job().SeqState, 0);
     ASSERT_EQ(jobs.results.size(), 1u);
@@ -194,11 +194,11 @@ TEST_F(ShellTest, StepTheTableDoesNotKnowEndsTheJob)
 TEST_F(ShellTest, EveryStepHasANumberOnceAndAName)
 {
     // The table is searched by halves.
-    std::vector<int16_t> numbers = TForm1TestAccess::stepNumbers(*form);
+    std::vector<int16_t> numbers = JobControlsTestAccess::stepNumbers(*form);
     ASSERT_FALSE(numbers.empty());
     EXPECT_TRUE(std::adjacent_find(numbers.begin(), numbers.end(), std::greater_equal<int16_t>()) == numbers.end());
     for (int16_t number : numbers) {
-        const StepSequencer::Step* step = TForm1TestAccess::sequencer(*form).find(number);
+        const StepSequencer::Step* step = JobControlsTestAccess::sequencer(*form).find(number);
         ASSERT_NE(step, nullptr) << number;
         EXPECT_NE(std::string(step->name), "") << number;
     }

@@ -41,7 +41,7 @@ public:
     {
         return std::make_unique<Ui>(errors, file);
     }
-    std::unique_ptr<JobRunner::View> watchJob(const StationPort*, const TForm1*) override { return nullptr; }
+    std::unique_ptr<JobRunner::View> watchJob(const StationPort*, const JobControls*) override { return nullptr; }
     void askToProceed(std::function<void()> ready) override
     {
         ++asked;
@@ -95,7 +95,7 @@ protected:
                 backend = std::make_unique<sim::VirtualLink>(sim::UnitConfig{});
             else
                 backend = std::make_unique<BenchCable>(bench[device]);
-            auto made = std::make_unique<TForm1>(portUi, clock, std::move(backend), home.path(), deviceOf);
+            auto made = std::make_unique<JobControls>(portUi, clock, std::move(backend), home.path(), deviceOf);
             made->setJobLog(home.file("uploads.jsonl"), "1.0");
             made->FormActivate();
             return made;
@@ -354,7 +354,7 @@ TEST_F(ContinuousStationTest, EveryPortChecksItsOwnUnit)
         return std::make_unique<UnitCheck>(clock, std::make_unique<BenchCable>(bench[device]), deviceOf, check);
     };
     auto makeForm = [this](UserInterface& portUi, const std::string&) {
-        auto made = std::make_unique<TForm1>(portUi, clock, std::make_unique<sim::VirtualLink>(sim::UnitConfig{}),
+        auto made = std::make_unique<JobControls>(portUi, clock, std::make_unique<sim::VirtualLink>(sim::UnitConfig{}),
                                              home.path(), deviceOf);
         made->FormActivate();
         return made;

@@ -7,7 +7,7 @@
 
 namespace {
 
-using Stage = TForm1::UnitStage;
+using Stage = JobControls::UnitStage;
 using Port = Station::PortState;
 
 JobProgress records(int sent, int total)

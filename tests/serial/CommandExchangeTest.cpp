@@ -32,10 +32,10 @@ class WaitReplyTest : public ExchangeTest, public ::testing::WithParamInterface<
 TEST_P(WaitReplyTest, DeliversUpToTheTerminator)
 {
     const WaitCase& c = GetParam();
-    TForm1TestAccess::link(*form).received = c.rx;
-    TForm1TestAccess::link(*form).waitLimit = 1000;
-    TForm1TestAccess::link(*form).waitTicks = 0;
-    TForm1TestAccess::setStep(*form, 55);
+    JobControlsTestAccess::link(*form).received = c.rx;
+    JobControlsTestAccess::link(*form).waitLimit = 1000;
+    JobControlsTestAccess::link(*form).waitTicks = 0;
+    JobControlsTestAccess::setStep(*form, 55);
     std::string reply = c.lineFeed ? form->WaitReplyLF(c.expected, 99, 56) : form->WaitReplyCR(c.expected, 99, 56);
     EXPECT_EQ(reply, c.reply);
     EXPECT_EQ(form->exchange().RxText, c.rest);
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExchangeTest, PartialReplyIsFoundOnceComplete)
 {
     form->SendCommand("", "GO", false);
-    TForm1TestAccess::link(*form).waitLimit = 1000;
+    JobControlsTestAccess::link(*form).waitLimit = 1000;
     port->deliver("SEND BL");
     EXPECT_EQ(form->WaitReplyCR("BLOCK", 99, 68), "");
     EXPECT_EQ(form->job().SeqState, 1);
@@ -75,14 +75,14 @@ TEST_F(ExchangeTest, PartialReplyIsFoundOnceComplete)
 
 TEST_F(ExchangeTest, LimitedWaitLooksOnlyBeforeTheLastTick)
 {
-    TForm1TestAccess::setStep(*form, 54);
+    JobControlsTestAccess::setStep(*form, 54);
     form->SendCommand("", "GO", false);
     ASSERT_EQ(form->exchange().WaitLimit, 8);
     for (int call = 1; call <= 7; ++call) {
         EXPECT_EQ(form->WaitReplyCR("ERASING", 99, 56), "");
         EXPECT_EQ(form->job().SeqState, 55) << call;
     }
-    TForm1TestAccess::link(*form).received = "ERASING\r";
+    JobControlsTestAccess::link(*form).received = "ERASING\r";
     EXPECT_EQ(form->WaitReplyCR("ERASING", 99, 56), "");
     EXPECT_EQ(form->job().SeqState, 99);
     EXPECT_EQ(form->exchange().RxText, "ERASING\r");
@@ -102,9 +102,9 @@ TEST_F(ExchangeTest, CommandsAreFramedAndAdvanceTheStep)
         SCOPED_TRACE(testing::PrintToString(c.wire));
         line.written.clear();
         line.writes.clear();
-        TForm1TestAccess::link(*form).received = "old";
-        TForm1TestAccess::link(*form).waitTicks = 5;
-        TForm1TestAccess::setStep(*form, 77);
+        JobControlsTestAccess::link(*form).received = "old";
+        JobControlsTestAccess::link(*form).waitTicks = 5;
+        JobControlsTestAccess::setStep(*form, 77);
         form->SendCommand(c.address, c.command, c.withAddress);
         EXPECT_EQ(written(), c.wire);
         // The whole command in one write.
@@ -117,7 +117,7 @@ TEST_F(ExchangeTest, CommandsAreFramedAndAdvanceTheStep)
 
 TEST_F(ExchangeTest, HexBytesAreSentInPairs)
 {
-    TForm1TestAccess::link(*form).received = "keep";
+    JobControlsTestAccess::link(*form).received = "keep";
     EXPECT_TRUE(form->SendHexBytes(""));
     EXPECT_EQ(form->exchange().RxText, "keep");
     EXPECT_TRUE(line.written.empty());
@@ -146,8 +146,8 @@ TEST_F(ExchangeTest, BadBootstrapHexEndsTheJobAndSendsNothing)
 {
     RecordingObserver jobs;
     form->setJobObserver(&jobs);
-    TForm1TestAccess::setStep(*form, 568);
-    EXPECT_FALSE(TForm1TestAccess::factory(*form).sendBootstrapHex("22G155"));
+    JobControlsTestAccess::setStep(*form, 568);
+    EXPECT_FALSE(JobControlsTestAccess::factory(*form).sendBootstrapHex("22G155"));
     EXPECT_TRUE(line.writes.empty());
     EXPECT_EQ(form->job().SeqState, 0);
     ASSERT_EQ(jobs.results.size(), 1u);
@@ -161,7 +161,7 @@ TEST_F(ExchangeTest, ReceivedTextIsCutAt255AndAtZeroBytes)
     port->deliver(std::string(200, 'a'));
     port->deliver(std::string(100, 'b'));
     EXPECT_EQ(form->exchange().RxText, std::string(200, 'a') + std::string(55, 'b'));
-    TForm1TestAccess::link(*form).received.clear();
+    JobControlsTestAccess::link(*form).received.clear();
     port->deliver(std::string("OK\0lost", 7));
     EXPECT_EQ(form->exchange().RxText, "OK");
     form->ReadMessage(form->Serial1);

@@ -2,11 +2,11 @@
 // The job object in a fresh program directory, with a fake clock and a
 // recording user interface, over whatever port a fixture gives it.
 
-#include "jobs/TForm1.h"
+#include "jobs/JobControls.h"
 #include "serial/SerialBackend.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/RecordingUi.h"
-#include "tests/support/TForm1TestAccess.h"
+#include "tests/support/JobControlsTestAccess.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -55,14 +55,14 @@ protected:
     TempDir home;
     FakeClock clock;
     RecordingUi ui;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<JobControls> form;
 
     // A new job object in place of the last; port number n stands for the
     // device devicePrefix + n.
     void makeJob(std::unique_ptr<serial::SerialBackend> backend, const std::string& devicePrefix)
     {
         form.reset();
-        form = std::make_unique<TForm1>(ui, clock, std::move(backend), home.path(),
+        form = std::make_unique<JobControls>(ui, clock, std::move(backend), home.path(),
                                         [devicePrefix](int n) { return devicePrefix + std::to_string(n); });
     }
 };

@@ -114,20 +114,20 @@ TEST(BootRecords, TranslateIntoLoaderCommands)
     RecordingUi ui;
     FakeClock clock;
     serial::MemoryBackend::Shared line;
-    TForm1 form(ui, clock, std::make_unique<serial::MemoryBackend>(line), "/tmp/", nullptr);
+    JobControls form(ui, clock, std::make_unique<serial::MemoryBackend>(line), "/tmp/", nullptr);
     form.View.FUpHist.setText("Sending Lines...");
-    TForm1TestAccess::factory(form).memoLineIndex = -1;
-    EXPECT_EQ(TForm1TestAccess::factory(form).prepareBootRecord(), 0xFC);
+    JobControlsTestAccess::factory(form).memoLineIndex = -1;
+    EXPECT_EQ(JobControlsTestAccess::factory(form).prepareBootRecord(), 0xFC);
     EXPECT_EQ(form.factory().TxHexText, "0400");
     EXPECT_EQ(form.View.FUpHist.lines().back(), "Sending line 1...");
     const std::string& second = bootstrap::MemoBoot()[1];
     uint8_t expected = static_cast<uint8_t>(std::stoi(second.substr(second.size() - 2), nullptr, 16));
-    EXPECT_EQ(TForm1TestAccess::factory(form).prepareBootRecord(), expected);
+    EXPECT_EQ(JobControlsTestAccess::factory(form).prepareBootRecord(), expected);
     EXPECT_EQ(form.factory().TxHexText, "000C0000" + second.substr(9, 24));
-    EXPECT_EQ(TForm1TestAccess::factory(form).prepareBootRecord(), 0xF4);
+    EXPECT_EQ(JobControlsTestAccess::factory(form).prepareBootRecord(), 0xF4);
     EXPECT_EQ(form.factory().TxHexText, "0408");
-    TForm1TestAccess::factory(form).memoLineIndex = static_cast<int16_t>(bootstrap::MemoBoot().size() - 2);
-    EXPECT_EQ(TForm1TestAccess::factory(form).prepareBootRecord(), 0xFF);
+    JobControlsTestAccess::factory(form).memoLineIndex = static_cast<int16_t>(bootstrap::MemoBoot().size() - 2);
+    EXPECT_EQ(JobControlsTestAccess::factory(form).prepareBootRecord(), 0xFF);
     EXPECT_EQ(form.factory().TxHexText, "01");
     EXPECT_TRUE(form.factory().EndRecordSeen);
 }

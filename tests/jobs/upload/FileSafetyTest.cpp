@@ -279,7 +279,7 @@ TEST_F(FileSafetyTest, RecordFileThatCannotBeOpenedGivesTheSystemsReasonOnly)
 {
     form->Btn2UploadClick();
     ASSERT_TRUE(runUntilIdle(100));
-    TForm1TestAccess::setInputFile(*form, home.file("missing.TUF"));
+    JobControlsTestAccess::setInputFile(*form, home.file("missing.TUF"));
     form->PrepareInputFile();
     runUntilIdle(100);
     ASSERT_EQ(ui.errors.size(), 1u);

@@ -132,7 +132,7 @@ TEST_F(JobLogTest, JobsEndingTogetherWriteWholeLines)
     RecordingUi otherUi;
     auto otherBackend = std::make_unique<sim::VirtualLink>(sim::UnitConfig{});
     sim::VirtualLink* otherLink = otherBackend.get();
-    TForm1 other(otherUi, otherClock, std::move(otherBackend), home.path(), [](int) { return "/dev/other"; });
+    JobControls other(otherUi, otherClock, std::move(otherBackend), home.path(), [](int) { return "/dev/other"; });
     other.FormActivate();
     other.setJobLog(log(), "9.9");
     const std::string file = makeRecordFile("shared", 5);

@@ -1,10 +1,10 @@
-#include "jobs/TForm1.h"
+#include "jobs/JobControls.h"
 
 #include "firmware/FileHandle.h"
 #include "jobs/ports/PortLimits.h"
 #include "serial/PortMap.h"
 
-TForm1::TForm1(UserInterface& ui, Clock& clock, std::unique_ptr<serial::SerialBackend> backend, std::string programDir,
+JobControls::JobControls(UserInterface& ui, Clock& clock, std::unique_ptr<serial::SerialBackend> backend, std::string programDir,
                TSerial::DeviceResolver ports)
     : Serial1(std::move(backend), std::move(ports), [&ui](const std::string& text) { ui.showError(text); }), ui(ui),
       clock(clock), capture([&clock] { return clock.longTimeText(); },
@@ -33,9 +33,9 @@ TForm1::TForm1(UserInterface& ui, Clock& clock, std::unique_ptr<serial::SerialBa
     addSteps();
 }
 
-TForm1::~TForm1() = default;
+JobControls::~JobControls() = default;
 
-void TForm1::FormActivate()
+void JobControls::FormActivate()
 {
     if (activated)
         return;
@@ -64,7 +64,7 @@ void TForm1::FormActivate()
     sequencer.enable();
 }
 
-TForm1::JobView TForm1::job() const
+JobControls::JobView JobControls::job() const
 {
     return JobView{sequencer.current(),      settings.baud,
                    context.helpContext,      settings.programDir,
@@ -73,12 +73,12 @@ TForm1::JobView TForm1::job() const
                    settings.waitForUnit};
 }
 
-TForm1::ExchangeView TForm1::exchange() const
+JobControls::ExchangeView JobControls::exchange() const
 {
     return ExchangeView{link.received, link.waitTicks, link.waitLimit, link.waitText, link.reply, link.tries};
 }
 
-TForm1::PreparationView TForm1::preparation() const
+JobControls::PreparationView JobControls::preparation() const
 {
     PreparationView view;
     if (run && run->factory) {
@@ -90,7 +90,7 @@ TForm1::PreparationView TForm1::preparation() const
     return view;
 }
 
-TForm1::UploadView TForm1::upload() const
+JobControls::UploadView JobControls::upload() const
 {
     if (!run || !run->upload)
         return {};
@@ -98,7 +98,7 @@ TForm1::UploadView TForm1::upload() const
     return UploadView{u.uploadFileChecksum, u.unitChecksum, u.blockTotal(), u.blocksSent};
 }
 
-TForm1::FactoryView TForm1::factory() const
+JobControls::FactoryView JobControls::factory() const
 {
     if (!run || !run->factory)
         return {};
@@ -106,7 +106,7 @@ TForm1::FactoryView TForm1::factory() const
     return FactoryView{f.txHexText, f.bootLineNo, f.memoLineIndex, f.endRecordSeen};
 }
 
-bool TForm1::startJobChecks()
+bool JobControls::startJobChecks()
 {
     std::string port = View.CommPortBox.text();
     if (!serial::isPortNumberText(port) && !serial::isDevicePathText(port)) {
@@ -129,7 +129,7 @@ bool TForm1::startJobChecks()
     return true;
 }
 
-void TForm1::BtnBackToStartClick()
+void JobControls::BtnBackToStartClick()
 {
     jobLog.cancel();
     context.helpContext = 1;
@@ -143,36 +143,36 @@ void TForm1::BtnBackToStartClick()
     sequencer.stop();
 }
 
-void TForm1::BtnHelpClick()
+void JobControls::BtnHelpClick()
 {
     ui.showHelp(context.helpContext);
 }
 
-void TForm1::BtnCloseClick()
+void JobControls::BtnCloseClick()
 {
     if (CaptureEnabled())
         CloseCapture();
     ui.closeMainWindow();
 }
 
-void TForm1::ToggleCapture()
+void JobControls::ToggleCapture()
 {
     capture.ToggleCapture(settings.programDir + captureFileName);
 }
 
-void TForm1::BtnCaptureFileClick()
+void JobControls::BtnCaptureFileClick()
 {
     ToggleCapture();
     context.showCaptureState();
 }
 
-void TForm1::captureFailed(const std::string& message)
+void JobControls::captureFailed(const std::string& message)
 {
     context.showCaptureState();
     context.showError(message);
 }
 
-void TForm1::ReadMessage(TSerial& Sender)
+void JobControls::ReadMessage(TSerial& Sender)
 {
     std::string received;
     if (Sender.ReadText(received, 255) <= 0)
@@ -180,12 +180,12 @@ void TForm1::ReadMessage(TSerial& Sender)
     link.receive(received);
 }
 
-void TForm1::Serial1Message(TSerial&, const std::string& RxMessage)
+void JobControls::Serial1Message(TSerial&, const std::string& RxMessage)
 {
     link.receiveMessage(RxMessage);
 }
 
-bool TForm1::SendHexBytes(const std::string& HexText)
+bool JobControls::SendHexBytes(const std::string& HexText)
 {
     const std::string error = link.sendHexBytes(HexText);
     if (!error.empty())

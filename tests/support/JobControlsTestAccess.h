@@ -2,39 +2,39 @@
 // Lets a test put the job into a state that no handler makes on its own
 // (a half-read reply, a chosen memo line); the front ends have no such door.
 
-#include "jobs/TForm1.h"
+#include "jobs/JobControls.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct TForm1TestAccess {
-    static void setStep(TForm1& form, int16_t step) { form.sequencer.go(step); }
-    static UnitLink& link(TForm1& form) { return form.link; }
+struct JobControlsTestAccess {
+    static void setStep(JobControls& form, int16_t step) { form.sequencer.go(step); }
+    static UnitLink& link(JobControls& form) { return form.link; }
     // The run under way, made when there is none.
-    static TForm1::Run& run(TForm1& form) { return form.run ? *form.run : form.run.emplace(); }
+    static JobControls::Run& run(JobControls& form) { return form.run ? *form.run : form.run.emplace(); }
     // A factory run's bootstrap loader, made when there is none.
-    static BootstrapLoaderJob& factory(TForm1& form)
+    static BootstrapLoaderJob& factory(JobControls& form)
     {
-        TForm1::Run& current = run(form);
+        JobControls::Run& current = run(form);
         if (!current.factory)
             current.factory.emplace(form.context, form.ports, form.settings.programDir, false, false,
                                     [](std::shared_ptr<const PreparedUpload>) {});
         return *current.factory;
     }
-    static BootBlockUpload& upload(TForm1& form) { return *run(form).upload; }
+    static BootBlockUpload& upload(JobControls& form) { return *run(form).upload; }
     // The file of the run's preparation, not yet prepared.
-    static void setInputFile(TForm1& form, const std::string& name)
+    static void setInputFile(JobControls& form, const std::string& name)
     {
         run(form).preparation.emplace(form.context, name, "", false, form.settings.baud,
                                       [](std::shared_ptr<const PreparedUpload>) {});
     }
     // The port opened for the factory job at its rate, as its start does.
-    static void openPortForFactory(TForm1& form, uint16_t baud)
+    static void openPortForFactory(JobControls& form, uint16_t baud)
     {
         form.context.screen = TextScreen::Factory;
         form.ports.start(baud, {541, 9});
     }
-    static std::vector<int16_t> stepNumbers(TForm1& form) { return form.sequencer.numbers(); }
-    static const StepSequencer& sequencer(TForm1& form) { return form.sequencer; }
+    static std::vector<int16_t> stepNumbers(JobControls& form) { return form.sequencer.numbers(); }
+    static const StepSequencer& sequencer(JobControls& form) { return form.sequencer; }
 };

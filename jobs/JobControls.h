@@ -31,14 +31,14 @@
 #include <string>
 #include <vector>
 
-class TForm1 {
+class JobControls {
 public:
     // programDir ends with '/'; ports resolves port numbers to devices.
-    TForm1(UserInterface& ui, Clock& clock, std::unique_ptr<serial::SerialBackend> backend, std::string programDir,
+    JobControls(UserInterface& ui, Clock& clock, std::unique_ptr<serial::SerialBackend> backend, std::string programDir,
            TSerial::DeviceResolver ports);
-    ~TForm1();
-    TForm1(const TForm1&) = delete;
-    TForm1& operator=(const TForm1&) = delete;
+    ~JobControls();
+    JobControls(const JobControls&) = delete;
+    JobControls& operator=(const JobControls&) = delete;
 
     ViewModel View;
     TSerial Serial1;
@@ -244,7 +244,7 @@ private:
     void discardUnfinished();
 
     // Tests set up situations that no handler makes.
-    friend struct TForm1TestAccess;
+    friend struct JobControlsTestAccess;
 
     UserInterface& ui;
     Clock& clock;
