@@ -2,22 +2,6 @@
 
 #include "firmware/UploadRecordFile.h"
 
-#include <algorithm>
-#include <cctype>
-
-namespace {
-
-bool isRecordFileName(const std::string& file)
-{
-    std::string extension = file.size() >= 4 ? file.substr(file.size() - 4) : std::string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return extension == ".TUF";
-}
-
-
-} // namespace
-
 CheckCommand::CheckCommand(Settings settings, FormMaker makeForm, CheckMaker makeCheck, std::ostream& out,
                            std::ostream& errors, std::function<void(int)> done)
     : settings(std::move(settings)), makeForm(std::move(makeForm)), makeCheck(std::move(makeCheck)), out(out),
@@ -36,7 +20,7 @@ void CheckCommand::start()
         startCheck("", 0);
         return;
     }
-    if (isRecordFileName(settings.file)) {
+    if (firmware::IsRecordFileName(settings.file)) {
         checkWithRecords(settings.file);
         return;
     }
@@ -144,7 +128,7 @@ void CheckCommand::jobEnded(const JobResult& result)
 {
     if (ended)
         return;
-    const int status = JobRunner::exitStatus(result.kind);
+    const int status = jobExitStatus(result.kind);
     if (status == 2)
         errors << "error: " << result.message << std::endl;
     else if (result.kind != JobEnd::Done && result.message != lastPrinted)

@@ -1,5 +1,7 @@
 #include "firmware/UploadRecordFile.h"
 
+#include <cctype>
+
 #include "firmware/FileError.h"
 #include "firmware/FileHandle.h"
 #include "common/HexDigits.h"
@@ -38,6 +40,16 @@ void putHex(std::uint8_t* target, std::uint32_t value, int digits)
 }
 
 } // namespace
+
+bool IsRecordFileName(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string extension = path.substr(path.size() - 4);
+    for (char& c : extension)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return extension == ".TUF";
+}
 
 std::uint8_t RecordChecksum(const std::uint8_t* record)
 {

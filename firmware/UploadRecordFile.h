@@ -63,6 +63,10 @@ std::string ReadTrailer(std::istream& recordFile, const std::string& fileName);
 // The 4 characters after record number blockTotal of the file.
 std::string ReadTrailer(const std::string& recordFilePath, int blockTotal);
 
+// The name is an upload record file's (.TUF, in any case): it goes to a
+// unit as it is, without a conversion.
+bool IsRecordFileName(const std::string& path);
+
 // For a .TUF file the user chose: the number of records it holds. A length
 // that is not 135 * N + 4, or more records than an image can give, is
 // refused with a FileError naming the file and its length; a file that is

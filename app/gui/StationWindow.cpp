@@ -59,15 +59,6 @@ private:
     std::function<bool(const std::string&)> convert;
 };
 
-bool isRecordFile(const std::string& path)
-{
-    if (path.size() < 4)
-        return false;
-    std::string extension = path.substr(path.size() - 4);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return extension == ".TUF";
-}
 
 QString fileName(const std::string& path)
 {
@@ -279,7 +270,7 @@ void StationWindow::loadChoices()
     baudBox->setCurrentText(QString::fromStdString(c.baud));
     fastBox->setChecked(c.fast);
     file = c.file;
-    showFirmware(isRecordFile(file) ? file : std::string());
+    showFirmware(firmware::IsRecordFileName(file) ? file : std::string());
     ports->setChoices(services.listPorts(c.ports), c.ports);
     jobChanged();
     if (!note.empty())
@@ -311,7 +302,7 @@ void StationWindow::chooseFirmware()
     if (chosen.empty())
         return;
     file = chosen;
-    showFirmware(isRecordFile(file) ? file : std::string());
+    showFirmware(firmware::IsRecordFileName(file) ? file : std::string());
 }
 
 void StationWindow::showFirmware(const std::string& recordFile)
@@ -349,7 +340,7 @@ void StationWindow::jobChanged()
     const bool upload = jobBox->currentIndex() == 0;
     chooseButton->setEnabled(upload && !running());
     baudBox->setEnabled(upload && !running());
-    showFirmware(isRecordFile(file) ? file : std::string());
+    showFirmware(firmware::IsRecordFileName(file) ? file : std::string());
 }
 
 bool StationWindow::running() const

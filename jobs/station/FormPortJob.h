@@ -18,7 +18,8 @@ public:
     void tick() override;
     bool finished() const override { return runner->finished(); }
     void interrupt() override { runner->interrupt(); }
-    const JobRunner::Outcome& outcome() const override { return runner->outcome(); }
+    const JobOutcome& outcome() const override { return runner->outcome(); }
+    std::optional<double> unitAnsweredAt() const override { return runner->unitAnsweredAt(); }
     bool writingUnit() const override;
     void fillRow(StationRow& row) const override;
     void closeCapture() override;

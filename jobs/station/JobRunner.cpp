@@ -1,32 +1,16 @@
 #include "jobs/station/JobRunner.h"
 
 JobRunner::JobRunner(JobControls& form, Settings settings, View* view, std::function<void(int)> done, Asker askToProceed)
-    : form(form), config(std::move(settings)), view(view), done(std::move(done)),
+    : JobRelay(view, settings.seconds, std::move(done)), form(form), config(std::move(settings)),
       askToProceed(std::move(askToProceed)), subscription(form.subscribe(*this))
 {
 }
 
 JobRunner::~JobRunner() = default;
 
-int JobRunner::exitStatus(JobEnd end)
-{
-    switch (end) {
-    case JobEnd::Verified:
-    case JobEnd::Done: return 0;
-    case JobEnd::UnitFailure:
-    case JobEnd::TimedOut:
-    case JobEnd::PortLost:
-    case JobEnd::ProgramError: return 1;
-    case JobEnd::PortError:
-    case JobEnd::FileError: return 2;
-    case JobEnd::Interrupted: return 130;
-    }
-    return 1;
-}
-
 void JobRunner::start()
 {
-    startSeconds = config.seconds ? config.seconds() : 0;
+    startClock();
     if (!config.port.empty())
         form.View.CommPortBox.setText(config.port);
     if (!config.baud.empty())
@@ -53,10 +37,9 @@ void JobRunner::start()
 
 void JobRunner::jobWaiting(JobPrompt prompt)
 {
-    if (ended)
+    if (finished())
         return;
-    if (view)
-        view->jobWaiting(prompt);
+    JobRelay::jobWaiting(prompt);
     switch (prompt) {
     case JobPrompt::ChooseFile:
         if (config.kind == Kind::Upload)
@@ -74,67 +57,16 @@ void JobRunner::jobWaiting(JobPrompt prompt)
             return;
         }
         askToProceed([this] {
-            if (!ended)
+            if (!finished())
                 form.BtnGoOnClick();
         });
         return;
     }
 }
 
-void JobRunner::jobProgress(const JobProgress& progress)
-{
-    if (!ended && view)
-        view->jobProgress(progress);
-}
-
-void JobRunner::jobNotice(const std::string& text)
-{
-    if (!ended && view)
-        view->jobNotice(text);
-}
-
-void JobRunner::jobText(const JobText& text)
-{
-    if (!ended && view)
-        view->jobText(text);
-}
-
-void JobRunner::jobUnitAnswered()
-{
-    if (!ended && view)
-        view->jobUnitAnswered();
-}
-
-void JobRunner::jobEnded(const JobResult& result)
-{
-    if (ended)
-        return;
-    ending.end = result.kind;
-    ending.message = result.message;
-    ending.toldByJob = true;
-    if (view)
-        view->jobEnded(result);
-    finish(exitStatus(result.kind));
-}
-
-void JobRunner::finish(int status)
-{
-    if (ended)
-        return;
-    ended = true;
-    ending.status = status;
-    if (!ending.toldByJob)
-        ending.end = status == 130 ? JobEnd::Interrupted : status == 2 ? JobEnd::FileError : JobEnd::Done;
-    ending.seconds = (config.seconds ? config.seconds() : 0) - startSeconds;
-    if (view)
-        view->jobFinished(ending);
-    if (done)
-        done(status);
-}
-
 void JobRunner::interrupt()
 {
-    if (ended)
+    if (finished())
         return;
     form.InterruptJob();
     // A job that had not started yet has nothing to end.

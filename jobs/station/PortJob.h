@@ -3,7 +3,10 @@
 // station's tick and tells the station when it has ended.
 
 #include "jobs/station/JobRunner.h"
+#include "jobs/station/JobRelay.h"
 #include "jobs/station/StationReport.h"
+
+#include <optional>
 
 class PortJob {
 public:
@@ -13,7 +16,9 @@ public:
     virtual void tick() = 0;
     virtual bool finished() const = 0;
     virtual void interrupt() = 0;
-    virtual const JobRunner::Outcome& outcome() const = 0;
+    virtual const JobOutcome& outcome() const = 0;
+    // When the unit answered, on the station's clock; none before.
+    virtual std::optional<double> unitAnsweredAt() const = 0;
     // The unit is being written: stopping now may leave it half written.
     virtual bool writingUnit() const = 0;
     // What the job did with its unit, for the end table.

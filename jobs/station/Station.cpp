@@ -7,7 +7,6 @@
 #include "firmware/FileHandle.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 namespace {
@@ -22,68 +21,12 @@ constexpr int PortErrorLimit = 3;
 
 } // namespace
 
-// Passes a job's events on to the front end's view and notes when the unit
-// answered.
-class Station::Watch : public JobRunner::View {
-public:
-    Watch(std::unique_ptr<JobRunner::View> view, std::function<double()> seconds)
-        : view(std::move(view)), seconds(std::move(seconds))
-    {
-    }
-    bool unitAnswered() const { return answeredAt.has_value(); }
-    // Seconds on the station's clock.
-    std::optional<double> unitAnsweredAt() const { return answeredAt; }
-
-    void jobUnitAnswered() override
-    {
-        if (!answeredAt)
-            answeredAt = seconds ? seconds() : 0;
-        if (view)
-            view->jobUnitAnswered();
-    }
-    void jobWaiting(JobPrompt prompt) override
-    {
-        if (view)
-            view->jobWaiting(prompt);
-    }
-    void jobProgress(const JobProgress& progress) override
-    {
-        if (view)
-            view->jobProgress(progress);
-    }
-    void jobNotice(const std::string& text) override
-    {
-        if (view)
-            view->jobNotice(text);
-    }
-    void jobText(const JobText& text) override
-    {
-        if (view)
-            view->jobText(text);
-    }
-    void jobEnded(const JobResult& result) override
-    {
-        if (view)
-            view->jobEnded(result);
-    }
-    void jobFinished(const JobRunner::Outcome& outcome) override
-    {
-        if (view)
-            view->jobFinished(outcome);
-    }
-
-private:
-    std::unique_ptr<JobRunner::View> view;
-    std::function<double()> seconds;
-    std::optional<double> answeredAt;
-};
-
 struct Station::Port {
     std::size_t index = 0;
     StationPort port;
     PortState state = PortState::Idle;
-    // The watch outlives the job that tells it.
-    std::unique_ptr<Watch> watch;
+    // The front end's view outlives the job that tells it.
+    std::unique_ptr<JobView> view;
     std::unique_ptr<PortJob> job;
     // Running, between two jobs: ticks until the next starts.
     std::optional<int> nextJobIn;
@@ -94,7 +37,7 @@ struct Station::Port {
     void dropJob()
     {
         job.reset();
-        watch.reset();
+        view.reset();
     }
 };
 
@@ -152,11 +95,9 @@ void Station::start()
     if (settings.clock)
         counts.start = settings.clock->isoTimestamp();
     const std::string& file = settings.job.file;
-    std::string extension = file.size() >= 4 ? file.substr(file.size() - 4) : std::string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    const bool prepared = settings.makeCheck ? file.empty() || extension == ".TUF"
-                                             : settings.job.kind != JobRunner::Kind::Upload || extension == ".TUF";
+    const bool prepared = settings.makeCheck ? file.empty() || firmware::IsRecordFileName(file)
+                                             : settings.job.kind != JobRunner::Kind::Upload ||
+                                                   firmware::IsRecordFileName(file);
     if (prepared) {
         portFile = file;
         preparationEnded(0);
@@ -165,13 +106,13 @@ void Station::start()
     // The file is turned into upload records once, for every port.
     preparationUi = frontEnd.makeUi(nullptr, file);
     preparationForm = makeForm(*preparationUi, {});
-    preparationWatch = std::make_unique<Watch>(frontEnd.watchJob(nullptr, preparationForm.get()), settings.job.seconds);
+    preparationView = frontEnd.watchJob(nullptr, preparationForm.get());
     JobRunner::Settings job = settings.job;
     job.kind = JobRunner::Kind::Convert;
     job.port.clear();
     job.capture = false;
     preparation = std::make_unique<JobRunner>(
-        *preparationForm, job, preparationWatch.get(),
+        *preparationForm, job, preparationView.get(),
         [this](int s) {
             portFile = preparationForm->preparation().RecordFileName;
             checkFile.warnings = preparationForm->preparation().ConversionWarnings;
@@ -219,13 +160,13 @@ void Station::startJob(Port& p)
     p.nextJobIn.reset();
     auto ended = [this, &p](int) { jobEnded(p); };
     if (settings.makeCheck) {
-        p.watch = std::make_unique<Watch>(frontEnd.watchJob(&p.port, nullptr), settings.job.seconds);
+        p.view = frontEnd.watchJob(&p.port, nullptr);
         UnitCheck::Settings check = checkFile;
         check.port = p.port.given;
         check.file = settings.job.file;
         check.logPath = settings.logPath;
         check.version = settings.version;
-        p.job = std::make_unique<CheckPortJob>(settings.makeCheck(check), p.watch.get(), settings.job.seconds, ended);
+        p.job = std::make_unique<CheckPortJob>(settings.makeCheck(check), p.view.get(), settings.job.seconds, ended);
         p.job->start();
         return;
     }
@@ -233,12 +174,12 @@ void Station::startJob(Port& p)
     std::unique_ptr<JobControls> form = makeForm(*ui, p.port.device);
     form->setRememberPort(false);
     form->setCaptureFileName("Capture-" + p.port.label + ".txt");
-    p.watch = std::make_unique<Watch>(frontEnd.watchJob(&p.port, form.get()), settings.job.seconds);
+    p.view = frontEnd.watchJob(&p.port, form.get());
     JobRunner::Settings job = settings.job;
     job.port = p.port.given;
     job.file = portFile;
     job.waitForUnit = settings.continuous;
-    p.job = std::make_unique<FormPortJob>(std::move(ui), std::move(form), job, p.watch.get(), ended,
+    p.job = std::make_unique<FormPortJob>(std::move(ui), std::move(form), job, p.view.get(), ended,
                                           [this](std::function<void()> proceed) {
                                               if (ready) {
                                                   proceed();
@@ -263,7 +204,7 @@ bool Station::unitAtWork(const Port& p) const
 {
     if (p.state != PortState::Running || !p.job || p.job->finished())
         return false;
-    return p.job->writingUnit() || p.watch->unitAnswered();
+    return p.job->writingUnit() || p.job->unitAnsweredAt();
 }
 
 int Station::unitsInWork() const
@@ -306,12 +247,12 @@ void Station::jobEnded(Port& p)
     const JobEnd end = outcome.end;
     // Waiting for a unit is not a unit: only a job that met one counts.
     const bool unit = !settings.continuous || unitPassed(end) || end == JobEnd::UnitFailure ||
-                      end == JobEnd::TimedOut || p.watch->unitAnswered();
+                      end == JobEnd::TimedOut || p.job->unitAnsweredAt();
     if (unit) {
         // A unit's time runs from its answer: the wait for it is the
         // operator's.
-        const double unitSeconds = settings.continuous && p.watch->unitAnsweredAt()
-                                       ? seconds() - *p.watch->unitAnsweredAt()
+        const auto answeredAt = p.job->unitAnsweredAt();
+        const double unitSeconds = settings.continuous && answeredAt ? seconds() - *answeredAt
                                        : outcome.seconds;
         StationRow row;
         row.port = p.port.given;

@@ -112,7 +112,6 @@ public:
 
 private:
     struct Port;
-    class Watch;
     void preparationEnded(int status);
     void startPorts();
     void startJob(Port& port);
@@ -145,7 +144,7 @@ private:
     // before the interface it reports to.
     std::unique_ptr<UserInterface> preparationUi;
     std::unique_ptr<JobControls> preparationForm;
-    std::unique_ptr<Watch> preparationWatch;
+    std::unique_ptr<JobView> preparationView;
     std::unique_ptr<JobRunner> preparation;
     std::vector<std::unique_ptr<Port>> ports;
 };
