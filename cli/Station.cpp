@@ -2,26 +2,14 @@
 
 CliStation::CliStation(Settings settings, std::vector<StationPort> ports, Station::FormMaker makeForm,
                        std::ostream& out, std::ostream& errors, Asker askToProceed, std::function<void(int)> done)
-    : job(settings.job), continuous(settings.continuous), checks(settings.makeCheck != nullptr), out(out), errors(errors), asker(std::move(askToProceed)),
-      board(out, job.terminal, job.columns), preparationOutput(out), checkPreparationOutput(out),
-      station(coreSettings(settings), std::move(ports), std::move(makeForm), *this, std::move(done))
+    : printing{settings.job.kind, settings.terminal, settings.columns, settings.job.seconds},
+      continuous(settings.continuous), checks(settings.makeCheck != nullptr), out(out), errors(errors),
+      asker(std::move(askToProceed)), board(out, settings.terminal, settings.columns), preparationOutput(out),
+      checkPreparationOutput(out), station(settings, std::move(ports), std::move(makeForm), *this, std::move(done))
 {
 }
 
 CliStation::~CliStation() = default;
-
-Station::Settings CliStation::coreSettings(const Settings& settings)
-{
-    Station::Settings core;
-    core.job = settings.job;
-    core.continuous = settings.continuous;
-    core.devicePresent = settings.devicePresent;
-    core.clock = settings.clock;
-    core.logPath = settings.logPath;
-    core.version = settings.version;
-    core.makeCheck = settings.makeCheck;
-    return core;
-}
 
 CliUi::Report CliStation::reportTo(const std::string& prefix)
 {
@@ -43,17 +31,17 @@ CliOutput& CliStation::outputOf(const StationPort& port)
 
 std::unique_ptr<JobRunner::View> CliStation::watchJob(const StationPort* port, const JobControls* form)
 {
-    JobPrinter::Settings printing = CliJob::printerSettings(job);
+    JobPrinter::Settings settings = printing;
     if (!port) {
-        printing.kind = JobRunner::Kind::Convert;
-        return std::make_unique<JobPrinter>(form, printing,
+        settings.kind = JobRunner::Kind::Convert;
+        return std::make_unique<JobPrinter>(form, settings,
                                             checks ? static_cast<CliOutput&>(checkPreparationOutput) : preparationOutput);
     }
     // A check's lines are those of the upload's screen.
     if (checks)
-        printing.kind = JobRunner::Kind::Upload;
-    printing.columns = board.columnsFor(port->label);
-    return std::make_unique<JobPrinter>(form, printing, outputOf(*port));
+        settings.kind = JobRunner::Kind::Upload;
+    settings.columns = board.columnsFor(port->label);
+    return std::make_unique<JobPrinter>(form, settings, outputOf(*port));
 }
 
 void CliStation::askToProceed(std::function<void()> ready)

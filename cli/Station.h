@@ -22,15 +22,12 @@ public:
     // argument when the user is ready. Null: no waiting.
     using Asker = std::function<void(std::function<void()> ready)>;
 
-    struct Settings {
-        CliJob::Settings job;
-        bool continuous = false;
-        std::function<bool(const std::string& device)> devicePresent;
-        Clock* clock = nullptr;
-        std::string logPath;
-        std::string version;
-        // Every port checks its unit instead (see Station::Settings).
-        std::function<std::unique_ptr<UnitCheck>(const UnitCheck::Settings&)> makeCheck;
+    // The station's, and how its text is printed.
+    struct Settings : Station::Settings {
+        // Progress as redrawn rows instead of plain lines.
+        bool terminal = false;
+        // The terminal's width.
+        int columns = 80;
     };
 
     CliStation(Settings settings, std::vector<StationPort> ports, Station::FormMaker makeForm, std::ostream& out,
@@ -54,9 +51,7 @@ private:
 
     CliUi::Report reportTo(const std::string& prefix);
     CliOutput& outputOf(const StationPort& port);
-    static Station::Settings coreSettings(const Settings& settings);
-
-    CliJob::Settings job;
+    JobPrinter::Settings printing;
     bool continuous;
     bool checks;
     std::ostream& out;

@@ -207,6 +207,8 @@ int main(int argc, char** argv)
         }
         CliStation::Settings stationSettings;
         stationSettings.job = settings;
+        stationSettings.terminal = settings.terminal;
+        stationSettings.columns = settings.columns;
         stationSettings.continuous = options.continuous;
         stationSettings.clock = &clock;
         stationSettings.logPath = logPath;
