@@ -14,8 +14,6 @@ CheckCommand::~CheckCommand() = default;
 void CheckCommand::start()
 {
     ui = std::make_unique<CliUi>([this](const std::string& line) { errors << line << std::endl; }, settings.file);
-    if (settings.port.empty())
-        settings.port = makeForm(*ui)->View.CommPortBox.text();
     if (settings.file.empty()) {
         startCheck("", 0);
         return;

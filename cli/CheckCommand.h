@@ -21,13 +21,13 @@
 class CheckCommand : private JobObserver {
 public:
     struct Settings {
-        std::string port; // empty: the saved port, else 1
+        std::string port;
         std::string file; // empty: the unit's answers only
         bool force = false;
         std::string logPath;
         std::string version;
     };
-    // A job object for the preparation and the saved port.
+    // A job object for the preparation.
     using FormMaker = std::function<std::unique_ptr<JobControls>(UserInterface&)>;
     using CheckMaker = std::function<std::unique_ptr<UnitCheck>(UnitCheck::Settings)>;
 

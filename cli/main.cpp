@@ -183,9 +183,15 @@ int main(int argc, char** argv)
     auto makeCheck = [&](const UnitCheck::Settings& s) {
         return std::make_unique<UnitCheck>(clock, std::make_unique<serial::QtSerialBackend>(), deviceOf, s);
     };
+    // The port a single job would use when none is given: the saved one.
+    auto savedPort = [&] {
+        CliUi probe([](const std::string& line) { std::cerr << line << "\n"; }, {});
+        return makeForm(probe)->View.CommPortBox.text();
+    };
     if (options.command == "check" && options.ports.size() <= 1) {
         check = std::make_unique<CheckCommand>(
-            CheckCommand::Settings{settings.port, file, options.force, logPath, ProgramVersion},
+            CheckCommand::Settings{settings.port.empty() ? savedPort() : settings.port, file, options.force, logPath,
+                                   ProgramVersion},
             [&](UserInterface& checkUi) { return makeForm(checkUi); },
             makeCheck, std::cout, std::cerr, finished);
         tick = [&check] { check->tick(); };
@@ -194,12 +200,8 @@ int main(int argc, char** argv)
         std::string error;
         std::vector<std::string> given = options.ports;
         const bool checks = options.command == "check";
-        // One unit after another on the port a single job would use: the
-        // saved one.
-        if (given.empty()) {
-            CliUi quiet([](const std::string&) {}, {});
-            given.push_back(makeForm(quiet)->View.CommPortBox.text());
-        }
+        if (given.empty())
+            given.push_back(savedPort());
         std::vector<StationPort> ports = resolveStationPorts(given, deviceOf, error);
         if (!error.empty()) {
             std::cerr << "flashupload-cli: " << error << "\n";
