@@ -45,10 +45,7 @@ protected:
             auto backend = std::make_unique<sim::VirtualLink>(config);
             if (!device.empty())
                 links[device] = backend.get();
-            auto made = std::make_unique<JobControls>(portUi, clock, std::move(backend), home.path(), deviceOf);
-            made->setJobLog(home.file("uploads.jsonl"), "1.0");
-            made->FormActivate();
-            return made;
+            return makePortJob(portUi, std::move(backend));
         };
         station = std::make_unique<CliStation>(
             settings, std::move(ports), makeForm, out, errors,

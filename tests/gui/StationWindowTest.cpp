@@ -6,7 +6,7 @@
 #include "app/gui/StationTile.h"
 #include "app/gui/StationWindow.h"
 #include "tests/gui/GuiTestSupport.h"
-#include "tests/support/LinkTo.h"
+#include "tests/support/BenchPort.h"
 #include "tests/support/UnitFixture.h"
 
 #include <QCheckBox>
@@ -25,8 +25,7 @@ namespace {
 class StationWindowTest : public UnitFixture {
 protected:
     // The units on their cables, by the path the station opens.
-    std::map<std::string, std::unique_ptr<sim::VirtualLink>> units;
-    std::map<std::string, bool> present;
+    std::map<std::string, BenchPort> bench;
     std::vector<PortChoice> listed;
     std::vector<QString> questions;
     bool answer = false;
@@ -43,8 +42,7 @@ protected:
         for (std::size_t i = 0; i < configs.size(); ++i) {
             const int n = static_cast<int>(i) + 1;
             listed.push_back(PortChoice{"/dev/sim" + std::to_string(n), byIdOf(n), "SN000" + std::to_string(n), true});
-            units[byIdOf(n)] = std::make_unique<sim::VirtualLink>(configs[i]);
-            present[byIdOf(n)] = true;
+            bench[byIdOf(n)].plugIn(configs[i], 0);
         }
     }
 
@@ -56,12 +54,8 @@ protected:
             if (device.empty())
                 backend = std::make_unique<sim::VirtualLink>(sim::UnitConfig{});
             else
-                backend = std::make_unique<LinkTo>(*units.at(device));
-            auto made = std::make_unique<JobControls>(portUi, clock, std::move(backend), home.path(),
-                                                 [](int) { return std::string(); });
-            made->setJobLog(home.file("uploads.jsonl"), "1.0");
-            made->FormActivate();
-            return made;
+                backend = std::make_unique<BenchCable>(bench.at(device));
+            return makePortJob(portUi, std::move(backend));
         };
         s.seconds = [this] { return clock.now; };
         s.clock = &clock;
@@ -76,7 +70,7 @@ protected:
             }
             return all;
         };
-        s.devicePresent = [this](const std::string& device) { return present[device]; };
+        s.devicePresent = [this](const std::string& device) { return bench[device].deviceThere(); };
         s.chooseFile = [this] { return chosenFile; };
         s.question = [this](const QString& text) {
             questions.push_back(text);
@@ -113,9 +107,9 @@ protected:
     void tickOnce()
     {
         clock.now += SequencerTickSeconds;
-        for (auto& [device, unitLink] : units)
+        for (auto& [device, port] : bench)
             for (int step = 0; step < SequencerTickUs / 1000; ++step)
-                unitLink->advance(1000);
+                port.advance(1000);
         window->tick();
     }
     // Ticks until done() holds; false if it has not after maxTicks.
@@ -223,13 +217,13 @@ TEST_F(StationWindowTest, ATileFollowsItsUnitsOneAfterAnother)
     EXPECT_TRUE(window->running());
 
     // A new unit on port 1 (the same one, powered up again in its boot block).
-    units.at(byIdOf(1))->powerCycleUnit();
+    bench.at(byIdOf(1)).current().powerCycleUnit();
     ASSERT_TRUE(tickUntil(says(0, "sending")));
     ASSERT_TRUE(tickUntil(says(0, "PASSED")));
     EXPECT_EQ(countsOf(0).rfind("Passed 2   Failed 0", 0), 0u) << countsOf(0);
     EXPECT_EQ(countsOf(1).rfind("Passed 1   Failed 0", 0), 0u) << countsOf(1);
     EXPECT_EQ(window->totalsText().toStdString().rfind("Passed 3   Failed 0", 0), 0u);
-    expectMemoryHoldsRecords(home.file("fw.TUF"), units.at(byIdOf(1))->unit().mainMemory());
+    expectMemoryHoldsRecords(home.file("fw.TUF"), bench.at(byIdOf(1)).current().unit().mainMemory());
 }
 
 TEST_F(StationWindowTest, AFaultyUnitFailsOnItsOwnTile)
@@ -248,10 +242,8 @@ TEST_F(StationWindowTest, AFaultyUnitFailsOnItsOwnTile)
                           Case{"vanishes", vanishing, "waiting for the device", "/dev/serial/by-id/usb-Sim_Unit_SN0002-if00 was lost"}}) {
         SCOPED_TRACE(c.name);
         window.reset();
-        units.clear();
+        bench.clear();
         makeUnits({{}, c.faulty});
-        // A unit that vanishes took its device with it.
-        present[byIdOf(2)] = c.faulty.vanishAfterRecords == 0;
         startWith(makeRecordFile(c.name, 300));
         ASSERT_TRUE(tickUntil([this] { return countsOf(1).rfind("Passed 0   Failed 1", 0) == 0; })) << countsOf(1);
         ASSERT_TRUE(tickUntil(says(0, "PASSED")));
@@ -264,15 +256,15 @@ TEST_F(StationWindowTest, AFaultyUnitFailsOnItsOwnTile)
 TEST_F(StationWindowTest, APortWithoutItsDeviceWaitsForIt)
 {
     makeUnits({{}, {}});
-    units.at(byIdOf(2))->setOpenResult(serial::IE_BADID);
-    present[byIdOf(2)] = false;
+    bench.at(byIdOf(2)).current().setOpenResult(serial::IE_BADID);
+    bench[byIdOf(2)].present = false;
     startWith(makeRecordFile("fw", 100));
     ASSERT_TRUE(tickUntil(says(1, "waiting for the device")));
     EXPECT_NE(detailOf(1).find(byIdOf(2)), std::string::npos) << detailOf(1);
     EXPECT_EQ(countsOf(1), "Passed 0   Failed 0");
     // Plugged in: the port takes up its work.
-    units.at(byIdOf(2))->setOpenResult(0);
-    present[byIdOf(2)] = true;
+    bench.at(byIdOf(2)).current().setOpenResult(0);
+    bench[byIdOf(2)].present = true;
     ASSERT_TRUE(tickUntil(says(1, "PASSED"))) << stateOf(1) << " " << detailOf(1);
 }
 
@@ -316,7 +308,7 @@ TEST_F(StationWindowTest, StopWithAUnitInWorkAsksWhetherToInterruptIt)
     for (const bool yes : {true, false}) {
         SCOPED_TRACE(yes ? "yes" : "no");
         window.reset();
-        units.clear();
+        bench.clear();
         questions.clear();
         makeUnits({{}});
         startWith(makeRecordFile("fw", 300));

@@ -85,7 +85,7 @@ protected:
         settings.job.capture = capture;
         settings.job.seconds = [this] { return static_cast<double>(nowUs) / 1e6; };
         settings.continuous = continuous;
-        settings.devicePresent = [this](const std::string& device) { return bench[device].present; };
+        settings.devicePresent = [this](const std::string& device) { return bench[device].deviceThere(); };
         settings.clock = &clock;
         settings.logPath = home.file("uploads.jsonl");
         settings.version = "1.0";
@@ -95,10 +95,7 @@ protected:
                 backend = std::make_unique<sim::VirtualLink>(sim::UnitConfig{});
             else
                 backend = std::make_unique<BenchCable>(bench[device]);
-            auto made = std::make_unique<JobControls>(portUi, clock, std::move(backend), home.path(), deviceOf);
-            made->setJobLog(home.file("uploads.jsonl"), "1.0");
-            made->FormActivate();
-            return made;
+            return makePortJob(portUi, std::move(backend));
         };
         station = std::make_unique<Station>(settings, std::move(ports), makeForm, frontEnd, nullptr);
     }
@@ -354,10 +351,7 @@ TEST_F(ContinuousStationTest, EveryPortChecksItsOwnUnit)
         return std::make_unique<UnitCheck>(clock, std::make_unique<BenchCable>(bench[device]), deviceOf, check);
     };
     auto makeForm = [this](UserInterface& portUi, const std::string&) {
-        auto made = std::make_unique<JobControls>(portUi, clock, std::make_unique<sim::VirtualLink>(sim::UnitConfig{}),
-                                             home.path(), deviceOf);
-        made->FormActivate();
-        return made;
+        return makePortJob(portUi, std::make_unique<sim::VirtualLink>(sim::UnitConfig{}));
     };
     station = std::make_unique<Station>(settings, resolveStationPorts({"1", "2", "3"}, deviceOf, error), makeForm,
                                         frontEnd, nullptr);

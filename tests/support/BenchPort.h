@@ -17,15 +17,19 @@ public:
     // The device node exists.
     bool present = true;
 
-    // A new unit on the cable, switched on after powerOnUs.
+    // A new unit on the cable, switched on after powerOnUs (0: as its
+    // config says).
     sim::VirtualLink& plugIn(sim::UnitConfig config, int64_t nowUs, int64_t powerOnUs = 0)
     {
-        config.powerOnDelayUs = powerOnUs;
+        if (powerOnUs != 0)
+            config.powerOnDelayUs = powerOnUs;
         units.push_back(std::make_unique<sim::VirtualLink>(std::move(config), nowUs));
         present = true;
         return *units.back();
     }
     sim::VirtualLink& current() { return *units.back(); }
+    // The device node is there: a unit that vanished took it with it.
+    bool deviceThere() const { return present && !units.empty() && !units.back()->unit().vanished(); }
     void advance(int64_t us)
     {
         if (!units.empty())

@@ -65,4 +65,16 @@ protected:
         form = std::make_unique<JobControls>(ui, clock, std::move(backend), home.path(),
                                         [devicePrefix](int n) { return devicePrefix + std::to_string(n); });
     }
+
+    // A job object of a station's port (or of its preparation) over
+    // backend, reporting to portUi and logging to uploads.jsonl in the
+    // program directory; port n is /dev/simN.
+    std::unique_ptr<JobControls> makePortJob(UserInterface& portUi, std::unique_ptr<serial::SerialBackend> backend)
+    {
+        auto made = std::make_unique<JobControls>(portUi, clock, std::move(backend), home.path(),
+                                                  [](int n) { return "/dev/sim" + std::to_string(n); });
+        made->setJobLog(home.file("uploads.jsonl"), "1.0");
+        made->FormActivate();
+        return made;
+    }
 };
