@@ -20,8 +20,6 @@ public:
     void interrupt() override;
     const JobOutcome& outcome() const override { return JobRelay::outcome(); }
     std::optional<double> unitAnsweredAt() const override { return JobRelay::unitAnsweredAt(); }
-    // A check writes nothing.
-    bool writingUnit() const override { return false; }
     void fillRow(StationRow& row) const override;
 
 private:

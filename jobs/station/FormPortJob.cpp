@@ -14,22 +14,6 @@ FormPortJob::~FormPortJob()
     jobObject.reset();
 }
 
-void FormPortJob::tick()
-{
-    if (runner->finished())
-        return;
-    jobObject->Timer1Timer();
-    if (!runner->finished() && jobObject->unitStage() >= JobControls::UnitStage::Writing)
-        unitWritten = true;
-}
-
-bool FormPortJob::writingUnit() const
-{
-    if (runner->finished())
-        return false;
-    return unitWritten || jobObject->unitStage() >= JobControls::UnitStage::Writing;
-}
-
 void FormPortJob::fillRow(StationRow& row) const
 {
     row.recordsSent = jobObject->upload().BlocksSent;

@@ -15,12 +15,15 @@ public:
     ~FormPortJob() override;
 
     void start() override { runner->start(); }
-    void tick() override;
+    void tick() override
+    {
+        if (!runner->finished())
+            jobObject->Timer1Timer();
+    }
     bool finished() const override { return runner->finished(); }
     void interrupt() override { runner->interrupt(); }
     const JobOutcome& outcome() const override { return runner->outcome(); }
     std::optional<double> unitAnsweredAt() const override { return runner->unitAnsweredAt(); }
-    bool writingUnit() const override;
     void fillRow(StationRow& row) const override;
     void closeCapture() override;
     JobControls* form() override { return jobObject.get(); }
@@ -31,6 +34,4 @@ private:
     std::unique_ptr<UserInterface> ui;
     std::unique_ptr<JobControls> jobObject;
     std::unique_ptr<JobRunner> runner;
-    // The job has begun to write its unit.
-    bool unitWritten = false;
 };

@@ -17,10 +17,9 @@ public:
     virtual bool finished() const = 0;
     virtual void interrupt() = 0;
     virtual const JobOutcome& outcome() const = 0;
-    // When the unit answered, on the station's clock; none before.
+    // When the unit answered, on the station's clock; none before. From
+    // then on, stopping the job may leave the unit half written.
     virtual std::optional<double> unitAnsweredAt() const = 0;
-    // The unit is being written: stopping now may leave it half written.
-    virtual bool writingUnit() const = 0;
     // What the job did with its unit, for the end table.
     virtual void fillRow(StationRow& row) const = 0;
     virtual void closeCapture() {}

@@ -180,31 +180,35 @@ void Station::startJob(Port& p)
     job.file = portFile;
     job.waitForUnit = settings.continuous;
     p.job = std::make_unique<FormPortJob>(std::move(ui), std::move(form), job, p.view.get(), ended,
-                                          [this](std::function<void()> proceed) {
-                                              if (ready) {
-                                                  proceed();
-                                                  return;
-                                              }
-                                              waiting.push_back(std::move(proceed));
-                                              if (asked)
-                                                  return;
-                                              asked = true;
-                                              frontEnd.askToProceed([this] {
-                                                  ready = true;
-                                                  std::vector<std::function<void()>> now = std::move(waiting);
-                                                  waiting.clear();
-                                                  for (auto& go : now)
-                                                      go();
-                                              });
-                                          });
+                                          [this](std::function<void()> proceed) { proceedWhenReady(std::move(proceed)); });
     p.job->start();
+}
+
+void Station::proceedWhenReady(std::function<void()> proceed)
+{
+    if (ready) {
+        proceed();
+        return;
+    }
+    waiting.push_back(std::move(proceed));
+    if (asked)
+        return;
+    // The jumpers are asked for once, for every unit.
+    asked = true;
+    frontEnd.askToProceed([this] {
+        ready = true;
+        std::vector<std::function<void()>> now = std::move(waiting);
+        waiting.clear();
+        for (auto& go : now)
+            go();
+    });
 }
 
 bool Station::unitAtWork(const Port& p) const
 {
     if (p.state != PortState::Running || !p.job || p.job->finished())
         return false;
-    return p.job->writingUnit() || p.job->unitAnsweredAt();
+    return p.job->unitAnsweredAt().has_value();
 }
 
 int Station::unitsInWork() const

@@ -115,6 +115,7 @@ private:
     void preparationEnded(int status);
     void startPorts();
     void startJob(Port& port);
+    void proceedWhenReady(std::function<void()> proceed);
     void jobEnded(Port& port);
     void endPort(Port& port, const std::string& reason);
     bool present(const std::string& device) const;
