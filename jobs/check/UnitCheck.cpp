@@ -4,6 +4,7 @@
 #include "firmware/FileHandle.h"
 #include "jobs/JobLog.h"
 #include "jobs/check/CheckLimits.h"
+#include "jobs/link/ReplyText.h"
 #include "jobs/ports/PortFailure.h"
 #include "jobs/ports/PortLimits.h"
 #include "serial/PortMap.h"
@@ -11,10 +12,6 @@
 #include <cctype>
 
 namespace {
-
-// As much of the received text as the upload's reply waits look at after
-// the expected word.
-constexpr std::size_t ReplyWindow = 125;
 
 bool isHexText(const std::string& text)
 {
@@ -146,14 +143,14 @@ void UnitCheck::portOpened()
 void UnitCheck::askVersion()
 {
     ++tries;
-    send("<0000/SWR?\r");
+    send(commandText("0000", "SWR?", true));
     state = State::AskingVersion;
 }
 
 void UnitCheck::askChecksum()
 {
     say(TextRole::Progress, "Querying unit memory checksum ...");
-    send("<0000/FCS?\r");
+    send(commandText("0000", "FCS?", true));
     state = State::AskingChecksum;
 }
 
@@ -167,7 +164,7 @@ void UnitCheck::send(const std::string& command)
 void UnitCheck::tickVersion()
 {
     ++waitTicks;
-    const std::string line = takeLine("SWR=");
+    const std::string line = takeReplyFrom(received, "SWR=", '\n');
     if (!line.empty()) {
         version = valueAfter(line, "SWR=");
         say(TextRole::Result, "Software version: " + version);
@@ -188,7 +185,7 @@ void UnitCheck::tickVersion()
 void UnitCheck::tickChecksum()
 {
     ++waitTicks;
-    const std::string line = takeLine("FCS");
+    const std::string line = takeReplyFrom(received, "FCS", '\n');
     if (line.empty()) {
         if (waitTicks >= check::ChecksumWaitTicks) {
             const std::string message = "Timed out waiting for FCS";
@@ -221,20 +218,6 @@ void UnitCheck::tickChecksum()
         say(TextRole::Result, "Checksums different");
         finish(JobEnd::UnitFailure, "Checksums different");
     }
-}
-
-std::string UnitCheck::takeLine(const std::string& expected)
-{
-    const std::size_t at = received.find(expected);
-    if (at == std::string::npos)
-        return {};
-    const std::size_t end = received.substr(at, ReplyWindow).find('\n');
-    if (end == std::string::npos)
-        return {};
-    const std::size_t terminatorAt = at + end;
-    std::string line = received.substr(0, terminatorAt + 1);
-    received = received.substr(terminatorAt + 1, ReplyWindow);
-    return line;
 }
 
 void UnitCheck::say(TextRole role, const std::string& text)

@@ -59,9 +59,6 @@ private:
     void askChecksum();
     void tickVersion();
     void tickChecksum();
-    // The line up to the terminator that holds expected, taken out of the
-    // received text; empty while none has come whole.
-    std::string takeLine(const std::string& expected);
     void send(const std::string& command);
     void say(TextRole role, const std::string& text);
     void finish(JobEnd kind, const std::string& message);

@@ -1,15 +1,11 @@
 #include "jobs/link/UnitLink.h"
 
+#include "jobs/link/ReplyText.h"
+
 #include "capture/CaptureFile.h"
 #include "common/HexDigits.h"
 #include "common/ShortText.h"
 #include "serial/TSerial.h"
-
-namespace {
-
-constexpr std::size_t ReplyWindow = 125;
-
-} // namespace
 
 UnitLink::UnitLink(TSerial& serial, CaptureFile& capture, StepSequencer& sequencer)
     : serial(serial), capture(capture), sequencer(sequencer)
@@ -35,8 +31,7 @@ void UnitLink::receiveMessage(const std::string& message)
 void UnitLink::sendCommand(const std::string& address, const std::string& command, bool withAddress)
 {
     received.clear();
-    std::string text = withAddress ? "<" + address + "/" + command + "\r" : command + "\r";
-    text = shortText(text);
+    const std::string text = shortText(commandText(address, command, withAddress));
     if (capture.CaptureEnabled())
         capture.CaptureLine(text, "[out]");
     sendBytes(std::vector<uint8_t>(text.begin(), text.end()));
@@ -96,19 +91,7 @@ std::string UnitLink::waitReply(const std::string& expected, char terminator, in
 
 std::string UnitLink::takeReply(const std::string& expected, char terminator)
 {
-    if (expected.empty())
-        return "";
-    auto at = received.find(expected);
-    if (at == std::string::npos)
-        return "";
-    auto window = received.substr(at, ReplyWindow);
-    auto end = window.find(terminator);
-    if (end == std::string::npos)
-        return "";
-    std::size_t terminatorAt = at + end;
-    std::string taken = received.substr(0, terminatorAt + 1);
-    received = received.substr(terminatorAt + 1, ReplyWindow);
-    return taken;
+    return takeReplyFrom(received, expected, terminator);
 }
 
 void UnitLink::takeRecordRequest(const std::function<void(const std::string&)>& answer)
