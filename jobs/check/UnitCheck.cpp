@@ -38,7 +38,14 @@ std::string valueAfter(const std::string& line, const std::string& key)
 
 UnitCheck::UnitCheck(Clock& clock, std::unique_ptr<serial::SerialBackend> backend, TSerial::DeviceResolver ports,
                      Settings settings)
-    : clock(clock), settings(std::move(settings)),
+    : settings(std::move(settings)),
+      log(
+          clock, [this](JobLogEntry& entry) { describeLogged(entry); },
+          [this](const std::string& failure) {
+              // The check's own end still reaches its front end.
+              observers.tell([&](JobObserver& o) { o.jobNotice(failure); });
+          }),
+      logSubscription(observers.subscribe(log)),
       serial(std::move(backend), std::move(ports), [this](const std::string& text) {
           observers.tell([&](JobObserver& o) { o.jobNotice(text); });
       })
@@ -47,6 +54,7 @@ UnitCheck::UnitCheck(Clock& clock, std::unique_ptr<serial::SerialBackend> backen
     serial.setCheckParity(false);
     serial.NotifyErrors = neEvent;
     serial.OnRxData = [this](TSerial& sender) { readReceived(sender); };
+    log.setPath(this->settings.logPath, this->settings.version);
 }
 
 UnitCheck::~UnitCheck() = default;
@@ -71,9 +79,7 @@ void UnitCheck::start()
             return;
         }
     }
-    logged = !settings.logPath.empty();
-    startIso = clock.isoTimestamp();
-    startSeconds = clock.timeOfDay();
+    log.begin();
     if (serial::isDevicePathText(port)) {
         serial.setDevicePath(port);
     } else {
@@ -230,19 +236,12 @@ void UnitCheck::finish(JobEnd kind, const std::string& message)
 {
     state = State::Ended;
     serial.setActive(false);
-    if (logged) {
-        logged = false;
-        writeLog(kind, message);
-    }
     const JobResult result{kind, message, false};
     observers.tell([&](JobObserver& o) { o.jobEnded(result); });
 }
 
-void UnitCheck::writeLog(JobEnd kind, const std::string& message)
+void UnitCheck::describeLogged(JobLogEntry& entry) const
 {
-    JobLogEntry entry;
-    entry.start = startIso;
-    entry.end = clock.isoTimestamp();
     entry.kind = "check";
     entry.port = settings.port;
     entry.device = serial.deviceName();
@@ -253,15 +252,4 @@ void UnitCheck::writeLog(JobEnd kind, const std::string& message)
     entry.warnings = settings.warnings;
     entry.forced = settings.forced;
     entry.unitChecksum = checksum;
-    entry.result = kind;
-    entry.message = message;
-    const double seconds = clock.timeOfDay() - startSeconds;
-    entry.durationSeconds = seconds < 0 ? seconds + 86400 : seconds; // past midnight
-    entry.version = settings.version;
-    try {
-        firmware::AppendWhole(settings.logPath, JobLogLine(entry));
-    } catch (const std::exception& e) {
-        // The check's own end still reaches its front end.
-        observers.tell([&](JobObserver& o) { o.jobNotice(e.what()); });
-    }
 }

@@ -6,6 +6,7 @@
 
 #include "jobs/Clock.h"
 #include "jobs/JobEvents.h"
+#include "jobs/JobLogObserver.h"
 #include "jobs/JobObservers.h"
 #include "serial/TSerial.h"
 
@@ -62,12 +63,15 @@ private:
     void send(const std::string& command);
     void say(TextRole role, const std::string& text);
     void finish(JobEnd kind, const std::string& message);
-    void writeLog(JobEnd kind, const std::string& message);
+    void describeLogged(JobLogEntry& entry) const;
 
-    Clock& clock;
     Settings settings;
     // Before the port, whose error reports go to them.
     JobObservers observers;
+    // Hears the end first, so that the line is written before anyone acts
+    // on it.
+    JobLogObserver log;
+    JobObservers::Subscription logSubscription;
     TSerial serial;
     State state = State::Idle;
     std::string received;
@@ -75,7 +79,4 @@ private:
     int tries = 0;
     std::string version;
     std::string checksum;
-    std::string startIso;
-    double startSeconds = 0;
-    bool logged = false;
 };
