@@ -2,19 +2,6 @@
 
 #include "jobs/JobLog.h"
 
-#include <algorithm>
-
-namespace {
-
-// A reason shown on one line.
-std::string oneLine(std::string text)
-{
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
-    return text;
-}
-
-} // namespace
-
 class UnitTile::Watch : public JobRunner::View {
 public:
     explicit Watch(UnitTile& tile) : tile(tile) { tile.jobStarted(); }
@@ -58,7 +45,7 @@ void UnitTile::jobFinished(const JobRunner::Outcome& outcome)
     endMessage = outcome.message;
     // Why the port waits for its device, whether a unit was there or not.
     if ((outcome.end == JobEnd::PortError || outcome.end == JobEnd::PortLost) && !outcome.message.empty())
-        lastError = oneLine(outcome.message);
+        lastError = OneLine(outcome.message);
 }
 
 std::string UnitTile::lastResultText() const
@@ -73,7 +60,7 @@ void UnitTile::unitEnded(const StationRow& row, const StationCount& counted)
     count = counted;
     lastSeconds = row.seconds;
     lastResult = unitPassed(row.end) ? State::Passed : State::Failed;
-    lastReason = lastResult == State::Failed ? oneLine(endMessage.empty() ? JobEndText(row.end) : endMessage) : "";
+    lastReason = lastResult == State::Failed ? OneLine(endMessage.empty() ? JobEndText(row.end) : endMessage) : "";
     // The unit is done; the next job has not met its own yet.
     unitMet = false;
     progressSeen = false;
@@ -82,12 +69,12 @@ void UnitTile::unitEnded(const StationRow& row, const StationCount& counted)
 
 void UnitTile::error(const std::string& text)
 {
-    lastError = oneLine(text);
+    lastError = OneLine(text);
 }
 
 void UnitTile::portStopped(const std::string& reason)
 {
-    stopReason = oneLine(reason);
+    stopReason = OneLine(reason);
     shown = State::Stopped;
 }
 
