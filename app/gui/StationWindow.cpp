@@ -65,11 +65,6 @@ QString fileName(const std::string& path)
     return QString::fromStdString(std::filesystem::path(path).filename().string());
 }
 
-QString oneDecimal(double value)
-{
-    return QString::number(std::round(value * 10) / 10, 'f', 1);
-}
-
 } // namespace
 
 StationWindow::StationWindow(Services given, QWidget* parent) : QWidget(parent), services(std::move(given))
@@ -553,7 +548,7 @@ void StationWindow::render()
         summary.seconds = services.seconds() - startSeconds;
     QString text = QString("Passed %1   Failed %2").arg(summary.passed()).arg(summary.failed());
     if (summary.seconds >= 1)
-        text += "   Units per hour " + oneDecimal(summary.unitsPerHour());
+        text += "   Units per hour " + QString::fromStdString(summary.unitsPerHourText());
     totals->setText(text);
     showButtons();
 }

@@ -97,13 +97,18 @@ double StationSummary::unitsPerHour() const
     return seconds >= 1 ? (passed() + failed()) * 3600.0 / seconds : 0;
 }
 
+std::string StationSummary::unitsPerHourText() const
+{
+    return oneDecimal(unitsPerHour());
+}
+
 std::string stationSummaryTable(const StationSummary& summary)
 {
     std::vector<std::vector<std::string>> cells{{"Port", "Device", "Passed", "Failed"}};
     for (const StationCount& p : summary.ports)
         cells.push_back({p.port, p.device, std::to_string(p.passed), std::to_string(p.failed)});
     cells.push_back({"All", "", std::to_string(summary.passed()), std::to_string(summary.failed())});
-    return alignedTable(cells) + "Units per hour: " + oneDecimal(summary.unitsPerHour()) + " in " +
+    return alignedTable(cells) + "Units per hour: " + summary.unitsPerHourText() + " in " +
            minutesAndSeconds(summary.seconds) + "\n";
 }
 
@@ -117,7 +122,7 @@ std::string stationSummaryLogLine(const StationSummary& summary, const std::stri
                 ",\"passed\":" + std::to_string(p.passed) + ",\"failed\":" + std::to_string(p.failed) + "}";
     }
     line += "],\"passed\":" + std::to_string(summary.passed()) + ",\"failed\":" + std::to_string(summary.failed()) +
-            ",\"unitsPerHour\":" + oneDecimal(summary.unitsPerHour()) +
+            ",\"unitsPerHour\":" + summary.unitsPerHourText() +
             ",\"durationSeconds\":" + oneDecimal(summary.seconds) + ",\"version\":" + JsonString(version) + "}\n";
     return line;
 }

@@ -52,6 +52,8 @@ struct StationSummary {
     int failed() const;
     // 0 for a run too short to tell.
     double unitsPerHour() const;
+    // The same with one decimal, as the summary and the log write it.
+    std::string unitsPerHourText() const;
 };
 
 // The counts as a table, a line per port and one for the total.
