@@ -26,12 +26,6 @@ protected:
     {
         station.reset();
         links.clear();
-        std::vector<std::string> given;
-        for (std::size_t i = 0; i < configs.size(); ++i)
-            given.push_back(std::to_string(i + 1));
-        std::string error;
-        std::vector<StationPort> ports = resolveStationPorts(given, deviceOf, error);
-        ASSERT_EQ(error, "");
         CliStation::Settings settings;
         settings.job.kind = kind;
         settings.job.file = file;
@@ -48,7 +42,7 @@ protected:
             return makePortJob(portUi, std::move(backend));
         };
         station = std::make_unique<CliStation>(
-            settings, std::move(ports), makeForm, out, errors,
+            settings, simPorts(configs.size()), makeForm, out, errors,
             [this](std::function<void()> ready) {
                 ++asked;
                 ready();

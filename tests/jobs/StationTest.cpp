@@ -72,12 +72,6 @@ protected:
 
     void makeStation(JobRunner::Kind kind, const std::string& file, int portCount, bool continuous = true)
     {
-        std::vector<std::string> given;
-        for (int i = 1; i <= portCount; ++i)
-            given.push_back(std::to_string(i));
-        std::string error;
-        std::vector<StationPort> ports = resolveStationPorts(given, deviceOf, error);
-        ASSERT_EQ(error, "");
         Station::Settings settings;
         settings.job.kind = kind;
         settings.job.file = file;
@@ -97,7 +91,8 @@ protected:
                 backend = std::make_unique<BenchCable>(bench[device]);
             return makePortJob(portUi, std::move(backend));
         };
-        station = std::make_unique<Station>(settings, std::move(ports), makeForm, frontEnd, nullptr);
+        station = std::make_unique<Station>(settings, simPorts(static_cast<std::size_t>(portCount)), makeForm,
+                                            frontEnd, nullptr);
     }
 
     void tickAll()
@@ -341,7 +336,6 @@ TEST_F(ContinuousStationTest, EveryPortChecksItsOwnUnit)
     bench[deviceOf(1)].plugIn(matching, 0);
     bench[deviceOf(2)].plugIn(different, 0);
     bench[deviceOf(3)].plugIn(inBootBlock, 0);
-    std::string error;
     Station::Settings settings;
     settings.job.file = home.file("fw.BIN");
     settings.job.seconds = [this] { return static_cast<double>(nowUs) / 1e6; };
@@ -353,8 +347,7 @@ TEST_F(ContinuousStationTest, EveryPortChecksItsOwnUnit)
     auto makeForm = [this](UserInterface& portUi, const std::string&) {
         return makePortJob(portUi, std::make_unique<sim::VirtualLink>(sim::UnitConfig{}));
     };
-    station = std::make_unique<Station>(settings, resolveStationPorts({"1", "2", "3"}, deviceOf, error), makeForm,
-                                        frontEnd, nullptr);
+    station = std::make_unique<Station>(settings, simPorts(3), makeForm, frontEnd, nullptr);
     station->start();
     runUntil([&] { return station->finished(); }, 10'000);
     EXPECT_EQ(frontEnd.ended, 1);

@@ -3,6 +3,7 @@
 // recording user interface, over whatever port a fixture gives it.
 
 #include "jobs/JobControls.h"
+#include "jobs/station/StationPorts.h"
 #include "serial/SerialBackend.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/RecordingUi.h"
@@ -64,6 +65,19 @@ protected:
         form.reset();
         form = std::make_unique<JobControls>(ui, clock, std::move(backend), home.path(),
                                         [devicePrefix](int n) { return devicePrefix + std::to_string(n); });
+    }
+
+    // Ports 1 to count of a station, each standing for /dev/simN.
+    static std::vector<StationPort> simPorts(std::size_t count)
+    {
+        std::vector<std::string> given;
+        for (std::size_t i = 1; i <= count; ++i)
+            given.push_back(std::to_string(i));
+        std::string error;
+        std::vector<StationPort> ports =
+            resolveStationPorts(given, [](int n) { return "/dev/sim" + std::to_string(n); }, error);
+        EXPECT_EQ(error, "");
+        return ports;
     }
 
     // A job object of a station's port (or of its preparation) over
