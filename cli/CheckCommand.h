@@ -44,7 +44,6 @@ public:
     void tick();
     void interrupt();
     bool finished() const { return ended; }
-    const UnitCheck* unitCheck() const { return check.get(); }
 
 private:
     void jobText(const JobText& text) override;

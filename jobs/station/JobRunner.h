@@ -51,7 +51,6 @@ public:
     void interrupt();
     using JobRelay::outcome;
     using JobRelay::unitAnsweredAt;
-    const Settings& settings() const { return config; }
 
 private:
     void jobWaiting(JobPrompt prompt) override;
