@@ -22,6 +22,7 @@ QString tileStyle(UnitTile::State state)
     case UnitTile::State::Sending:
     case UnitTile::State::Erasing:
     case UnitTile::State::Checking: return "background-color: #fff4cc; color: black;";
+    case UnitTile::State::SomethingAnswers: return "background-color: #f3d9f7; color: #4a148c;";
     default: return "background-color: #eeeeee; color: #333333;";
     }
 }

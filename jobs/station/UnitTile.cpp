@@ -108,6 +108,7 @@ const char* UnitTile::wordsOf(State state)
     switch (state) {
     case State::NotStarted: return "not started";
     case State::WaitingForUnit: return "waiting for a unit";
+    case State::SomethingAnswers: return "something answers, but not as a unit";
     case State::Erasing: return "erasing";
     case State::Sending: return "sending";
     case State::Checking: return "checking";

@@ -18,6 +18,9 @@ public:
     enum class State {
         NotStarted,
         WaitingForUnit,
+        // Bytes come from the fixture, but no unit's answer: noise, a unit
+        // in the wrong mode.
+        SomethingAnswers,
         Erasing,
         Sending,
         Checking,
