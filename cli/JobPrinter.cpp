@@ -33,6 +33,15 @@ void JobPrinter::jobNotice(const std::string& text)
     printLine(text);
 }
 
+void JobPrinter::jobStrayBytes(const std::string& said)
+{
+    // Once a job: noise goes on for as long as it likes.
+    if (strayBytesTold)
+        return;
+    strayBytesTold = true;
+    printLine(said);
+}
+
 void JobPrinter::jobEnded(const JobResult& result)
 {
     // The reason is told once: errors went to stderr already, and a text the

@@ -31,6 +31,7 @@ public:
     void jobWaiting(JobPrompt prompt) override;
     void jobProgress(const JobProgress& progress) override;
     void jobNotice(const std::string& text) override;
+    void jobStrayBytes(const std::string& said) override;
     void jobText(const JobText& text) override;
     void jobEnded(const JobResult& result) override;
     void jobFinished(const JobRunner::Outcome& outcome) override;
@@ -47,6 +48,7 @@ private:
     Settings settings;
     CliOutput& out;
     std::string lastPrinted;
+    bool strayBytesTold = false;
     std::set<std::string> printedLines;
     bool progressOnScreen = false;
     std::string progressDrawn;

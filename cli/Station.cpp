@@ -60,6 +60,12 @@ void CliStation::portWaiting(std::size_t port)
     outputOf(p).line("Waiting for " + p.device + " to come back");
 }
 
+void CliStation::portAbsent(std::size_t port)
+{
+    const StationPort& p = station.port(port);
+    outputOf(p).line("Port " + p.device + " is not present; waiting for it");
+}
+
 void CliStation::portStopped(std::size_t port, const std::string& reason)
 {
     if (!reason.empty())

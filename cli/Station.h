@@ -45,6 +45,7 @@ private:
     std::unique_ptr<JobRunner::View> watchJob(const StationPort* port, const JobControls* form) override;
     void askToProceed(std::function<void()> ready) override;
     void portWaiting(std::size_t port) override;
+    void portAbsent(std::size_t port) override;
     void portStopped(std::size_t port, const std::string& reason) override;
     void notice(const std::string& text) override;
     void stationEnded(int status) override;

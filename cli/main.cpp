@@ -82,6 +82,9 @@ double steadySeconds()
 
 int main(int argc, char** argv)
 {
+    // A file-size limit makes a write fail with an error the job reports,
+    // instead of killing the process with a unit half on record.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     std::vector<std::string> args(argv + 1, argv + argc);
     CliOptions options = parseCliOptions(args);

@@ -123,8 +123,11 @@ OpenedFile openForAppending(const std::string& path)
     } else if (errno != ENOENT) {
         return systemFailure(errno);
     }
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    // Read as well where allowed, so that an appender can see how the file ends.
+    constexpr int flags = O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(path.c_str(), O_RDWR | flags, 0666);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(path.c_str(), O_WRONLY | flags, 0666);
     if (fd < 0) {
         if (errno == ELOOP)
             return refused("it is a symbolic link, which is not written through");

@@ -153,14 +153,32 @@ void AppendWhole(const std::string& path, const std::string& text)
     if (!opened.ok())
         throw openFailure("write", path, opened);
     FileHandle file(opened.fd.release(), path);
+    // A line torn by a crash or a power cut before this run stays a line of
+    // its own: this one is never glued onto it.
+    std::string whole = text;
+    if (const std::uint64_t size = file.size(); size > 0) {
+        char last = '\n';
+        if (::pread(file.fd_, &last, 1, static_cast<off_t>(size - 1)) == 1 && last != '\n')
+            whole.insert(0, 1, '\n');
+    }
     ssize_t written = 0;
     do
-        written = ::write(file.fd_, text.data(), text.size());
+        written = ::write(file.fd_, whole.data(), whole.size());
     while (written < 0 && errno == EINTR);
-    if (written < 0)
-        throw FileError::fromErrno("write", path, errno);
-    if (static_cast<std::size_t>(written) != text.size())
+    const int writeError = errno;
+    if (written >= 0 && static_cast<std::size_t>(written) != whole.size()) {
+        // Part of a line is worse than none: the file ends on a whole line
+        // again, so the next line is not glued onto the fragment.
+        const off_t end = ::lseek(file.fd_, 0, SEEK_CUR);
+        if (end >= written)
+            (void)::ftruncate(file.fd_, end - written);
         throw FileError("write", path, "only part of the line could be written (the disk may be full)");
+    }
+    if (written < 0)
+        throw FileError::fromErrno("write", path, writeError);
+    // Each line is on the disk before the next unit starts.
+    if (::fdatasync(file.fd_) != 0 && errno != EINVAL)
+        throw FileError::fromErrno("write", path, errno);
     file.close();
 }
 

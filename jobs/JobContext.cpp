@@ -1,6 +1,7 @@
 #include "jobs/JobContext.h"
 
 #include "capture/CaptureFile.h"
+#include "jobs/JobLog.h"
 #include "jobs/JobLogObserver.h"
 
 #include <stdexcept>
@@ -90,6 +91,11 @@ void JobContext::tellUnitAnswered()
     observers.tell([](JobObserver& o) { o.jobUnitAnswered(); });
 }
 
+void JobContext::tellStrayBytes(const std::string& said)
+{
+    observers.tell([&](JobObserver& o) { o.jobStrayBytes(said); });
+}
+
 void JobContext::tellNotice(const std::string& notice)
 {
     observers.tell([&](JobObserver& o) { o.jobNotice(notice); });
@@ -125,13 +131,27 @@ void JobContext::promptUser(JobPrompt prompt)
     observers.tell([&](JobObserver& o) { o.jobWaiting(prompt); });
 }
 
+bool JobContext::recordUnitStart()
+{
+    const std::string failure = log.recordStart();
+    if (failure.empty())
+        return true;
+    fileFailed(failure + "; the unit was not touched, since its record could not be written");
+    return false;
+}
+
 void JobContext::endJob(JobEnd kind, const std::string& message, bool shownAsError)
 {
     sequencer.stop();
     lockTransferSetting();
-    // The job log is the first observer: its line is written before anyone
-    // else hears of the end.
-    const JobResult result{kind, message, shownAsError};
+    // The unit's line is written before anyone hears of the end: a unit
+    // whose end is not on record ends as a file error, never as passed.
+    JobResult result{kind, message, shownAsError};
+    if (const std::string failure = log.recordEnd(result); !failure.empty()) {
+        const std::string said = message.empty() ? JobEndText(kind) : message;
+        result = JobResult{JobEnd::FileError, failure + "; the unit's end (" + said + ") is not on record", true};
+        showError(result.message);
+    }
     observers.tell([&](JobObserver& o) { o.jobEnded(result); });
 }
 

@@ -52,10 +52,17 @@ public:
     void tellNotice(const std::string& notice);
     // A unit has answered the handshake.
     void tellUnitAnswered();
+    // Bytes came while waiting for a unit that are no unit's answer.
+    void tellStrayBytes(const std::string& said);
     void showError(const std::string& message) { ui.showError(message); }
     void captureLine(const std::string& text, const std::string& tag);
     void closeCapture();
     void showCaptureState();
+
+    // Before the first byte that changes the unit: its record is begun in the
+    // log. When that fails the job ends as a file error and the unit is not
+    // touched (false).
+    [[nodiscard]] bool recordUnitStart();
 
     void promptUser(JobPrompt prompt);
     void endJob(JobEnd kind, const std::string& message, bool shownAsError = false);

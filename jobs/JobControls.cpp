@@ -95,7 +95,8 @@ JobControls::UploadView JobControls::upload() const
     if (!run || !run->upload)
         return {};
     const BootBlockUpload& u = *run->upload;
-    return UploadView{u.uploadFileChecksum, u.unitChecksum, u.blockTotal(), u.blocksSent};
+    const int bootstrapResends = run->factory ? run->factory->resends : 0;
+    return UploadView{u.uploadFileChecksum, u.unitChecksum, u.blockTotal(), u.blocksSent, u.resends + bootstrapResends};
 }
 
 JobControls::FactoryView JobControls::factory() const

@@ -156,6 +156,8 @@ public:
         std::string UnitChecksum;
         int BlockTotal = 0;
         int BlocksSent = 0;
+        // Records sent again (the factory job's bootstrap records included).
+        int Resends = 0;
     };
     struct FactoryView {
         std::string TxHexText;
@@ -199,6 +201,14 @@ public:
     // Several jobs of one run share a program directory: each captures to
     // its own file and none of them changes the saved port.
     void setCaptureFileName(const std::string& name) { captureFileName = name; }
+    // The file the user gave, when the upload's records were made of it
+    // before this job: the log names it, with what its conversion said.
+    struct GivenFile {
+        std::string name;
+        std::vector<std::string> warnings;
+        bool forced = false;
+    };
+    void setGivenFile(GivenFile file) { givenFile = std::move(file); }
     void setRememberPort(bool on) { ports.rememberPort = on; }
 
 private:
@@ -252,6 +262,7 @@ private:
     CaptureFile capture;
     std::string startDir;
     std::string captureFileName = "Capture.txt";
+    std::optional<GivenFile> givenFile;
     bool activated = false;
     JobObservers observers;
     JobObservers::Subscription setObserver;

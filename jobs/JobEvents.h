@@ -85,5 +85,8 @@ public:
     virtual void jobText(const JobText&) {}
     // A unit has answered the handshake: from here on the job works on it.
     virtual void jobUnitAnswered() {}
+    // While the job waits for a unit, bytes came that are no unit's answer
+    // (noise, a unit in another mode); said is that in the user's words.
+    virtual void jobStrayBytes(const std::string& /*said*/) {}
     virtual void jobEnded(const JobResult& result) = 0;
 };

@@ -121,7 +121,8 @@ std::string JobLogLine(const JobLogEntry& e)
     char duration[32];
     std::snprintf(duration, sizeof duration, "%.1f", e.durationSeconds);
     std::string line = "{";
-    line += "\"start\":" + JsonString(e.start);
+    line += "\"id\":" + JsonString(e.id);
+    line += ",\"start\":" + JsonString(e.start);
     line += ",\"end\":" + JsonString(e.end);
     line += ",\"kind\":" + JsonString(e.kind);
     line += ",\"port\":" + JsonString(e.port);
@@ -131,9 +132,10 @@ std::string JobLogLine(const JobLogEntry& e)
     line += ",\"fileChecksum\":" + JsonString(e.fileChecksum);
     line += ",\"records\":" + std::to_string(e.records);
     line += ",\"unitChecksum\":" + JsonString(e.unitChecksum);
-    line += ",\"result\":" + JsonString(JobEndText(e.result));
+    line += ",\"result\":" + JsonString(e.started ? "started" : JobEndText(e.result));
     line += ",\"message\":" + JsonString(OneLine(e.message));
     line += ",\"durationSeconds\":" + std::string(duration);
+    line += ",\"resends\":" + std::to_string(e.resends);
     line += ",\"version\":" + JsonString(e.version);
     line += ",\"forced\":" + std::string(e.forced ? "true" : "false");
     line += ",\"warnings\":[";

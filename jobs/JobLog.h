@@ -8,19 +8,26 @@
 #include <vector>
 
 struct JobLogEntry {
+    // The same on a unit's started line and its end line.
+    std::string id;
+    // The line written before the unit is first changed; its end line
+    // follows with the same id, unless the job never ended.
+    bool started = false;
     std::string start; // ISO 8601
     std::string end;
     std::string kind; // "upload" or "factory"
     std::string port; // as the user gave it
     std::string device;
     std::string usbSerial; // empty where the system knows none
-    std::string file;
+    std::string file; // as the user gave it, not the records made of it
     std::string fileChecksum;
     int records = 0;
     std::string unitChecksum; // empty where the unit was not asked
     JobEnd result = JobEnd::Done;
     std::string message;
     double durationSeconds = 0;
+    // Records sent again because the unit asked for them again or was silent.
+    int resends = 0;
     std::string version;
     // What the conversion of the file warned of, and whether faults that it
     // otherwise refuses were let through.

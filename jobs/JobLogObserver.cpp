@@ -1,6 +1,7 @@
 #include "jobs/JobLogObserver.h"
 
 #include "firmware/FileHandle.h"
+#include "jobs/RecordId.h"
 
 JobLogObserver::JobLogObserver(Clock& clock, std::function<void(JobLogEntry&)> describe,
                                std::function<void(const std::string&)> failed)
@@ -18,16 +19,50 @@ void JobLogObserver::begin()
 {
     if (running || waitForUnit)
         return;
-    running = true;
-    restartClock();
+    startLine();
 }
 
 void JobLogObserver::jobUnitAnswered()
 {
     if (!waitForUnit || running)
         return;
+    startLine();
+}
+
+void JobLogObserver::startLine()
+{
     running = true;
+    id = NewRecordId();
+    startRecorded = false;
     restartClock();
+}
+
+std::string JobLogObserver::append(const JobLogEntry& entry)
+{
+    try {
+        firmware::AppendWhole(logPath, JobLogLine(entry));
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+std::string JobLogObserver::recordStart()
+{
+    if (!running || startRecorded || logPath.empty())
+        return {};
+    JobLogEntry entry;
+    describe(entry);
+    entry.id = id;
+    entry.started = true;
+    entry.start = start;
+    entry.version = version;
+    std::string failure = append(entry);
+    startRecorded = failure.empty();
+    // An untouched unit has nothing to record, and the log would refuse it.
+    if (!startRecorded)
+        running = false;
+    return failure;
 }
 
 void JobLogObserver::restartClock()
@@ -43,27 +78,32 @@ void JobLogObserver::markEnd()
         end = LoggedTime{clock.isoTimestamp(), clock.timeOfDay()};
 }
 
-void JobLogObserver::jobEnded(const JobResult& result)
+std::string JobLogObserver::recordEnd(const JobResult& result)
 {
     if (!running)
-        return;
+        return {};
+    std::string failure;
     if (!logPath.empty()) {
         markEnd();
         JobLogEntry entry;
+        describe(entry);
+        entry.id = id;
         entry.start = start;
         entry.end = end->iso;
-        describe(entry);
         entry.result = result.kind;
         entry.message = result.message; // JobLogLine puts it on one line
         double seconds = end->seconds - startSeconds;
         entry.durationSeconds = seconds < 0 ? seconds + 86400 : seconds; // past midnight
         entry.version = version;
-        try {
-            firmware::AppendWhole(logPath, JobLogLine(entry));
-        } catch (const std::exception& e) {
-            failed(e.what());
-        }
+        failure = append(entry);
     }
     running = false;
     end.reset();
+    return failure;
+}
+
+void JobLogObserver::jobEnded(const JobResult& result)
+{
+    if (const std::string failure = recordEnd(result); !failure.empty())
+        failed(failure);
 }

@@ -33,7 +33,18 @@ public:
     // unit's answer instead.
     void setWaitForUnit(bool on) { waitForUnit = on; }
 
+    // The unit is about to be changed: its started line goes to the log
+    // first. Returns why it could not be written (empty: written, or no log).
+    [[nodiscard]] std::string recordStart();
+    // The job's end line, at most once per unit. Returns why it could not
+    // be written (empty: written, or nothing to write).
+    [[nodiscard]] std::string recordEnd(const JobResult& result);
+    // The id of the unit's record; empty while no line is begun.
+    const std::string& recordId() const { return id; }
+
     void jobUnitAnswered() override;
+    // Writes the end line unless the job wrote it already; a failure goes
+    // to the failed callback.
     void jobEnded(const JobResult& result) override;
 
 private:
@@ -48,8 +59,13 @@ private:
     std::string logPath;
     std::string version;
     bool running = false;
+    std::string id;
+    bool startRecorded = false;
     bool waitForUnit = false;
     std::string start;
     double startSeconds = 0;
     std::optional<LoggedTime> end;
+
+    void startLine();
+    std::string append(const JobLogEntry& entry);
 };

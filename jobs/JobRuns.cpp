@@ -252,6 +252,9 @@ void JobControls::describeLoggedJob(JobLogEntry& entry) const
     const UploadView figures = upload();
     entry.records = figures.BlockTotal;
     entry.unitChecksum = figures.UnitChecksum;
+    entry.resends = figures.Resends;
+    if (factoryJob && !run->upload)
+        entry.resends = run->factory->resends;
     if (factoryJob) {
         entry.file = run->factory->conversionImage() ? "MemoConvFlash" : "MemoFlshCode";
         entry.fileChecksum = run->factory->fileChecksum();
@@ -259,7 +262,11 @@ void JobControls::describeLoggedJob(JobLogEntry& entry) const
     }
     // The work files are gone by now; an upload logs the file as it was
     // read for the upload.
-    if (run && run->preparation) {
+    if (givenFile) {
+        entry.file = givenFile->name;
+        entry.warnings = givenFile->warnings;
+        entry.forced = givenFile->forced;
+    } else if (run && run->preparation) {
         entry.file = run->preparation->inputFileName;
         entry.warnings = run->preparation->conversionWarnings;
         entry.forced = run->preparation->conversionForced;

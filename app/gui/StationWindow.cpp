@@ -546,8 +546,10 @@ void StationWindow::render()
     if (!current->finished() && services.seconds)
         summary.seconds = services.seconds() - startSeconds;
     QString text = QString("Passed %1   Failed %2").arg(summary.passed()).arg(summary.failed());
-    if (summary.seconds >= 1)
-        text += "   Units per hour " + QString::fromStdString(summary.unitsPerHourText());
+    if (summary.firstPassYield())
+        text += "   First-pass yield " + QString::fromStdString(summary.firstPassYieldText());
+    if (summary.unitsPerHour() > 0)
+        text += "   Passed units per hour " + QString::fromStdString(summary.unitsPerHourText());
     totals->setText(text);
     showButtons();
 }
@@ -590,6 +592,12 @@ std::unique_ptr<JobRunner::View> StationWindow::watchJob(const StationPort* port
 void StationWindow::askToProceed(std::function<void()> ready)
 {
     services.askJumpers(jumperText, std::move(ready), [this] { stopStation(); });
+}
+
+void StationWindow::portAbsent(std::size_t port)
+{
+    if (port < tiles.size())
+        tiles[port].model->error("Port " + current->port(port).device + " is not present; waiting for it");
 }
 
 void StationWindow::portStopped(std::size_t port, const std::string& reason)

@@ -109,6 +109,7 @@ private:
     std::unique_ptr<UserInterface> makeUi(const StationPort* port, const std::string& file) override;
     std::unique_ptr<JobRunner::View> watchJob(const StationPort* port, const JobControls* form) override;
     void askToProceed(std::function<void()> ready) override;
+    void portAbsent(std::size_t port) override;
     void portStopped(std::size_t port, const std::string& reason) override;
     void unitEnded(std::size_t port, const StationRow& row) override;
     void notice(const std::string& text) override;

@@ -14,6 +14,8 @@
 #include "serial/PortMap.h"
 #include "serial/QtSerialBackend.h"
 
+#include <csignal>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QCommandLineParser>
@@ -129,6 +131,9 @@ extern "C" const char* __lsan_default_suppressions()
 
 int main(int argc, char** argv)
 {
+    // A file-size limit makes a write fail with an error the job reports,
+    // instead of killing the process with a unit half on record.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (answeredWithoutWindow(argc, argv))
         return 0;
     QApplication app(argc, argv);

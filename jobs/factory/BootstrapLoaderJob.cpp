@@ -96,6 +96,8 @@ void BootstrapLoaderJob::proceed()
 
 void BootstrapLoaderJob::sendZeroByte()
 {
+    quietBeforeZeroByte = !strayAfterZeroByte;
+    strayAfterZeroByte = false;
     job.serial.WriteByte(0x00);
     job.captureLine("char 0", "[out]");
     ++job.link.tries;
@@ -104,14 +106,14 @@ void BootstrapLoaderJob::sendZeroByte()
 
 void BootstrapLoaderJob::awaitIdentification()
 {
+    if (waitForUnit) {
+        awaitChipAnswer();
+        return;
+    }
     std::string reply = job.link.received;
     if (reply.empty()) {
         ++job.link.tries;
-        if (waitForUnit && job.link.tries >= factory::ZeroByteResendTicks) {
-            // The count only keeps the pace of the zero bytes.
-            job.link.tries = 0;
-            job.sequencer.go(544);
-        } else if (job.link.tries > factory::ZeroByteTickLimit) {
+        if (job.link.tries > factory::ZeroByteTickLimit) {
             job.addHistory("Timed out waiting for response to initial character");
             job.setTextShown(TextScreen::Factory, TextRole::Advice, false);
             job.endJob(JobEnd::TimedOut, "Timed out waiting for response to initial character");
@@ -123,18 +125,79 @@ void BootstrapLoaderJob::awaitIdentification()
         job.addHistory("Got correct response from C161 chip");
         job.sequencer.go(546);
     } else {
-        // The reply is bytes, not text: shown in hex.
-        std::string shown;
-        for (unsigned char byte : reply)
-            shown += std::string(shown.empty() ? "" : " ") + "0x" + common::UpperHexDigits[byte >> 4] +
-                     common::UpperHexDigits[byte & 0x0F];
-        job.addHistory("Got C161 response: " + shown);
-        job.endJob(JobEnd::UnitFailure, "Got C161 response: " + shown);
+        wrongChip(reply);
     }
+}
+
+void BootstrapLoaderJob::wrongChip(const std::string& reply)
+{
+    // The reply is bytes, not text: shown in hex.
+    std::string shown;
+    for (unsigned char byte : reply)
+        shown += std::string(shown.empty() ? "" : " ") + "0x" + common::UpperHexDigits[byte >> 4] +
+                 common::UpperHexDigits[byte & 0x0F];
+    job.addHistory("Got C161 response: " + shown);
+    job.endJob(JobEnd::UnitFailure, "Got C161 response: " + shown);
+}
+
+void BootstrapLoaderJob::strayBytes()
+{
+    job.link.received.clear();
+    strayAfterZeroByte = true;
+    job.tellStrayBytes("Something answers, but not as a C161 bootstrap loader");
+}
+
+void BootstrapLoaderJob::awaitChipAnswer()
+{
+    const std::string reply = job.link.received;
+    const int16_t ticksSinceZeroByte = job.link.tries++;
+    if (possibleAnswer) {
+        if (!reply.empty()) {
+            // More bytes after a lone one: noise, not a chip.
+            strayBytes();
+            possibleAnswer.reset();
+            job.link.tries = 0;
+            job.sequencer.go(544);
+        } else if (++quietTicks >= factory::IdentificationQuietTicks) {
+            // A chip of another kind, waiting for its loader.
+            job.tellUnitAnswered();
+            wrongChip(std::string(1, static_cast<char>(*possibleAnswer)));
+        }
+        return;
+    }
+    if (reply.empty()) {
+        // The count only keeps the pace of the zero bytes.
+        if (job.link.tries >= factory::ZeroByteResendTicks) {
+            job.link.tries = 0;
+            job.sequencer.go(544);
+        }
+        return;
+    }
+    // A chip answers a zero byte at once with one byte, on a line that was
+    // quiet before; noise comes at any time.
+    const bool answerLike = reply.size() == 1 && ticksSinceZeroByte <= factory::IdentificationAnswerTicks &&
+                            quietBeforeZeroByte && !strayAfterZeroByte;
+    if (!answerLike) {
+        strayBytes();
+        return;
+    }
+    if (holdsByte(reply, 0xB5) || holdsByte(reply, 0xD5)) {
+        job.tellUnitAnswered();
+        job.addHistory("Got correct response from C161 chip");
+        job.sequencer.go(546);
+        return;
+    }
+    // Maybe a chip that is not ours: no zero byte more until the line has
+    // stayed quiet, since the chip would take it for Loader 1.
+    possibleAnswer = static_cast<uint8_t>(reply[0]);
+    quietTicks = 0;
+    job.link.received.clear();
 }
 
 void BootstrapLoaderJob::sendLoader1()
 {
+    if (!job.recordUnitStart())
+        return;
     job.addHistory("Sending Loader 1...");
     txHexText = bootstrap::Loader1Texts()[0] + bootstrap::Loader1Texts()[1];
     if (!sendBootstrapHex(txHexText))

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,15 @@ public:
     bool endRecordSeen = false;
     uint8_t expectedReply = 0;
     int16_t badChecksumCount = 0;
+    // Bootstrap records sent again after a wrong checksum reply.
+    int resends = 0;
 
 private:
     void drainLine();
+    // Waiting without limit: tells a chip's answer from noise.
+    void awaitChipAnswer();
+    void strayBytes();
+    void wrongChip(const std::string& reply);
     void factoryFileFailed(const std::string& message);
 
     void showJumpers();
@@ -82,4 +89,11 @@ private:
     std::string imageFileName;
     std::string fileChecksumText;
     firmware::ImageFile image;
+    // Waiting for a chip: no stray bytes since the zero byte before the
+    // last one; a lone byte that may be a chip's answer, and the quiet
+    // ticks since.
+    bool quietBeforeZeroByte = true;
+    bool strayAfterZeroByte = false;
+    std::optional<uint8_t> possibleAnswer;
+    int16_t quietTicks = 0;
 };

@@ -86,6 +86,8 @@ void BootstrapLoaderJob::sendBootstrapRecords()
         job.endJob(JobEnd::UnitFailure, "Problem - got bad checksum 5 times, bad cable?");
     } else if (!sendBootstrapHex(txHexText)) {
         return;
+    } else {
+        ++resends;
     }
 }
 

@@ -7,6 +7,8 @@
 #include "common/ShortText.h"
 #include "serial/TSerial.h"
 
+#include <algorithm>
+
 UnitLink::UnitLink(TSerial& serial, CaptureFile& capture, StepSequencer& sequencer)
     : serial(serial), capture(capture), sequencer(sequencer)
 {
@@ -92,6 +94,18 @@ std::string UnitLink::waitReply(const std::string& expected, char terminator, in
 std::string UnitLink::takeReply(const std::string& expected, char terminator)
 {
     return takeReplyFrom(received, expected, terminator);
+}
+
+std::string UnitLink::takeStrayBytes(const std::string& awaited)
+{
+    if (received.find(awaited) != std::string::npos)
+        return {};
+    std::size_t kept = std::min(received.size(), awaited.size() - 1);
+    while (kept > 0 && received.compare(received.size() - kept, kept, awaited, 0, kept) != 0)
+        --kept;
+    std::string stray = received.substr(0, received.size() - kept);
+    received.erase(0, stray.size());
+    return stray;
 }
 
 void UnitLink::takeRecordRequest(const std::function<void(const std::string&)>& answer)

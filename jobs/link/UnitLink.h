@@ -60,6 +60,12 @@ public:
     // while another step is under way.
     void takeRecordRequest(const std::function<void(const std::string&)>& answer);
 
+    // While a job waits for a unit, bytes that are no start of awaited are
+    // taken out of the received text and returned, so that noise never
+    // fills it and a unit's answer still finds room; a piece of awaited at
+    // the end stays for the rest of it.
+    std::string takeStrayBytes(const std::string& awaited);
+
 private:
     TSerial& serial;
     CaptureFile& capture;

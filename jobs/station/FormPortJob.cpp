@@ -19,6 +19,7 @@ void FormPortJob::fillRow(StationRow& row) const
     row.recordsSent = jobObject->upload().BlocksSent;
     row.records = jobObject->upload().BlockTotal;
     row.unitChecksum = jobObject->upload().UnitChecksum;
+    row.resends = jobObject->upload().Resends;
 }
 
 void FormPortJob::closeCapture()

@@ -60,6 +60,12 @@ void JobRelay::jobUnitAnswered()
         view->jobUnitAnswered();
 }
 
+void JobRelay::jobStrayBytes(const std::string& said)
+{
+    if (!ended && view)
+        view->jobStrayBytes(said);
+}
+
 void JobRelay::jobEnded(const JobResult& result)
 {
     if (ended)

@@ -43,6 +43,7 @@ public:
     void jobNotice(const std::string& text) override;
     void jobText(const JobText& text) override;
     void jobUnitAnswered() override;
+    void jobStrayBytes(const std::string& said) override;
     void jobEnded(const JobResult& result) override;
 
 protected:

@@ -25,6 +25,8 @@ void JobRunner::start()
     form.setFastTransfer(config.fast);
     form.setForceConversion(config.force);
     form.setWaitForUnit(config.waitForUnit);
+    if (config.givenFile)
+        form.setGivenFile(*config.givenFile);
     switch (config.kind) {
     case Kind::Convert: form.StartConversion(config.file); break;
     case Kind::Upload: form.Btn2UploadClick(); break;

@@ -8,6 +8,7 @@
 #include "jobs/station/JobRelay.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class JobRunner : private JobRelay {
@@ -26,6 +27,8 @@ public:
         bool force = false;
         // The handshake waits for a unit without its try limit.
         bool waitForUnit = false;
+        // The file as the user gave it, where file holds records made of it.
+        std::optional<JobControls::GivenFile> givenFile;
         // Seconds on a steady clock, for the job's time.
         std::function<double()> seconds;
     };

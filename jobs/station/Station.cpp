@@ -33,6 +33,8 @@ struct Station::Port {
     // WaitingForDevice: ticks since the last look.
     int ticks = 0;
     int portErrors = 0;
+    // Its device was there at some time of the run.
+    bool seenPresent = false;
 
     void dropJob()
     {
@@ -156,8 +158,19 @@ void Station::startPorts()
 void Station::startJob(Port& p)
 {
     p.dropJob();
-    p.state = PortState::Running;
     p.nextJobIn.reset();
+    if (settings.continuous && !settings.makeCheck && !present(p.port.device)) {
+        // Said at once: a port that is not there must not pass for an idle one.
+        p.state = PortState::WaitingForDevice;
+        p.ticks = 0;
+        if (p.seenPresent)
+            frontEnd.portWaiting(p.index);
+        else
+            frontEnd.portAbsent(p.index);
+        return;
+    }
+    p.seenPresent = true;
+    p.state = PortState::Running;
     auto ended = [this, &p](int) { jobEnded(p); };
     if (settings.makeCheck) {
         p.view = frontEnd.watchJob(&p.port, nullptr);
@@ -178,6 +191,8 @@ void Station::startJob(Port& p)
     JobRunner::Settings job = settings.job;
     job.port = p.port.given;
     job.file = portFile;
+    if (portFile != settings.job.file)
+        job.givenFile = JobControls::GivenFile{settings.job.file, checkFile.warnings, checkFile.forced};
     job.waitForUnit = settings.continuous;
     p.job = std::make_unique<FormPortJob>(std::move(ui), std::move(form), job, p.view.get(), ended,
                                           [this](std::function<void()> proceed) { proceedWhenReady(std::move(proceed)); });
@@ -236,6 +251,7 @@ void Station::tick()
             if (++p.ticks >= LookTicks) {
                 p.ticks = 0;
                 if (present(p.port.device)) {
+                    p.seenPresent = true;
                     p.state = PortState::Running;
                     p.nextJobIn = SettleTicks;
                 }
@@ -249,9 +265,9 @@ void Station::jobEnded(Port& p)
 {
     const JobRunner::Outcome& outcome = p.job->outcome();
     const JobEnd end = outcome.end;
-    // Waiting for a unit is not a unit: only a job that met one counts.
-    const bool unit = !settings.continuous || unitPassed(end) || end == JobEnd::UnitFailure ||
-                      end == JobEnd::TimedOut || p.job->unitAnsweredAt();
+    // Waiting for a unit is not a unit: only a job that met one counts, as
+    // only such a job has a line in the log.
+    const bool unit = !settings.continuous || p.job->unitAnsweredAt();
     if (unit) {
         // A unit's time runs from its answer: the wait for it is the
         // operator's.
@@ -358,6 +374,13 @@ void Station::end(int exitStatus)
 {
     if (status)
         return;
+    for (auto& port : ports) {
+        // A run in which a port never had its device did not do its work.
+        if (settings.continuous && !settings.makeCheck && !port->seenPresent && port->state != PortState::Idle) {
+            counts.ports[port->index].neverPresent = true;
+            exitStatus = stationStatus({exitStatus, 1});
+        }
+    }
     status = exitStatus;
     for (auto& port : ports) {
         if (port->job)

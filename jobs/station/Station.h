@@ -35,6 +35,9 @@ public:
     virtual void askToProceed(std::function<void()> ready) { ready(); }
     // A port waits for its device to come back.
     virtual void portWaiting(std::size_t /*port*/) {}
+    // A port's device is not there, and has not been in this run: a typing
+    // error, or a cable not plugged in. The port waits for it.
+    virtual void portAbsent(std::size_t /*port*/) {}
     // A port has ended for good, with the reason where it is not the end of
     // the run.
     virtual void portStopped(std::size_t /*port*/, const std::string& /*reason*/) {}

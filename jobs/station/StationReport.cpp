@@ -33,6 +33,8 @@ std::string alignedTable(const std::vector<std::vector<std::string>>& cells)
             if (i + 1 < row.size())
                 line += std::string(width[i] - row[i].size() + 2, ' ');
         }
+        // An empty last cell leaves no spaces at the end.
+        line.erase(line.find_last_not_of(' ') + 1);
         table += line + "\n";
     }
     return table;
@@ -51,11 +53,15 @@ std::string stationTable(const std::vector<StationRow>& rows, bool checks)
 {
     std::vector<std::vector<std::string>> cells{
         {"Port", "Device", "Result", checks ? "Version" : "Records", "Unit checksum", "Time"}};
+    if (!checks)
+        cells[0].push_back("Resends");
     for (const StationRow& r : rows) {
         const std::string done = checks ? (r.softwareVersion.empty() ? "-" : r.softwareVersion)
                                         : std::to_string(r.recordsSent) + "/" + std::to_string(r.records);
         cells.push_back({r.port, r.device, JobEndText(r.end), done, r.unitChecksum.empty() ? "-" : r.unitChecksum,
                          minutesAndSeconds(r.seconds)});
+        if (!checks)
+            cells.back().push_back(std::to_string(r.resends));
     }
     return alignedTable(cells);
 }
@@ -92,24 +98,46 @@ int StationSummary::failed() const
     return n;
 }
 
+namespace {
+
+// A rate taken over less than this says more about chance than the line.
+constexpr double ShortestRateSeconds = 60;
+
+} // namespace
+
 double StationSummary::unitsPerHour() const
 {
-    return seconds >= 1 ? (passed() + failed()) * 3600.0 / seconds : 0;
+    return seconds >= ShortestRateSeconds ? passed() * 3600.0 / seconds : 0;
 }
 
 std::string StationSummary::unitsPerHourText() const
 {
-    return oneDecimal(unitsPerHour());
+    return seconds >= ShortestRateSeconds ? oneDecimal(unitsPerHour()) : "-";
+}
+
+std::optional<double> StationSummary::firstPassYield() const
+{
+    const int units = passed() + failed();
+    if (units == 0)
+        return std::nullopt;
+    return static_cast<double>(passed()) / units;
+}
+
+std::string StationSummary::firstPassYieldText() const
+{
+    const auto yield = firstPassYield();
+    return yield ? oneDecimal(*yield * 100) + " %" : "-";
 }
 
 std::string stationSummaryTable(const StationSummary& summary)
 {
-    std::vector<std::vector<std::string>> cells{{"Port", "Device", "Passed", "Failed"}};
+    std::vector<std::vector<std::string>> cells{{"Port", "Device", "Passed", "Failed", ""}};
     for (const StationCount& p : summary.ports)
-        cells.push_back({p.port, p.device, std::to_string(p.passed), std::to_string(p.failed)});
-    cells.push_back({"All", "", std::to_string(summary.passed()), std::to_string(summary.failed())});
-    return alignedTable(cells) + "Units per hour: " + summary.unitsPerHourText() + " in " +
-           minutesAndSeconds(summary.seconds) + "\n";
+        cells.push_back({p.port, p.device, std::to_string(p.passed), std::to_string(p.failed),
+                         p.neverPresent ? "never present" : ""});
+    cells.push_back({"All", "", std::to_string(summary.passed()), std::to_string(summary.failed()), ""});
+    return alignedTable(cells) + "Passed units per hour: " + summary.unitsPerHourText() + " in " +
+           minutesAndSeconds(summary.seconds) + ", first-pass yield: " + summary.firstPassYieldText() + "\n";
 }
 
 std::string stationSummaryLogLine(const StationSummary& summary, const std::string& version)
@@ -119,10 +147,17 @@ std::string stationSummaryLogLine(const StationSummary& summary, const std::stri
     for (std::size_t i = 0; i < summary.ports.size(); ++i) {
         const StationCount& p = summary.ports[i];
         line += std::string(i ? "," : "") + "{\"port\":" + JsonString(p.port) + ",\"device\":" + JsonString(p.device) +
-                ",\"passed\":" + std::to_string(p.passed) + ",\"failed\":" + std::to_string(p.failed) + "}";
+                ",\"passed\":" + std::to_string(p.passed) + ",\"failed\":" + std::to_string(p.failed) +
+                (p.neverPresent ? ",\"neverPresent\":true" : "") + "}";
     }
+    const auto yield = summary.firstPassYield();
+    char yieldText[32] = "null";
+    if (yield)
+        std::snprintf(yieldText, sizeof yieldText, "%.4f", *yield);
+    const std::string rate = summary.unitsPerHourText();
     line += "],\"passed\":" + std::to_string(summary.passed()) + ",\"failed\":" + std::to_string(summary.failed()) +
-            ",\"unitsPerHour\":" + summary.unitsPerHourText() +
+            ",\"unitsPerHour\":" + (rate == "-" ? std::string("null") : rate) +
+            ",\"firstPassYield\":" + yieldText +
             ",\"durationSeconds\":" + oneDecimal(summary.seconds) + ",\"version\":" + JsonString(version) + "}\n";
     return line;
 }

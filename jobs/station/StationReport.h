@@ -4,6 +4,7 @@
 
 #include "jobs/JobEvents.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct StationRow {
     double seconds = 0;
     // What a check found; empty for other jobs.
     std::string softwareVersion;
+    // Records sent again to this unit.
+    int resends = 0;
 };
 
 // "mm:ss", rounded to the second.
@@ -39,6 +42,8 @@ struct StationCount {
     std::string device;
     int passed = 0;
     int failed = 0;
+    // The port's device was not there at any time of the run.
+    bool neverPresent = false;
 };
 
 // Units passed and failed, per port and in all, over the run's time.
@@ -50,10 +55,15 @@ struct StationSummary {
 
     int passed() const;
     int failed() const;
-    // 0 for a run too short to tell.
+    // Passed units per hour; 0 for a run too short to tell.
     double unitsPerHour() const;
-    // The same with one decimal, as the summary and the log write it.
+    // The same with one decimal, as the summary and the log write it; "-"
+    // for a run too short to tell.
     std::string unitsPerHourText() const;
+    // Passed units of all units, 0 to 1; none before the first unit.
+    std::optional<double> firstPassYield() const;
+    // As a percentage with one decimal, "-" before the first unit.
+    std::string firstPassYieldText() const;
 };
 
 // The counts as a table, a line per port and one for the total.

@@ -128,9 +128,13 @@ void BootBlockUpload::awaitReady()
         job.sequencer.go(54);
         return;
     }
-    writeU();
-    if (waitForUnit)
+    if (waitForUnit) {
+        if (!job.link.takeStrayBytes("READY").empty())
+            job.tellStrayBytes("Something answers, but not as a unit in its boot block");
+        writeU();
         return;
+    }
+    writeU();
     ++job.link.tries;
     if (job.link.tries > upload::HandshakeTryLimit)
         job.sequencer.go(99);
@@ -138,6 +142,8 @@ void BootBlockUpload::awaitReady()
 
 void BootBlockUpload::sendGo()
 {
+    if (!job.recordUnitStart())
+        return;
     blocksSent = 0;
     job.addHistory("Got U,READY handshake");
     job.addHistory("Sending GO");

@@ -62,6 +62,8 @@ public:
     std::string uploadFileChecksum;
     std::string unitChecksum;
     int blocksSent = 0;
+    // Records sent again: asked for again, doubtful requests, silence.
+    int resends = 0;
     std::array<uint8_t, firmware::RecordSize> blockRecord{};
 
 private:

@@ -43,10 +43,12 @@ void BootBlockUpload::sendCurrentRecordAgain()
 {
     // Before the first record there is nothing to send again: whatever the
     // record buffer holds belongs to no one, so the first record goes.
-    if (blocksSent == 0)
+    if (blocksSent == 0) {
         sendNextRecord();
-    else
+    } else {
+        ++resends;
         sendRecord();
+    }
 }
 
 void BootBlockUpload::startRecords()

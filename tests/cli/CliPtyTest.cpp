@@ -1,6 +1,7 @@
 // flashupload-cli against unitsim over a real pseudo-terminal.
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/JournalLines.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +129,11 @@ TEST_F(CliPtyTest, UploadAppendsItsLineToTheLog)
                     dir.file("fw.h86")});
     EXPECT_EQ(job->wait(60'000), 0) << job->text();
     const std::string log = dir.read("bench.jsonl");
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    // The unit's started line, then its end, paired by the record's id.
+    const auto lines = journalLines(log);
+    ASSERT_EQ(lines.size(), 2u) << log;
+    EXPECT_TRUE(isStartedLine(lines[0])) << log;
+    EXPECT_EQ(lines[0].substr(0, 44), lines[1].substr(0, 44)) << log;
     EXPECT_NE(log.find("\"result\":\"done\""), std::string::npos) << log;
     EXPECT_NE(log.find("\"device\":\"" + dir.file("unit") + "\""), std::string::npos) << log;
 }
@@ -197,7 +202,7 @@ TEST_F(CliPtyTest, ThreeUnitsInOneRunAndOneVanishes)
         EXPECT_NE(text.find(row, table), std::string::npos) << row << "\n" << text;
     }
     const std::string log = dir.read("bench.jsonl");
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
+    EXPECT_EQ(journalEndLines(log).size(), 3u) << log;
     for (const char* capture : {"Capture-unitA.txt", "Capture-unitB.txt", "Capture-unitC.txt"})
         EXPECT_NE(dir.read(capture).find("[in]READY"), std::string::npos) << capture;
 }
@@ -224,12 +229,11 @@ TEST_F(CliPtyTest, ContinuousRunTakesUnitAfterUnitUntilCtrlC)
     second.reset();
     auto again = startUnit({"--erase-ms", "100"}, "unitB");
     const auto units = [&] {
-        const std::string log = dir.read("bench.jsonl");
-        return std::count(log.begin(), log.end(), '\n');
+        return journalEndLines(dir.read("bench.jsonl")).size();
     };
     for (int i = 0; i < 300 && units() < 4; ++i)
         job.waitForOutput("never printed", 100);
-    ASSERT_EQ(units(), 4) << dir.read("bench.jsonl") << job.text() << job.errors();
+    ASSERT_EQ(units(), 4u) << dir.read("bench.jsonl") << job.text() << job.errors();
     job.signal(SIGINT);
     // The vanished unit failed; the others passed.
     EXPECT_EQ(job.wait(10'000), 1) << job.text() << job.errors();
@@ -240,9 +244,10 @@ TEST_F(CliPtyTest, ContinuousRunTakesUnitAfterUnitUntilCtrlC)
         << text;
     EXPECT_NE(text.find(dir.file("unitB") + "  " + dir.file("unitB") + "  1       1", summary), std::string::npos)
         << text;
-    EXPECT_NE(text.find("Units per hour: ", summary), std::string::npos) << text;
+    EXPECT_NE(text.find("Passed units per hour: ", summary), std::string::npos) << text;
+    EXPECT_NE(text.find("first-pass yield: 75.0 %", summary), std::string::npos) << text;
     const std::string log = dir.read("bench.jsonl");
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5) << log;
+    EXPECT_EQ(journalEndLines(log).size(), 5u) << log;
     EXPECT_NE(log.find("\"kind\":\"station\""), std::string::npos) << log;
     EXPECT_NE(log.find("\"passed\":3,\"failed\":1"), std::string::npos) << log;
 }

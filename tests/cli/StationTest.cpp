@@ -2,6 +2,7 @@
 // together in virtual time.
 
 #include "cli/Station.h"
+#include "tests/support/JournalLines.h"
 #include "tests/support/UnitFixture.h"
 
 #include <filesystem>
@@ -87,14 +88,8 @@ protected:
     }
     using Cells = std::vector<std::string>;
 
-    std::vector<std::string> logLines() const
-    {
-        std::istringstream in(home.read("uploads.jsonl"));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
+    // A line per unit's end, and the station's; the started lines apart.
+    std::vector<std::string> logLines() const { return journalEndLines(home.read("uploads.jsonl")); }
 };
 
 TEST_F(StationTest, TheFileIsPreparedOnceAndEveryUnitGetsIt)
@@ -109,7 +104,7 @@ TEST_F(StationTest, TheFileIsPreparedOnceAndEveryUnitGetsIt)
     for (const char* port : {"1", "2", "3"}) {
         const std::string device = deviceOf(*port - '0');
         // Fast transfer asks the re-booting unit at once: no 4.5 s wait.
-        EXPECT_EQ(tableRow(port), (Cells{port, device, "verified", "2000/2000", "F400", "01:22"})) << text;
+        EXPECT_EQ(tableRow(port), (Cells{port, device, "verified", "2000/2000", "F400", "01:22", "0"})) << text;
         expectMemoryHoldsRecords(home.file("fw.TUF"), links.at(device)->unit().mainMemory());
     }
     // The jobs ended in the same tick; each line is still whole.
@@ -262,12 +257,12 @@ TEST(StationReport, StatusOfTheWholeRun)
 TEST(StationReport, TableLinesUpItsColumns)
 {
     const std::string table = stationTable({
-        {"1", "/dev/ttyUSB0", JobEnd::Verified, 2100, 2100, "4CE9", 95.4, ""},
-        {"/dev/ttyACM10", "/dev/ttyACM10", JobEnd::PortLost, 1050, 2100, "", 61, ""},
+        {"1", "/dev/ttyUSB0", JobEnd::Verified, 2100, 2100, "4CE9", 95.4, "", 212},
+        {"/dev/ttyACM10", "/dev/ttyACM10", JobEnd::PortLost, 1050, 2100, "", 61, "", 0},
     });
-    EXPECT_EQ(table, "Port           Device         Result     Records    Unit checksum  Time\n"
-                     "1              /dev/ttyUSB0   verified   2100/2100  4CE9           01:35\n"
-                     "/dev/ttyACM10  /dev/ttyACM10  port lost  1050/2100  -              01:01\n");
+    EXPECT_EQ(table, "Port           Device         Result     Records    Unit checksum  Time   Resends\n"
+                     "1              /dev/ttyUSB0   verified   2100/2100  4CE9           01:35  212\n"
+                     "/dev/ttyACM10  /dev/ttyACM10  port lost  1050/2100  -              01:01  0\n");
 }
 
 } // namespace

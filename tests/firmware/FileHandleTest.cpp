@@ -150,7 +150,8 @@ TEST_F(FileKindTest, AppendedFileOfAnotherKindIsRefused)
             }
         }
     }
-    EXPECT_EQ(text(readFile(dir.path("plain"))), "textline\n");
+    // A file that did not end on a whole line keeps that line apart.
+    EXPECT_EQ(text(readFile(dir.path("plain"))), "text\nline\n");
     EXPECT_FALSE(fileExists(dir.path("none")));
 }
 

@@ -206,7 +206,7 @@ TEST_F(StationWindowTest, ATileFollowsItsUnitsOneAfterAnother)
     EXPECT_EQ(countsOf(0).rfind("Passed 1   Failed 0   Last unit ", 0), 0u) << countsOf(0);
     EXPECT_FALSE(window->tile(0)->bar()->isVisibleTo(window.get()));
     ASSERT_TRUE(tickUntil(says(1, "PASSED")));
-    EXPECT_EQ(window->totalsText().toStdString().rfind("Passed 2   Failed 0   Units per hour ", 0), 0u)
+    EXPECT_EQ(window->totalsText().toStdString().rfind("Passed 2   Failed 0   First-pass yield 100.0 %", 0), 0u)
         << window->totalsText().toStdString();
 
     // The finished unit runs its application: no next unit yet, and the

@@ -4,6 +4,7 @@
 
 #include "jobs/station/Station.h"
 #include "tests/support/BenchPort.h"
+#include "tests/support/JournalLines.h"
 #include "tests/support/UnitFixture.h"
 
 #include <filesystem>
@@ -119,14 +120,8 @@ protected:
         later.emplace(nowUs + static_cast<int64_t>(seconds * 1e6), std::move(action));
     }
 
-    std::vector<std::string> logLines() const
-    {
-        std::istringstream in(home.read("uploads.jsonl"));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
+    // A line per unit's end, and the station's; the started lines apart.
+    std::vector<std::string> logLines() const { return journalEndLines(home.read("uploads.jsonl")); }
     std::vector<JobEnd> endsOf(std::size_t port) const
     {
         std::vector<JobEnd> ends;

@@ -3,6 +3,7 @@
 
 #include "jobs/JobLog.h"
 #include "jobs/factory/TargetImages.h"
+#include "tests/support/JournalLines.h"
 #include "tests/support/UnitFixture.h"
 
 #include <QJsonDocument>
@@ -24,13 +25,17 @@ protected:
         form->setJobLog(log(), "9.9");
     }
 
-    std::vector<QJsonObject> lines() const
+    // The lines that end a unit's job (started: those written before it
+    // was first changed).
+    std::vector<QJsonObject> lines(bool started = false) const
     {
         std::vector<QJsonObject> result;
         if (!home.exists("uploads.jsonl"))
             return result;
         std::istringstream text(home.read("uploads.jsonl"));
         for (std::string line; std::getline(text, line);) {
+            if (isStartedLine(line) != started)
+                continue;
             QJsonParseError error{};
             const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
             EXPECT_EQ(error.error, QJsonParseError::NoError) << line;

@@ -2,6 +2,7 @@
 // shows and logs only what is its own.
 
 #include "jobs/factory/TargetImages.h"
+#include "tests/support/JournalLines.h"
 #include "tests/support/UnitFixture.h"
 
 #include <QJsonDocument>
@@ -44,8 +45,11 @@ protected:
     {
         std::vector<QJsonObject> result;
         std::istringstream text(home.exists("uploads.jsonl") ? home.read("uploads.jsonl") : "");
-        for (std::string line; std::getline(text, line);)
-            result.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object());
+        for (std::string line; std::getline(text, line);) {
+            // A unit's end lines; its started line is checked where it is written.
+            if (!isStartedLine(line))
+                result.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object());
+        }
         return result;
     }
 
