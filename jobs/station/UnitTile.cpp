@@ -6,6 +6,7 @@ class UnitTile::Watch : public JobRunner::View {
 public:
     explicit Watch(UnitTile& tile) : tile(tile) { tile.jobStarted(); }
     void jobProgress(const JobProgress& progress) override { tile.progress(progress); }
+    void jobStrayBytes(const std::string& said) override { tile.strayBytes(said); }
     void jobFinished(const JobRunner::Outcome& outcome) override { tile.jobFinished(outcome); }
 
 private:
@@ -19,8 +20,16 @@ std::unique_ptr<JobRunner::View> UnitTile::watch()
     return std::make_unique<Watch>(*this);
 }
 
+namespace {
+
+// Stray bytes keep the tile's word this long after the last of them.
+constexpr double StraySeconds = 2;
+
+} // namespace
+
 void UnitTile::jobStarted()
 {
+    strayThisJob = false;
     unitMet = false;
     progressSeen = false;
     recordsSent = 0;
@@ -40,19 +49,51 @@ void UnitTile::progress(const JobProgress& p)
     timeLeft = p.total > 0 && now ? pace.update(p.sent, p.total, now(), p.secondsAfter) : std::string();
 }
 
+void UnitTile::strayBytes(const std::string& said)
+{
+    strayText = said;
+    strayThisJob = true;
+    if (now)
+        strayAt = now();
+}
+
+bool UnitTile::strayBytesLately() const
+{
+    if (!strayThisJob)
+        return false;
+    return !now || !strayAt || now() - *strayAt < StraySeconds;
+}
+
+std::string UnitTile::unitLeftWith(JobEnd end, JobControls::UnitStage at)
+{
+    const char* what = end == JobEnd::PortLost      ? "port lost"
+                       : end == JobEnd::Interrupted ? "interrupted"
+                                                    : nullptr;
+    if (!what)
+        return {};
+    if (at == JobControls::UnitStage::Writing)
+        return std::string(what) + " during the transfer: this unit has no working firmware";
+    if (at == JobControls::UnitStage::Written)
+        return std::string(what) + " after the firmware was written: its checksum was not checked";
+    return {};
+}
+
 void UnitTile::jobFinished(const JobRunner::Outcome& outcome)
 {
     endMessage = outcome.message;
+    if (const std::string left = unitLeftWith(outcome.end, stage); !left.empty())
+        endMessage = left;
     // Why the port waits for its device, whether a unit was there or not.
     if ((outcome.end == JobEnd::PortError || outcome.end == JobEnd::PortLost) && !outcome.message.empty())
         lastError = OneLine(outcome.message);
 }
 
-std::string UnitTile::lastResultText() const
+namespace {
+
+std::string resendsText(int resends)
 {
-    if (lastResult == State::Failed)
-        return "Last unit FAILED: " + lastReason;
-    return lastResult == State::Passed ? "Last unit PASSED" : "";
+    return std::to_string(resends) + (resends == 1 ? " resend" : " resends");
+}
 }
 
 void UnitTile::unitEnded(const StationRow& row, const StationCount& counted)
@@ -61,6 +102,7 @@ void UnitTile::unitEnded(const StationRow& row, const StationCount& counted)
     lastSeconds = row.seconds;
     lastResult = unitPassed(row.end) ? State::Passed : State::Failed;
     lastReason = lastResult == State::Failed ? OneLine(endMessage.empty() ? JobEndText(row.end) : endMessage) : "";
+    lastResends = row.resends;
     // The unit is done; the next job has not met its own yet.
     unitMet = false;
     progressSeen = false;
@@ -78,29 +120,47 @@ void UnitTile::portStopped(const std::string& reason)
     shown = State::Stopped;
 }
 
-void UnitTile::update(Station::PortState port, JobControls::UnitStage stage)
+void UnitTile::update(Station::PortState port, JobControls::UnitStage unitStage)
 {
+    portState = port;
+    if (port == Station::PortState::Running)
+        stage = unitStage;
+    // A unit's fate stays in sight until the next unit answers on the port,
+    // whatever the port does meanwhile: Stop changes no finished result.
+    const bool fateShown = lastResult != State::NotStarted && !unitMet;
     switch (port) {
     case Station::PortState::Idle: shown = State::NotStarted; return;
-    case Station::PortState::WaitingForDevice: shown = State::WaitingForDevice; return;
-    case Station::PortState::Stopped: shown = State::Stopped; return;
+    case Station::PortState::WaitingForDevice:
+        shown = fateShown ? lastResult : State::WaitingForDevice;
+        return;
+    case Station::PortState::Stopped: shown = fateShown ? lastResult : State::Stopped; return;
     case Station::PortState::Running: break;
     }
-    if (stage == JobControls::UnitStage::Writing || stage == JobControls::UnitStage::Written)
+    if (unitStage == JobControls::UnitStage::Writing || unitStage == JobControls::UnitStage::Written)
         unitMet = true;
     if (!unitMet) {
-        // The last unit's result stays until the next unit answers.
-        shown = lastResult == State::NotStarted ? State::WaitingForUnit : lastResult;
+        shown = waitingWords();
         return;
     }
-    if (stage == JobControls::UnitStage::Written || (recordTotal > 0 && recordsSent >= recordTotal))
+    if (unitStage == JobControls::UnitStage::Written || (recordTotal > 0 && recordsSent >= recordTotal))
         shown = State::Checking;
     else if (progressSeen)
         shown = State::Sending;
-    else if (stage == JobControls::UnitStage::Writing)
+    else if (unitStage == JobControls::UnitStage::Writing)
         shown = State::Erasing;
     else
-        shown = lastResult == State::NotStarted ? State::WaitingForUnit : lastResult;
+        shown = waitingWords();
+}
+
+UnitTile::State UnitTile::waitingWords() const
+{
+    // A failed unit stays red; anything else gives way to what the fixture
+    // does now.
+    if (lastResult == State::Failed)
+        return State::Failed;
+    if (strayBytesLately())
+        return State::SomethingAnswers;
+    return lastResult == State::NotStarted ? State::WaitingForUnit : lastResult;
 }
 
 const char* UnitTile::wordsOf(State state)
@@ -122,29 +182,33 @@ const char* UnitTile::wordsOf(State state)
 
 std::string UnitTile::words() const
 {
+    if (shown == State::Passed && lastResends > 0)
+        return std::string(wordsOf(shown)) + ", " + resendsText(lastResends);
     return wordsOf(shown);
 }
 
 std::string UnitTile::detail() const
 {
+    // What the port does besides, for a result that stays in sight.
+    std::string portNow;
+    if (portState == Station::PortState::Stopped)
+        portNow = stopReason.empty() ? "port stopped" : stopReason;
+    else if (portState == Station::PortState::WaitingForDevice)
+        portNow = lastError.empty() || lastError == lastReason ? "waiting for the device" : lastError;
     switch (shown) {
     case State::Sending:
         if (recordTotal <= 0)
             return std::to_string(recordsSent) + " sent";
         return std::to_string(recordsSent) + " of " + std::to_string(recordTotal) +
                (timeLeft.empty() ? std::string() : ", " + timeLeft);
-    case State::Passed: return "Waiting for the next unit";
-    case State::Failed: return lastReason;
+    case State::Passed: return portNow.empty() ? "Waiting for the next unit" : portNow;
+    case State::Failed: return portNow.empty() ? lastReason : lastReason + "; " + portNow;
+    case State::SomethingAnswers: return strayText;
     case State::Stopped:
         if (!stopReason.empty())
             return stopReason;
-        if (lastResult != State::NotStarted)
-            return lastResultText();
         return lastError;
-    case State::WaitingForDevice:
-        if (!lastError.empty())
-            return lastError;
-        return lastResultText();
+    case State::WaitingForDevice: return lastError;
     default: return "";
     }
 }

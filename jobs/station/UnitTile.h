@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class UnitTile {
@@ -47,7 +48,8 @@ public:
     void portStopped(const std::string& reason);
 
     State state() const { return shown; }
-    // The state in the operator's words.
+    // The state in the operator's words; a passed unit that needed records
+    // sent again says how many.
     std::string words() const;
     // One line under the state: time left, the failure's reason, what the
     // port waits for.
@@ -67,8 +69,13 @@ private:
     class Watch;
     void jobStarted();
     void progress(const JobProgress& progress);
+    void strayBytes(const std::string& said);
     void jobFinished(const JobRunner::Outcome& outcome);
-    std::string lastResultText() const;
+    State waitingWords() const;
+    bool strayBytesLately() const;
+    // What a unit that ended at stage with end is left with, where the
+    // stage says more than the job's words.
+    static std::string unitLeftWith(JobEnd end, JobControls::UnitStage stage);
 
     std::function<double()> now;
     State shown = State::NotStarted;
@@ -84,7 +91,15 @@ private:
     // The last unit's result: Passed, Failed or NotStarted for none yet.
     State lastResult = State::NotStarted;
     std::string lastReason;
+    int lastResends = 0;
     double lastSeconds = -1;
+    // The stage of the job's unit at the last update, for why it ended.
+    JobControls::UnitStage stage = JobControls::UnitStage::Idle;
+    // Bytes that are no unit's answer, while the job waits for a unit.
+    std::string strayText;
+    std::optional<double> strayAt;
+    bool strayThisJob = false;
+    Station::PortState portState = Station::PortState::Idle;
     std::string stopReason;
     std::string lastError;
     StationCount count;

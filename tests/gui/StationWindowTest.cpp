@@ -239,7 +239,8 @@ TEST_F(StationWindowTest, AFaultyUnitFailsOnItsOwnTile)
     sim::UnitConfig vanishing;
     vanishing.vanishAfterRecords = 120;
     for (const Case& c : {Case{"fails", failing, "FAILED", "Upload failed"},
-                          Case{"vanishes", vanishing, "waiting for the device", "/dev/serial/by-id/usb-Sim_Unit_SN0002-if00 was lost"}}) {
+                          Case{"vanishes", vanishing, "FAILED",
+                                "port lost during the transfer: this unit has no working firmware"}}) {
         SCOPED_TRACE(c.name);
         window.reset();
         bench.clear();
@@ -294,8 +295,9 @@ TEST_F(StationWindowTest, StopBetweenUnitsEndsAtOnceWithoutAQuestion)
     QTest::keyClick(window->tile(0), Qt::Key_F5);
     EXPECT_FALSE(window->running());
     EXPECT_TRUE(questions.empty());
-    EXPECT_EQ(stateOf(0), "stopped");
-    EXPECT_EQ(detailOf(0), "Last unit PASSED");
+    // Stop changes no finished result.
+    EXPECT_EQ(stateOf(0), "PASSED");
+    EXPECT_EQ(detailOf(0), "port stopped");
     EXPECT_EQ(stateOf(1), "stopped");
     EXPECT_EQ(window->station()->exitStatus(), 0);
     EXPECT_TRUE(window->findChild<QPushButton*>("StartButton")->isEnabled());
@@ -330,7 +332,12 @@ TEST_F(StationWindowTest, StopWithAUnitInWorkAsksWhetherToInterruptIt)
             EXPECT_EQ(countsOf(0).rfind("Passed 1   Failed 0", 0), 0u) << countsOf(0);
             EXPECT_EQ(window->station()->exitStatus(), 0);
         }
-        EXPECT_EQ(stateOf(0), "stopped");
+        // A unit left half-written stays red; a finished one keeps its result.
+        EXPECT_EQ(stateOf(0), yes ? "FAILED" : "PASSED");
+        if (yes) {
+            EXPECT_EQ(detailOf(0).rfind("interrupted during the transfer: this unit has no working firmware", 0), 0u)
+                << detailOf(0);
+        }
     }
 }
 

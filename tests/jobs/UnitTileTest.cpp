@@ -66,39 +66,109 @@ TEST(UnitTile, FollowsAUnitFromWaitingToItsResult)
     EXPECT_EQ(tile.words(), "sending");
 }
 
-TEST(UnitTile, SaysWhyAUnitFailedOrAPortWaits)
+// A unit's fate stays in sight, in red when it failed, whatever the port
+// does next, until the next unit answers; the detail says what the port
+// does meanwhile.
+TEST(UnitTile, KeepsAUnitsFateAndSaysWhy)
 {
     struct Case {
         const char* name;
         JobEnd end;
         std::string message;
+        Stage stageAtEnd;
         Port port;
         const char* words;
         const char* detail;
     };
     for (const Case& c : {
-             Case{"unit failure", JobEnd::UnitFailure, "The unit stopped answering\nat block 5", Port::Running, "FAILED",
-                  "The unit stopped answering at block 5"},
-             Case{"no message", JobEnd::TimedOut, "", Port::Running, "FAILED", "time-out"},
-             Case{"port lost", JobEnd::PortLost, "Port /dev/x was lost", Port::WaitingForDevice,
-                  "waiting for the device", "Port /dev/x was lost"},
-             Case{"stopped after", JobEnd::UnitFailure, "Upload failed", Port::Stopped, "stopped",
-                  "Last unit FAILED: Upload failed"},
+             Case{"unit failure", JobEnd::UnitFailure, "The unit stopped answering\nat block 5", Stage::Writing,
+                  Port::Running, "FAILED", "The unit stopped answering at block 5"},
+             Case{"no message", JobEnd::TimedOut, "", Stage::Writing, Port::Running, "FAILED", "time-out"},
+             Case{"port lost in the transfer", JobEnd::PortLost, "Port /dev/x was lost", Stage::Writing,
+                  Port::WaitingForDevice, "FAILED",
+                  "port lost during the transfer: this unit has no working firmware; Port /dev/x was lost"},
+             Case{"port lost once written", JobEnd::PortLost, "Port /dev/x was lost", Stage::Written,
+                  Port::WaitingForDevice, "FAILED",
+                  "port lost after the firmware was written: its checksum was not checked; Port /dev/x was lost"},
+             Case{"interrupted by Stop", JobEnd::Interrupted, "Interrupted", Stage::Writing, Port::Stopped, "FAILED",
+                  "interrupted during the transfer: this unit has no working firmware; port stopped"},
+             Case{"stopped after a failure", JobEnd::UnitFailure, "Upload failed", Stage::Writing, Port::Stopped,
+                  "FAILED", "Upload failed; port stopped"},
+             Case{"stopped after a pass", JobEnd::Verified, "", Stage::Written, Port::Stopped, "PASSED",
+                  "port stopped"},
          }) {
         SCOPED_TRACE(c.name);
         UnitTile tile;
         auto job = tile.watch();
+        tile.update(Port::Running, c.stageAtEnd);
         job->jobProgress(records(5, 100));
         JobRunner::Outcome outcome;
         outcome.end = c.end;
         outcome.message = c.message;
         job->jobFinished(outcome);
-        tile.unitEnded(row(c.end, 3), StationCount{"1", "/dev/x", 0, 1});
+        if (c.end == JobEnd::PortLost)
+            tile.error(c.message);
+        const bool passed = unitPassed(c.end);
+        tile.unitEnded(row(c.end, 3), StationCount{"1", "/dev/x", passed ? 1 : 0, passed ? 0 : 1});
+        if (c.port == Port::Stopped)
+            tile.portStopped("");
         tile.update(c.port, Stage::Idle);
         EXPECT_EQ(tile.words(), c.words);
         EXPECT_EQ(tile.detail(), c.detail);
-        EXPECT_EQ(tile.failed(), 1);
+        EXPECT_EQ(tile.state(), passed ? UnitTile::State::Passed : UnitTile::State::Failed);
+        // The next unit answers: the fate gives way.
+        if (c.port == Port::Running) {
+            job = tile.watch();
+            tile.update(Port::Running, Stage::NotWritten);
+            EXPECT_EQ(tile.words(), c.words);
+            job->jobProgress(records(1, 100));
+            tile.update(Port::Running, Stage::Writing);
+            EXPECT_EQ(tile.words(), "sending");
+        }
     }
+}
+
+TEST(UnitTile, APassedUnitThatNeededResendsSaysHowMany)
+{
+    for (const auto& [resends, words] : {std::pair{0, "PASSED"}, {1, "PASSED, 1 resend"}, {212, "PASSED, 212 resends"}}) {
+        UnitTile tile;
+        auto job = tile.watch();
+        StationRow r = row(JobEnd::Verified, 90);
+        r.resends = resends;
+        tile.unitEnded(r, StationCount{"1", "/dev/x", 1, 0});
+        tile.update(Port::Running, Stage::NotWritten);
+        EXPECT_EQ(tile.words(), words);
+    }
+}
+
+// A fixture that sends bytes but never answers as a unit is not an empty
+// one; a failed unit stays red all the same.
+TEST(UnitTile, BytesThatAreNoUnitsAnswerAreSaidWhileTheyCome)
+{
+    double now = 0;
+    UnitTile tile([&now] { return now; });
+    auto job = tile.watch();
+    tile.update(Port::Running, Stage::NotWritten);
+    EXPECT_EQ(tile.words(), "waiting for a unit");
+    job->jobStrayBytes("Something answers, but not as a unit in its boot block");
+    tile.update(Port::Running, Stage::NotWritten);
+    EXPECT_EQ(tile.state(), UnitTile::State::SomethingAnswers);
+    EXPECT_EQ(tile.words(), "something answers, but not as a unit");
+    EXPECT_EQ(tile.detail(), "Something answers, but not as a unit in its boot block");
+    now = 5;
+    tile.update(Port::Running, Stage::NotWritten);
+    EXPECT_EQ(tile.words(), "waiting for a unit");
+
+    JobRunner::Outcome outcome;
+    outcome.end = JobEnd::UnitFailure;
+    outcome.message = "Got C161 response: 0x11";
+    job->jobFinished(outcome);
+    tile.unitEnded(row(JobEnd::UnitFailure, 1), StationCount{"1", "/dev/x", 0, 1});
+    job = tile.watch();
+    job->jobStrayBytes("Something answers, but not as a C161 bootstrap loader");
+    tile.update(Port::Running, Stage::NotWritten);
+    EXPECT_EQ(tile.words(), "FAILED");
+    EXPECT_EQ(tile.detail(), "Got C161 response: 0x11");
 }
 
 TEST(UnitTile, AJobWithoutAUnitLeavesTheCountsAlone)
