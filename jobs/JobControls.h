@@ -109,6 +109,9 @@ public:
     // The job is in a step that talks to the unit: stopping it now may
     // leave the unit half written.
     bool talkingToUnit() const { return sequencer.talkingToUnit(); }
+    // The last unit met was not touched because its record could not be
+    // begun in the log.
+    bool unitRecordRefused() const { return jobLog.startRefused(); }
     // How far a job talking to the unit has come with its flash.
     enum class UnitStage {
         Idle,       // not talking to the unit

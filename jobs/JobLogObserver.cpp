@@ -34,6 +34,7 @@ void JobLogObserver::startLine()
     running = true;
     id = NewRecordId();
     startRecorded = false;
+    refused = false;
     restartClock();
 }
 
@@ -60,8 +61,10 @@ std::string JobLogObserver::recordStart()
     std::string failure = append(entry);
     startRecorded = failure.empty();
     // An untouched unit has nothing to record, and the log would refuse it.
-    if (!startRecorded)
+    if (!startRecorded) {
+        refused = true;
         running = false;
+    }
     return failure;
 }
 

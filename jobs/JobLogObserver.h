@@ -41,6 +41,8 @@ public:
     [[nodiscard]] std::string recordEnd(const JobResult& result);
     // The id of the unit's record; empty while no line is begun.
     const std::string& recordId() const { return id; }
+    // The last unit's started line could not be written.
+    bool startRefused() const { return refused; }
 
     void jobUnitAnswered() override;
     // Writes the end line unless the job wrote it already; a failure goes
@@ -61,6 +63,7 @@ private:
     bool running = false;
     std::string id;
     bool startRecorded = false;
+    bool refused = false;
     bool waitForUnit = false;
     std::string start;
     double startSeconds = 0;

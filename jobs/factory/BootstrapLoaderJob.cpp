@@ -10,6 +10,8 @@
 #include "jobs/factory/TargetImages.h"
 #include "serial/TSerial.h"
 
+#include <algorithm>
+
 BootstrapLoaderJob::BootstrapLoaderJob(JobContext& job, PortOpening& ports, std::string programDir,
                                        bool conversionImage, bool waitForUnit, FlashCodeUpload uploadFlashCode)
     : job(job), ports(ports), programDir(std::move(programDir)), useConversionImage(conversionImage),
@@ -96,8 +98,7 @@ void BootstrapLoaderJob::proceed()
 
 void BootstrapLoaderJob::sendZeroByte()
 {
-    quietBeforeZeroByte = !strayAfterZeroByte;
-    strayAfterZeroByte = false;
+    quietBeforeZeroByte = quietTicks;
     job.serial.WriteByte(0x00);
     job.captureLine("char 0", "[out]");
     ++job.link.tries;
@@ -143,7 +144,7 @@ void BootstrapLoaderJob::wrongChip(const std::string& reply)
 void BootstrapLoaderJob::strayBytes()
 {
     job.link.received.clear();
-    strayAfterZeroByte = true;
+    quietTicks = 0;
     job.tellStrayBytes("Something answers, but not as a C161 bootstrap loader");
 }
 
@@ -158,7 +159,7 @@ void BootstrapLoaderJob::awaitChipAnswer()
             possibleAnswer.reset();
             job.link.tries = 0;
             job.sequencer.go(544);
-        } else if (++quietTicks >= factory::IdentificationQuietTicks) {
+        } else if (++quietTicks >= factory::OtherChipQuietTicks) {
             // A chip of another kind, waiting for its loader.
             job.tellUnitAnswered();
             wrongChip(std::string(1, static_cast<char>(*possibleAnswer)));
@@ -166,6 +167,7 @@ void BootstrapLoaderJob::awaitChipAnswer()
         return;
     }
     if (reply.empty()) {
+        quietTicks = std::min<int16_t>(quietTicks + 1, factory::QuietLineTicks);
         // The count only keeps the pace of the zero bytes.
         if (job.link.tries >= factory::ZeroByteResendTicks) {
             job.link.tries = 0;
@@ -176,7 +178,7 @@ void BootstrapLoaderJob::awaitChipAnswer()
     // A chip answers a zero byte at once with one byte, on a line that was
     // quiet before; noise comes at any time.
     const bool answerLike = reply.size() == 1 && ticksSinceZeroByte <= factory::IdentificationAnswerTicks &&
-                            quietBeforeZeroByte && !strayAfterZeroByte;
+                            quietBeforeZeroByte >= factory::QuietLineTicks;
     if (!answerLike) {
         strayBytes();
         return;

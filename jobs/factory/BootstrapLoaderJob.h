@@ -6,6 +6,7 @@
 
 #include "firmware/ImageFile.h"
 #include "jobs/JobContext.h"
+#include "jobs/factory/FactoryLimits.h"
 #include "jobs/ports/PortOpening.h"
 #include "jobs/prepare/PreparedUpload.h"
 #include "jobs/sequencer/StepsOf.h"
@@ -89,11 +90,10 @@ private:
     std::string imageFileName;
     std::string fileChecksumText;
     firmware::ImageFile image;
-    // Waiting for a chip: no stray bytes since the zero byte before the
-    // last one; a lone byte that may be a chip's answer, and the quiet
-    // ticks since.
-    bool quietBeforeZeroByte = true;
-    bool strayAfterZeroByte = false;
+    // Waiting for a chip: ticks without a byte before the last zero byte
+    // and up to now (a new job has no evidence of noise); a lone byte that
+    // may be a chip's answer, and the quiet ticks since.
+    int16_t quietBeforeZeroByte = 0;
+    int16_t quietTicks = factory::QuietLineTicks;
     std::optional<uint8_t> possibleAnswer;
-    int16_t quietTicks = 0;
 };

@@ -25,6 +25,7 @@ public:
     const JobOutcome& outcome() const override { return runner->outcome(); }
     std::optional<double> unitAnsweredAt() const override { return runner->unitAnsweredAt(); }
     void fillRow(StationRow& row) const override;
+    bool unitRecordRefused() const override { return jobObject->unitRecordRefused(); }
     void closeCapture() override;
     JobControls* form() override { return jobObject.get(); }
 

@@ -23,6 +23,9 @@ public:
     // What the job did with its unit, for the end table.
     virtual void fillRow(StationRow& row) const = 0;
     virtual void closeCapture() {}
+    // The unit's record could not be begun, so the unit was not touched:
+    // the job met a unit but did no unit's work.
+    virtual bool unitRecordRefused() const { return false; }
     // The job object behind an upload or factory job; null for others.
     virtual JobControls* form() { return nullptr; }
 };

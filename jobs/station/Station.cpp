@@ -267,7 +267,7 @@ void Station::jobEnded(Port& p)
     const JobEnd end = outcome.end;
     // Waiting for a unit is not a unit: only a job that met one counts, as
     // only such a job has a line in the log.
-    const bool unit = !settings.continuous || p.job->unitAnsweredAt();
+    const bool unit = !settings.continuous || (p.job->unitAnsweredAt() && !p.job->unitRecordRefused());
     if (unit) {
         // A unit's time runs from its answer: the wait for it is the
         // operator's.

@@ -4,6 +4,7 @@
 
 #include "jobs/station/Station.h"
 #include "tests/support/BenchPort.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/JournalLines.h"
 #include "tests/support/UnitFixture.h"
 
@@ -21,6 +22,8 @@ public:
     std::vector<std::pair<std::size_t, StationRow>> units;
     std::vector<std::size_t> waits;
     std::vector<std::pair<std::size_t, std::string>> stops;
+    std::vector<std::size_t> absent;
+    std::vector<std::string> strayBytes;
     int asked = 0;
     std::optional<int> ended;
     std::function<void(std::size_t, const StationRow&)> onUnit;
@@ -42,7 +45,19 @@ public:
     {
         return std::make_unique<Ui>(errors, file);
     }
-    std::unique_ptr<JobRunner::View> watchJob(const StationPort*, const JobControls*) override { return nullptr; }
+    class StrayBytesView : public JobRunner::View {
+    public:
+        explicit StrayBytesView(std::vector<std::string>& said) : said(said) {}
+        void jobStrayBytes(const std::string& text) override { said.push_back(text); }
+
+    private:
+        std::vector<std::string>& said;
+    };
+    std::unique_ptr<JobRunner::View> watchJob(const StationPort*, const JobControls*) override
+    {
+        return std::make_unique<StrayBytesView>(strayBytes);
+    }
+    void portAbsent(std::size_t port) override { absent.push_back(port); }
     void askToProceed(std::function<void()> ready) override
     {
         ++asked;
@@ -82,7 +97,7 @@ protected:
         settings.continuous = continuous;
         settings.devicePresent = [this](const std::string& device) { return bench[device].deviceThere(); };
         settings.clock = &clock;
-        settings.logPath = home.file("uploads.jsonl");
+        settings.logPath = logPath();
         settings.version = "1.0";
         auto makeForm = [this](UserInterface& portUi, const std::string& device) {
             std::unique_ptr<serial::SerialBackend> backend;
@@ -120,8 +135,21 @@ protected:
         later.emplace(nowUs + static_cast<int64_t>(seconds * 1e6), std::move(action));
     }
 
+    // The job log, by its name in home.
+    std::string logName = "uploads.jsonl";
+    void logIn(const std::string& name)
+    {
+        logName = name;
+        jobLogPath = home.file(name);
+    }
+    std::string logPath() const { return home.file(logName); }
+    std::string logText() const
+    {
+        std::error_code error;
+        return std::filesystem::is_regular_file(logPath(), error) ? home.read(logName) : std::string();
+    }
     // A line per unit's end, and the station's; the started lines apart.
-    std::vector<std::string> logLines() const { return journalEndLines(home.read("uploads.jsonl")); }
+    std::vector<std::string> logLines() const { return journalEndLines(logText()); }
     std::vector<JobEnd> endsOf(std::size_t port) const
     {
         std::vector<JobEnd> ends;
@@ -361,6 +389,236 @@ TEST_F(ContinuousStationTest, EveryPortChecksItsOwnUnit)
     // The file was read, never sent: no unit was written.
     for (int n = 1; n <= 3; ++n)
         EXPECT_EQ(bench[deviceOf(n)].current().unit().counters().recordsAccepted, 0u);
+}
+
+// A log that cannot take a unit's line while the port waits for it: the
+// next unit answers, but nothing on it changes, nothing of it is counted,
+// and the port stops saying why.
+TEST_F(ContinuousStationTest, NoUnitIsTouchedWhoseRecordCannotBeBegun)
+{
+    std::optional<FileSizeLimit> full;
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+    };
+    const std::string folder = home.file("logs");
+    const std::string log = folder + "/uploads.jsonl";
+    const Case cases[] = {
+        {"its folder removed", [&] { std::filesystem::remove_all(folder); }},
+        {"a directory at its name",
+         [&] {
+             std::filesystem::remove(log);
+             std::filesystem::create_directory(log);
+         }},
+        {"a symbolic link at its name",
+         [&] {
+             std::filesystem::rename(log, home.file("moved.jsonl"));
+             std::filesystem::create_symlink(home.file("moved.jsonl"), log);
+         }},
+        {"the disk full", [&] { full.emplace(std::filesystem::file_size(log)); }},
+    };
+    const std::string old = makeRecordFile("old", 100);
+    const std::string file = makeRecordFile("fw", 200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        station.reset();
+        frontEnd = RecordingFrontEnd{};
+        bench.clear();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        logIn("logs/uploads.jsonl");
+        bench[deviceOf(1)].plugIn({}, nowUs);
+        sim::UnitConfig holdingOld;
+        holdingOld.flashRecords = fileBytes(old);
+        frontEnd.onUnit = [&](std::size_t, const StationRow&) {
+            // While the port waits for the next unit, the log goes bad.
+            after(1, c.spoil);
+            bench[deviceOf(1)].plugIn(holdingOld, nowUs, 3'000'000);
+        };
+        makeStation(JobRunner::Kind::Upload, file, 1);
+        station->start();
+        runUntil([&] { return station->finished(); }, 20'000);
+        full.reset();
+
+        EXPECT_EQ(frontEnd.ended, 2);
+        ASSERT_EQ(frontEnd.units.size(), 1u);
+        EXPECT_TRUE(unitPassed(frontEnd.units[0].second.end));
+        EXPECT_EQ(station->summary().passed(), 1);
+        EXPECT_EQ(station->summary().failed(), 0);
+        ASSERT_EQ(frontEnd.stops.size(), 1u);
+        EXPECT_NE(frontEnd.stops[0].second.find("the unit was not touched, since its record could not be written"),
+                  std::string::npos)
+            << frontEnd.stops[0].second;
+        // The second unit answered, and still holds what it held.
+        sim::VirtualLink& second = bench[deviceOf(1)].current();
+        EXPECT_EQ(second.unit().counters().recordsAccepted, 0u);
+        expectMemoryHoldsRecords(old, second.unit().mainMemory());
+    }
+}
+
+// The log goes bad while a unit is written: the unit gets its firmware, but
+// without its end on record it is never counted passed, and the log still
+// ends on its whole started line.
+TEST_F(ContinuousStationTest, AUnitWhoseEndIsNotOnRecordIsNeverCountedPassed)
+{
+    const std::string file = makeRecordFile("fw", 300);
+    bench[deviceOf(1)].plugIn({}, 0);
+    makeStation(JobRunner::Kind::Upload, file, 1);
+    station->start();
+    runUntil([&] { return station->unitsInWork() == 1 && !logText().empty(); });
+    for (int i = 0; i < 40; ++i)
+        tickAll();
+    std::optional<FileSizeLimit> full(std::in_place, std::filesystem::file_size(logPath()));
+    runUntil([&] { return station->finished(); }, 20'000);
+    full.reset();
+
+    ASSERT_EQ(frontEnd.units.size(), 1u);
+    EXPECT_EQ(frontEnd.units[0].second.end, JobEnd::FileError);
+    EXPECT_EQ(station->summary().passed(), 0);
+    EXPECT_EQ(station->summary().failed(), 1);
+    EXPECT_EQ(frontEnd.ended, 2);
+    expectMemoryHoldsRecords(file, bench[deviceOf(1)].current().unit().mainMemory());
+    const std::string text = logText();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const auto lines = journalLines(text);
+    ASSERT_EQ(lines.size(), 1u) << text;
+    EXPECT_TRUE(isStartedLine(lines[0])) << text;
+    ASSERT_EQ(frontEnd.stops.size(), 1u);
+    EXPECT_EQ(frontEnd.stops[0].second,
+              "Cannot write " + logPath() + ": File too large; the unit's end (Software Upload complete) is not on record");
+}
+
+// On a factory fixture, a chip with another identification byte is a unit:
+// counted once and logged. Noise is no unit: neither counted nor logged,
+// but said.
+TEST_F(ContinuousStationTest, AChipOfAnotherKindIsAUnitAndNoiseIsNot)
+{
+    struct Case {
+        const char* name;
+        sim::UnitConfig fixture;
+        std::size_t units;
+        bool strayBytesSaid;
+    };
+    sim::UnitConfig otherChip;
+    otherChip.jumpersFitted = true;
+    otherChip.identificationByte = 0x11;
+    sim::UnitConfig noisy;
+    noisy.noiseBytesPerSecond = 20;
+    sim::UnitConfig slowNoise = noisy;
+    slowNoise.noiseBytesPerSecond = 2;
+    for (const Case& c : {Case{"another identification byte", otherChip, 1, false},
+                          Case{"noise without a chip", noisy, 0, true},
+                          Case{"now and then a noise byte", slowNoise, 0, true}}) {
+        SCOPED_TRACE(c.name);
+        station.reset();
+        frontEnd = RecordingFrontEnd{};
+        bench.clear();
+        std::filesystem::remove(logPath());
+        bench[deviceOf(1)].plugIn(c.fixture, nowUs);
+        makeStation(JobRunner::Kind::Factory, "", 1);
+        station->start();
+        const int64_t until = nowUs + 60'000'000;
+        runUntil([&] { return nowUs >= until; });
+        station->stop();
+        ASSERT_TRUE(station->finished());
+        EXPECT_EQ(frontEnd.units.size(), c.units);
+        EXPECT_EQ(station->summary().failed(), static_cast<int>(c.units));
+        EXPECT_EQ(!frontEnd.strayBytes.empty(), c.strayBytesSaid);
+        // The units' lines and the station's; nothing of the chip changed.
+        const auto lines = logLines();
+        ASSERT_EQ(lines.size(), c.units + 1) << logText();
+        EXPECT_TRUE(journalStartedLines(logText()).empty()) << logText();
+        if (c.units == 1) {
+            EXPECT_EQ(frontEnd.units[0].second.end, JobEnd::UnitFailure);
+            EXPECT_NE(lines[0].find("\"message\":\"Got C161 response: 0x11\""), std::string::npos) << lines[0];
+        }
+    }
+}
+
+// A port whose device is not there is said at once, and a run in which it
+// never came is no clean run.
+TEST_F(ContinuousStationTest, APortThatIsNeverThereIsSaidAtOnceAndEndsTheRunWith1)
+{
+    const std::string file = makeRecordFile("fw", 100);
+    bench[deviceOf(1)].plugIn({}, 0);
+    bench[deviceOf(2)].present = false;
+    makeStation(JobRunner::Kind::Upload, file, 2);
+    station->start();
+    EXPECT_EQ(frontEnd.absent, std::vector<std::size_t>{1});
+    runUntil([&] { return frontEnd.units.size() == 1; });
+    station->stop();
+    ASSERT_TRUE(station->finished());
+    EXPECT_EQ(frontEnd.ended, 1);
+    EXPECT_EQ(frontEnd.absent, std::vector<std::size_t>{1});
+    EXPECT_TRUE(station->summary().ports[1].neverPresent);
+    EXPECT_FALSE(station->summary().ports[0].neverPresent);
+    EXPECT_NE(stationSummaryTable(station->summary()).find("never present"), std::string::npos);
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), 2u) << logText();
+    EXPECT_NE(lines[1].find("\"neverPresent\":true"), std::string::npos) << lines[1];
+}
+
+// Each unit's line carries its resends and names the file as the user gave
+// it, not the records prepared from it.
+TEST_F(ContinuousStationTest, AUnitsLineNamesTheFileAsGivenAndCountsItsResends)
+{
+    makeRecordFile("fw", 200);
+    std::filesystem::remove(home.file("fw.TUF"));
+    sim::UnitConfig marginal;
+    marginal.corruptEveryRecord = 5;
+    bench[deviceOf(1)].plugIn(marginal, 0);
+    bench[deviceOf(2)].plugIn({}, 0);
+    makeStation(JobRunner::Kind::Upload, home.file("fw.BIN"), 2);
+    station->start();
+    runUntil([&] { return frontEnd.units.size() == 2; });
+    station->stop();
+    ASSERT_TRUE(station->finished());
+    std::map<std::size_t, int> resends;
+    for (const auto& [port, row] : frontEnd.units) {
+        EXPECT_TRUE(unitPassed(row.end));
+        resends[port] = row.resends;
+    }
+    EXPECT_GE(resends[0], 200 / 5);
+    EXPECT_EQ(resends[1], 0);
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), 3u) << logText();
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_NE(lines[i].find("\"file\":\"" + home.file("fw.BIN") + "\""), std::string::npos) << lines[i];
+        const bool first = lines[i].find("\"device\":\"" + deviceOf(1) + "\"") != std::string::npos;
+        EXPECT_NE(lines[i].find("\"resends\":" + std::to_string(resends[first ? 0 : 1]) + ","), std::string::npos)
+            << lines[i];
+    }
+}
+
+// Every unit that passed or failed on the line has its own line in the
+// log, and a started line before it was first changed, with the same id.
+TEST_F(ContinuousStationTest, EveryChangedUnitHasAStartedLineAndAnEndLineWithOneId)
+{
+    const std::string file = makeRecordFile("fw", 100);
+    sim::UnitConfig failing;
+    failing.failAtRequest = 30;
+    bench[deviceOf(1)].plugIn({}, 0);
+    bench[deviceOf(2)].plugIn(failing, 0);
+    makeStation(JobRunner::Kind::Upload, file, 2);
+    station->start();
+    runUntil([&] { return frontEnd.units.size() == 2; });
+    station->stop();
+    const std::string text = logText();
+    const auto started = journalStartedLines(text);
+    const auto ended = logLines();
+    ASSERT_EQ(started.size(), 2u) << text;
+    ASSERT_EQ(ended.size(), 3u) << text;
+    std::set<std::string> ids;
+    const auto idOf = [](const std::string& line) {
+        const auto at = line.find("\"id\":\"");
+        return at == std::string::npos ? std::string() : line.substr(at + 6, 36);
+    };
+    for (const std::string& line : started)
+        ids.insert(idOf(line));
+    EXPECT_EQ(ids.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(ids.count(idOf(ended[i])), 1u) << ended[i];
 }
 
 } // namespace

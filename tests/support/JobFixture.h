@@ -24,6 +24,8 @@ public:
     std::vector<JobProgress> progress;
     std::vector<JobResult> results;
     std::vector<std::string> notices;
+    std::vector<std::string> strayBytes;
+    void jobStrayBytes(const std::string& said) override { strayBytes.push_back(said); }
     void jobWaiting(JobPrompt prompt) override { prompts.push_back(prompt); }
     void jobNotice(const std::string& text) override { notices.push_back(text); }
     void jobProgress(const JobProgress& step) override { progress.push_back(step); }
@@ -57,6 +59,8 @@ protected:
     FakeClock clock;
     RecordingUi ui;
     std::unique_ptr<JobControls> form;
+    // The log of a station's port jobs; empty: uploads.jsonl in home.
+    std::string jobLogPath;
 
     // A new job object in place of the last; port number n stands for the
     // device devicePrefix + n.
@@ -87,7 +91,7 @@ protected:
     {
         auto made = std::make_unique<JobControls>(portUi, clock, std::move(backend), home.path(),
                                                   [](int n) { return "/dev/sim" + std::to_string(n); });
-        made->setJobLog(home.file("uploads.jsonl"), "1.0");
+        made->setJobLog(jobLogPath.empty() ? home.file("uploads.jsonl") : jobLogPath, "1.0");
         made->FormActivate();
         return made;
     }
