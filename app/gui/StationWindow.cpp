@@ -431,6 +431,8 @@ void StationWindow::startStation()
     settings.version = services.version;
 
     current.reset();
+    stopAsked = false;
+    runNotice.clear();
     makeTiles(given, ports->tickedChoices());
     preparedFile.clear();
     startSeconds = services.seconds ? services.seconds() : 0;
@@ -473,6 +475,8 @@ void StationWindow::stopStation()
 {
     if (!running())
         return;
+    // Set first: the station may end inside stop().
+    stopAsked = true;
     current->stop();
     if (running() && current->unitsInWork() > 0)
         mayLeaveUnits("Stopping", "Stop anyway");
@@ -542,14 +546,19 @@ void StationWindow::render()
         t.model->update(current->portState(i), form ? form->unitStage() : JobControls::UnitStage::Idle);
         t.widget->render(*t.model);
     }
+    totals->setText(countsText());
+    showButtons();
+}
+
+QString StationWindow::countsText() const
+{
     StationSummary summary = current->summary();
     if (!current->finished() && services.seconds)
         summary.seconds = services.seconds() - startSeconds;
     QString text = QString("Passed %1   Failed %2").arg(summary.passed()).arg(summary.failed());
     if (summary.seconds >= 1)
         text += "   Units per hour " + QString::fromStdString(summary.unitsPerHourText());
-    totals->setText(text);
-    showButtons();
+    return text;
 }
 
 std::size_t StationWindow::indexOf(const StationPort* port) const
@@ -606,12 +615,18 @@ void StationWindow::unitEnded(std::size_t port, const StationRow& row)
 
 void StationWindow::notice(const std::string& text)
 {
-    showMessage(QString::fromStdString(text));
+    runNotice = QString::fromStdString(text);
+    showMessage(runNotice);
 }
 
 void StationWindow::stationEnded(int)
 {
     timer.stop();
+    // "Stopping" held only while ports finished their units.
+    if (stopAsked) {
+        const QString stopped = "Stopped   " + countsText();
+        showMessage(runNotice.isEmpty() ? stopped : stopped + "   " + runNotice, !runNotice.isEmpty());
+    }
     // The end comes inside a call of the station; the screen follows after.
     QTimer::singleShot(0, this, [this] { render(); });
 }

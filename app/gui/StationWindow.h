@@ -98,6 +98,8 @@ private:
     void jobChanged();
     void makeTiles(const std::vector<StationPort>& given, const std::vector<PortChoice>& chosen);
     void render();
+    // The counts as the header's totals line shows them.
+    QString countsText() const;
     void showMessage(const QString& text, bool error = true);
     void showButtons();
     void toggle();
@@ -119,6 +121,10 @@ private:
     bool ticking = false;
     double startSeconds = 0;
     std::string preparedFile;
+    // Stop was asked for in this run: its end is said as "Stopped".
+    bool stopAsked = false;
+    // What the station told of the run, kept beside "Stopped".
+    QString runNotice;
 
     QLabel* totals = nullptr;
     ElidedLabel* firmwareLine = nullptr;

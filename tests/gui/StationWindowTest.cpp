@@ -334,6 +334,53 @@ TEST_F(StationWindowTest, StopWithAUnitInWorkAsksWhetherToInterruptIt)
     }
 }
 
+// The header says what is true: "Stopping" only while a port still
+// finishes its unit, "Stopped" with the final counts once every port has.
+TEST_F(StationWindowTest, TheHeaderSaysStoppedOnceEveryPortHasStopped)
+{
+    const QString stopping = "Stopping: each port with a unit stops once its unit is done";
+    struct Case {
+        const char* name;
+        bool unitInWork;
+        bool interrupt;
+        const char* counts;
+    };
+    for (const Case& c : {Case{"between units", false, false, "Passed 2   Failed 0"},
+                          Case{"unit finishes first", true, false, "Passed 3   Failed 0"},
+                          Case{"unit interrupted", true, true, "Passed 2   Failed 1"}}) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        bench.clear();
+        questions.clear();
+        makeUnits({{}, {}});
+        startWith(makeRecordFile("fw", 300));
+        ASSERT_TRUE(tickUntil(says(0, "PASSED")));
+        if (c.unitInWork) {
+            bench.at(byIdOf(1)).current().powerCycleUnit();
+            ASSERT_TRUE(tickUntil(says(0, "sending")));
+        }
+        ASSERT_TRUE(tickUntil(says(1, "PASSED")));
+        answer = c.interrupt;
+        window->stopStation();
+        if (c.unitInWork && !c.interrupt) {
+            EXPECT_TRUE(window->running());
+            EXPECT_EQ(window->messageText(), stopping);
+            ticks(3);
+            EXPECT_EQ(window->messageText(), stopping) << "while port 1 still sends";
+            ASSERT_TRUE(tickUntil([this] { return !window->running(); }));
+        }
+        EXPECT_FALSE(window->running());
+        const QString end = window->messageText();
+        EXPECT_TRUE(end.startsWith(QString("Stopped   ") + c.counts)) << end.toStdString();
+        EXPECT_TRUE(end.endsWith(window->totalsText())) << end.toStdString();
+        for (std::size_t i = 0; i < window->tileCount(); ++i) {
+            SCOPED_TRACE("tile " + std::to_string(i + 1));
+            EXPECT_EQ(stateOf(i), window->tileModel(i).words());
+            EXPECT_EQ(detailOf(i), window->tileModel(i).detail());
+        }
+    }
+}
+
 TEST_F(StationWindowTest, ClosingWithAUnitInWorkAsksFirst)
 {
     makeUnits({{}});
