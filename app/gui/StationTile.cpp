@@ -3,6 +3,7 @@
 #include "app/gui/ElidedLabel.h"
 
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -31,7 +32,8 @@ QString tileStyle(UnitTile::State state)
 
 StationTile::StationTile(const QString& titleText, const QString& subtitleText, QWidget* parent)
     : QFrame(parent), title(new QLabel(titleText, this)), subtitle(new ElidedLabel(this)), state(new QLabel(this)),
-      progress(new QProgressBar(this)), detail(new ElidedLabel(this)), counts(new QLabel(this))
+      progress(new QProgressBar(this)), percent(new QLabel(this)), detail(new ElidedLabel(this)),
+      counts(new QLabel(this))
 {
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Raised);
@@ -50,7 +52,10 @@ StationTile::StationTile(const QString& titleText, const QString& subtitleText, 
     // The words shrink to the tile's width; they never widen it.
     state->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     progress->setObjectName("TileBar");
-    progress->setTextVisible(true);
+    progress->setTextVisible(false);
+    percent->setObjectName("TileBarText");
+    percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    percent->setMinimumWidth(percent->fontMetrics().horizontalAdvance("100%") + 4);
     detail->setObjectName("TileDetail");
     counts->setObjectName("TileCounts");
     counts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -61,14 +66,20 @@ StationTile::StationTile(const QString& titleText, const QString& subtitleText, 
     layout->addWidget(title);
     layout->addWidget(subtitle);
     layout->addWidget(state, 1);
-    layout->addWidget(progress);
+    auto* barRow = new QHBoxLayout;
+    barRow->setSpacing(6);
+    barRow->addWidget(progress, 1);
+    barRow->addWidget(percent);
+    layout->addLayout(barRow);
     layout->addWidget(detail);
     layout->addWidget(counts);
     // The bar keeps its room when hidden, so that the tile does not jump.
-    QSizePolicy keep = progress->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    progress->setSizePolicy(keep);
-    progress->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{progress, percent}) {
+        QSizePolicy keep = w->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(keep);
+        w->hide();
+    }
     UnitTile none;
     render(none);
 }
@@ -83,6 +94,7 @@ void StationTile::render(const UnitTile& tile)
         fitFonts();
     }
     progress->setVisible(tile.hasBar());
+    percent->setVisible(tile.hasBar());
     if (tile.hasBar()) {
         if (tile.total() > 0) {
             progress->setRange(0, tile.total());
@@ -91,12 +103,19 @@ void StationTile::render(const UnitTile& tile)
             // Lines of a count not known: the bar only shows that it moves.
             progress->setRange(0, 0);
         }
+        // Empty while the bar only moves.
+        percent->setText(progress->text());
     }
     detail->setFullText(QString::fromStdString(tile.detail()));
     QString text = QString("Passed %1   Failed %2").arg(tile.passed()).arg(tile.failed());
     if (!tile.lastTime().empty())
         text += "   Last unit " + QString::fromStdString(tile.lastTime());
     counts->setText(text);
+}
+
+void StationTile::setDevicePath(const QString& path)
+{
+    detail->setElidable(path);
 }
 
 QString StationTile::stateText() const

@@ -18,12 +18,18 @@ public:
     StationTile(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
 
     void render(const UnitTile& tile);
+    // The port's device path: where the detail names it, the path is
+    // shortened and the words after it stay whole.
+    void setDevicePath(const QString& path);
 
     // For tests and screen readers alike: what the tile says now.
     QString stateText() const;
     QString detailText() const;
     QString countText() const;
     QProgressBar* bar() const { return progress; }
+    // The bar's percentage, beside it: over the edge of the fill it could
+    // not be read.
+    QLabel* barText() const { return percent; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -35,6 +41,7 @@ private:
     ElidedLabel* subtitle;
     QLabel* state;
     QProgressBar* progress;
+    QLabel* percent;
     ElidedLabel* detail;
     QLabel* counts;
     UnitTile::State shown = UnitTile::State::NotStarted;

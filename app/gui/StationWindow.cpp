@@ -464,6 +464,7 @@ void StationWindow::makeTiles(const std::vector<StationPort>& given, const std::
         t.model = std::make_unique<UnitTile>(services.seconds);
         t.widget = new StationTile(title, subtitle, tilePage);
         t.widget->setObjectName(QString("Tile%1").arg(i + 1));
+        t.widget->setDevicePath(QString::fromStdString(given.at(static_cast<std::size_t>(i)).device));
         tileGrid->addWidget(t.widget, i / columns, i % columns);
         tiles.push_back(std::move(t));
     }

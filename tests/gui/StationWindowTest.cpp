@@ -36,13 +36,15 @@ protected:
     static std::string byIdOf(int n) { return "/dev/serial/by-id/usb-Sim_Unit_SN000" + std::to_string(n) + "-if00"; }
 
     // One unit per config, on ports 1, 2, ...; the window not yet made.
-    void makeUnits(const std::vector<sim::UnitConfig>& configs)
+    // byId: the ports' by-id paths where not byIdOf(n).
+    void makeUnits(const std::vector<sim::UnitConfig>& configs, const std::vector<std::string>& byId = {})
     {
         listed.clear();
         for (std::size_t i = 0; i < configs.size(); ++i) {
             const int n = static_cast<int>(i) + 1;
-            listed.push_back(PortChoice{"/dev/sim" + std::to_string(n), byIdOf(n), "SN000" + std::to_string(n), true});
-            bench[byIdOf(n)].plugIn(configs[i], 0);
+            const std::string path = i < byId.size() ? byId[i] : byIdOf(n);
+            listed.push_back(PortChoice{"/dev/sim" + std::to_string(n), path, "SN000" + std::to_string(n), true});
+            bench[path].plugIn(configs[i], 0);
         }
     }
 
@@ -226,6 +228,29 @@ TEST_F(StationWindowTest, ATileFollowsItsUnitsOneAfterAnother)
     expectMemoryHoldsRecords(home.file("fw.TUF"), bench.at(byIdOf(1)).current().unit().mainMemory());
 }
 
+// The percentage is drawn beside the bar, never across the edge of its
+// fill where half of it would stand on the fill's colour.
+TEST_F(StationWindowTest, TheBarsPercentageStandsBesideIt)
+{
+    makeUnits({{}});
+    startWith(makeRecordFile("fw", 300));
+    window->resize(1024, 600 - 64);
+    window->show();
+    StationTile* tile = window->tile(0);
+    ASSERT_TRUE(tickUntil([&] { return tileSays(0, "sending") && tile->bar()->value() >= 150; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_FALSE(tile->bar()->isTextVisible());
+    QLabel* text = tile->barText();
+    ASSERT_TRUE(text->isVisible());
+    EXPECT_EQ(text->text(), tile->bar()->text());
+    EXPECT_TRUE(text->text().endsWith('%')) << text->text().toStdString();
+    EXPECT_FALSE(text->geometry().intersects(tile->bar()->geometry()));
+    EXPECT_GE(text->contentsRect().width(), text->fontMetrics().horizontalAdvance("100%"));
+
+    ASSERT_TRUE(tickUntil(says(0, "PASSED")));
+    EXPECT_FALSE(text->isVisible());
+}
+
 TEST_F(StationWindowTest, AFaultyUnitFailsOnItsOwnTile)
 {
     struct Case {
@@ -266,6 +291,43 @@ TEST_F(StationWindowTest, APortWithoutItsDeviceWaitsForIt)
     bench.at(byIdOf(2)).current().setOpenResult(0);
     bench[byIdOf(2)].present = true;
     ASSERT_TRUE(tickUntil(says(1, "PASSED"))) << stateOf(1) << " " << detailOf(1);
+}
+
+// On a 1024 wide screen a long by-id path in a tile's reason gives up its
+// middle; the words after it stay whole, however many tiles share the row.
+TEST_F(StationWindowTest, ALongDevicePathIsShortenedInTheReasonNotItsWords)
+{
+    const std::string path = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    for (const std::size_t count : {1u, 2u, 8u}) {
+        SCOPED_TRACE(std::to_string(count) + " tiles");
+        window.reset();
+        bench.clear();
+        makeUnits(std::vector<sim::UnitConfig>(count), {path});
+        bench.at(path).present = false;
+        startWith(makeRecordFile("fw", 20));
+        window->resize(1024, 600 - 64);
+        window->show();
+        ASSERT_TRUE(tickUntil(says(0, "waiting for the device")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+        auto* detail = window->tile(0)->findChild<ElidedLabel*>("TileDetail");
+        const QString full = detail->fullText();
+        const qsizetype at = full.indexOf(QString::fromStdString(path));
+        ASSERT_NE(at, -1) << full.toStdString();
+        const QString after = full.mid(at + static_cast<qsizetype>(path.size()));
+        ASSERT_FALSE(after.isEmpty()) << full.toStdString();
+        const QString shown = detail->text();
+        EXPECT_LE(detail->fontMetrics().horizontalAdvance(shown), detail->contentsRect().width());
+        // The reason, after the last colon, stays whole at any width.
+        EXPECT_TRUE(shown.endsWith(after.section(':', -1))) << shown.toStdString();
+        if (count > 1) {
+            EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        }
+        if (count <= 2) {
+            EXPECT_TRUE(shown.startsWith(full.left(at))) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(after)) << shown.toStdString();
+        }
+    }
 }
 
 TEST_F(StationWindowTest, AFileThatCannotBeConvertedReachesNoPort)
