@@ -1,6 +1,8 @@
 #include "app/gui/StationWindow.h"
 
 #include "app/gui/ElidedLabel.h"
+#include "app/gui/HelpWindow.h"
+#include "app/gui/QuestionBox.h"
 #include "app/gui/StationTile.h"
 #include "firmware/FileHandle.h"
 #include "firmware/UploadRecordFile.h"
@@ -71,10 +73,7 @@ StationWindow::StationWindow(Services given, QWidget* parent) : QWidget(parent),
     setObjectName("StationWindow");
     setWindowTitle("Flash upload station");
     if (!services.question) {
-        services.question = [this](const QString& text) {
-            return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
-                                         QMessageBox::No) == QMessageBox::Yes;
-        };
+        services.question = [this](const QString& text) { return askYesNo(this, windowTitle(), text); };
     }
     if (!services.askJumpers) {
         services.askJumpers = [this](const QString& text, std::function<void()> ready, std::function<void()> cancel) {
@@ -93,6 +92,13 @@ StationWindow::StationWindow(Services given, QWidget* parent) : QWidget(parent),
     }
     if (!services.listPorts)
         services.listPorts = stationPortChoices;
+    if (!services.showHelp) {
+        services.showHelp = [this](int topic) {
+            if (!help)
+                help = new HelpWindow(this);
+            help->showTopic(topic);
+        };
+    }
     buildWidgets();
     loadChoices();
     timer.setInterval(SequencerTick);
@@ -129,6 +135,9 @@ void StationWindow::buildWidgets()
     layout->addWidget(buildHeader());
     layout->addWidget(pages, 1);
 
+    // Enter presses the focused button, as Space does.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(true);
     showButtons();
 }
 
@@ -632,11 +641,27 @@ void StationWindow::stationEnded(int)
     QTimer::singleShot(0, this, [this] { render(); });
 }
 
+int StationWindow::helpTopic() const
+{
+    // The help has no topic of the station's own: those of the single-unit
+    // window's screens for the same work.
+    constexpr int choosingFile = 3;
+    constexpr int uploading = 4;
+    constexpr int factory = 9;
+    if (jobBox->currentIndex() == 1)
+        return factory;
+    return pages->currentWidget() == setupPage ? choosingFile : uploading;
+}
+
 void StationWindow::keyPressEvent(QKeyEvent* event)
 {
     // One key starts and stops; no control of the window takes it first.
     if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
         toggle();
+        return;
+    }
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        services.showHelp(helpTopic());
         return;
     }
     QWidget::keyPressEvent(event);

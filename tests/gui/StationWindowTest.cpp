@@ -30,6 +30,7 @@ protected:
     std::vector<QString> questions;
     bool answer = false;
     int jumperQuestions = 0;
+    std::vector<int> helpTopics;
     std::string chosenFile;
     std::unique_ptr<StationWindow> window;
 
@@ -82,6 +83,7 @@ protected:
             ++jumperQuestions;
             ready();
         };
+        s.showHelp = [this](int topic) { helpTopics.push_back(topic); };
         s.tickTimer = false;
         return s;
     }
@@ -495,6 +497,77 @@ TEST_F(StationWindowTest, TheSetupIsKeptBetweenRuns)
     EXPECT_EQ(c.ports, (std::vector<std::string>{byIdOf(1), byIdOf(3)}));
     EXPECT_NE(window->findChild<QWidget*>("FirmwareLabel")->toolTip().toStdString().find("fw.TUF"),
               std::string::npos);
+}
+
+// Return and the keypad's Enter press the focused button: the setup's
+// Choose file, then Start, Stop and Setup in the header.
+TEST_F(StationWindowTest, EnterPressesTheFocusedButton)
+{
+    struct Step {
+        const char* button;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<void()> pressed;
+    };
+    makeUnits({{}});
+    const std::string file = makeRecordFile("fw", 20);
+    makeWindow();
+    window->show();
+    window->portList()->setTicked(byIdOf(1), true);
+    chosenFile = file;
+    auto* setup = window->findChild<QWidget*>("StationSetup");
+    const Step steps[] = {
+        {"ChooseFileButton", Qt::Key_Return, Qt::NoModifier, [&] { EXPECT_EQ(window->choices().file, file); }},
+        {"StartButton", Qt::Key_Enter, Qt::KeypadModifier,
+         [&] {
+             EXPECT_TRUE(window->running());
+             EXPECT_FALSE(setup->isVisible());
+             ASSERT_TRUE(tickUntil(says(0, "PASSED")));
+         }},
+        {"StopButton", Qt::Key_Return, Qt::NoModifier, [&] { EXPECT_FALSE(window->running()); }},
+        {"SetupButton", Qt::Key_Enter, Qt::KeypadModifier, [&] { EXPECT_TRUE(setup->isVisible()); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.button);
+        auto* button = window->findChild<QPushButton*>(step.button);
+        ASSERT_TRUE(button->isEnabled());
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(window->focusWidget(), button);
+        QTest::keyClick(button, step.key, step.modifiers);
+        step.pressed();
+    }
+}
+
+// F1 opens the help at the topic nearest to the station's work: choosing
+// the file in the setup, the upload on the tiles, the factory job.
+TEST_F(StationWindowTest, F1OpensTheHelpNearestToWhatIsShown)
+{
+    struct Case {
+        const char* name;
+        bool factory;
+        bool started;
+        int topic;
+    };
+    for (const Case& c : {Case{"upload setup", false, false, 3}, Case{"upload tiles", false, true, 4},
+                          Case{"factory setup", true, false, 9}, Case{"factory tiles", true, true, 9}}) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        bench.clear();
+        helpTopics.clear();
+        makeUnits({{}});
+        if (c.started) {
+            startWith(c.factory ? std::string() : makeRecordFile("fw", 20), c.factory);
+            ASSERT_TRUE(window->running());
+        } else {
+            makeWindow();
+            window->findChild<QComboBox*>("JobBox")->setCurrentIndex(c.factory ? 1 : 0);
+        }
+        window->show();
+        QWidget* focus = c.started ? window->findChild<QWidget*>("StopButton") : window->portList();
+        focus->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focus, Qt::Key_F1);
+        EXPECT_EQ(helpTopics, std::vector<int>{c.topic});
+    }
 }
 
 TEST_F(StationWindowTest, APortCanBeAddedByItsPath)
