@@ -1,6 +1,7 @@
 #include "app/gui/StationTile.h"
 
 #include "app/gui/ElidedLabel.h"
+#include "app/gui/FittedLabel.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -15,25 +16,25 @@ namespace {
 constexpr int largestStatePixels = 44;
 constexpr int smallestStatePixels = 14;
 
-QString tileStyle(UnitTile::State state)
+} // namespace
+
+StateColours stateColours(UnitTile::State state)
 {
     switch (state) {
-    case UnitTile::State::Passed: return "background-color: #1e7e34; color: white;";
-    case UnitTile::State::Failed: return "background-color: #c62828; color: white;";
+    case UnitTile::State::Passed: return {QColor("#1e7e34"), Qt::white};
+    case UnitTile::State::Failed: return {QColor("#c62828"), Qt::white};
     case UnitTile::State::Sending:
     case UnitTile::State::Erasing:
-    case UnitTile::State::Checking: return "background-color: #fff4cc; color: black;";
-    case UnitTile::State::SomethingAnswers: return "background-color: #f3d9f7; color: #4a148c;";
-    default: return "background-color: #eeeeee; color: #333333;";
+    case UnitTile::State::Checking: return {QColor("#fff4cc"), Qt::black};
+    case UnitTile::State::SomethingAnswers: return {QColor("#f3d9f7"), QColor("#4a148c")};
+    default: return {QColor("#eeeeee"), QColor("#333333")};
     }
 }
 
-} // namespace
-
 StationTile::StationTile(const QString& titleText, const QString& subtitleText, QWidget* parent)
-    : QFrame(parent), title(new QLabel(titleText, this)), subtitle(new ElidedLabel(this)), state(new QLabel(this)),
-      progress(new QProgressBar(this)), percent(new QLabel(this)), detail(new ElidedLabel(this)),
-      counts(new QLabel(this))
+    : QFrame(parent), title(new QLabel(titleText, this)), subtitle(new ElidedLabel(this)),
+      state(new FittedLabel(largestStatePixels, smallestStatePixels, this)), progress(new QProgressBar(this)),
+      percent(new QLabel(this)), detail(new ElidedLabel(this)), counts(new QLabel(this))
 {
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Raised);
@@ -46,11 +47,7 @@ StationTile::StationTile(const QString& titleText, const QString& subtitleText, 
     subtitle->setFullText(subtitleText);
     subtitle->setObjectName("TileSerial");
     state->setObjectName("TileState");
-    state->setAlignment(Qt::AlignCenter);
     state->setAutoFillBackground(true);
-    state->setMinimumHeight(largestStatePixels + 12);
-    // The words shrink to the tile's width; they never widen it.
-    state->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     progress->setObjectName("TileBar");
     progress->setTextVisible(false);
     percent->setObjectName("TileBarText");
@@ -86,13 +83,13 @@ StationTile::StationTile(const QString& titleText, const QString& subtitleText, 
 
 void StationTile::render(const UnitTile& tile)
 {
-    const QString words = QString::fromStdString(tile.words());
-    if (state->text() != words || shown != tile.state()) {
-        shown = tile.state();
-        state->setText(words);
-        state->setStyleSheet(tileStyle(shown) + "border-radius: 4px;");
-        fitFonts();
+    if (styled != tile.state()) {
+        styled = tile.state();
+        const StateColours colours = stateColours(tile.state());
+        state->setStyleSheet(QString("background-color: %1; color: %2; border-radius: 4px;")
+                                 .arg(colours.background.name(), colours.text.name()));
     }
+    state->setWords(QString::fromStdString(tile.words()));
     progress->setVisible(tile.hasBar());
     percent->setVisible(tile.hasBar());
     if (tile.hasBar()) {
@@ -120,7 +117,7 @@ void StationTile::setDevicePath(const QString& path)
 
 QString StationTile::stateText() const
 {
-    return state->text();
+    return state->words();
 }
 
 QString StationTile::detailText() const
@@ -131,26 +128,4 @@ QString StationTile::detailText() const
 QString StationTile::countText() const
 {
     return counts->text();
-}
-
-void StationTile::resizeEvent(QResizeEvent* event)
-{
-    QFrame::resizeEvent(event);
-    fitFonts();
-}
-
-void StationTile::fitFonts()
-{
-    // The largest size at which the state's words fit the tile's width.
-    const int room = std::max(1, contentsRect().width() - 24);
-    QFont font = state->font();
-    font.setBold(true);
-    int pixels = largestStatePixels;
-    for (; pixels > smallestStatePixels; --pixels) {
-        font.setPixelSize(pixels);
-        if (QFontMetrics(font).horizontalAdvance(state->text()) <= room)
-            break;
-    }
-    font.setPixelSize(pixels);
-    state->setFont(font);
 }

@@ -5,11 +5,22 @@
 
 #include "jobs/station/UnitTile.h"
 
+#include <QColor>
 #include <QFrame>
 
+#include <optional>
+
 class ElidedLabel;
+class FittedLabel;
 class QLabel;
 class QProgressBar;
+
+// The colours of a state's field: each readable on its own background.
+struct StateColours {
+    QColor background;
+    QColor text;
+};
+StateColours stateColours(UnitTile::State state);
 
 class StationTile : public QFrame {
     Q_OBJECT
@@ -31,18 +42,14 @@ public:
     // not be read.
     QLabel* barText() const { return percent; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    void fitFonts();
-
     QLabel* title;
     ElidedLabel* subtitle;
-    QLabel* state;
+    FittedLabel* state;
     QProgressBar* progress;
     QLabel* percent;
     ElidedLabel* detail;
     QLabel* counts;
-    UnitTile::State shown = UnitTile::State::NotStarted;
+    // The state whose colours the field has.
+    std::optional<UnitTile::State> styled;
 };

@@ -13,10 +13,10 @@ const QString ellipsis(QChar(0x2026));
 const QString byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
 
 enum class Shown {
-    Whole,        // the text as it is
+    Whole,         // the text as it is
     PathShortened, // the words around the path whole, the path elided inside
-    WordsCut,     // the path only "…", the line's end kept
-    MiddleCut,    // no path in it: the text elided in its middle
+    WordsCut,      // the path only "…", the line's end kept
+    MiddleCut,     // no path in it: the text elided in its middle
 };
 
 struct Case {
