@@ -31,11 +31,14 @@ FittedLabel::FittedLabel(int largestPixels, int smallestPixels, QWidget* parent)
     setMinimumHeight(largest + 12);
     // The room comes from the layout; the font follows it, not the other way.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    QFont bold = font();
+    bold.setBold(true);
+    setFont(bold);
 }
 
 void FittedLabel::setWords(const QString& words)
 {
-    if (words == shown && !text().isEmpty())
+    if (words == shown)
         return;
     shown = words;
     setAccessibleName(words);
@@ -48,24 +51,34 @@ void FittedLabel::resizeEvent(QResizeEvent* event)
     fit();
 }
 
+int FittedLabel::largestFitting(const QString& lines, const QSize& room) const
+{
+    QFont font = this->font();
+    for (int pixels = largest; pixels >= smallest; --pixels) {
+        font.setPixelSize(pixels);
+        const QSize needed = QFontMetrics(font).boundingRect(QRect(QPoint(), room), Qt::AlignCenter, lines).size();
+        if (needed.width() <= room.width() && needed.height() <= room.height())
+            return pixels;
+    }
+    return 0;
+}
+
 void FittedLabel::fit()
 {
     // A little air at the sides of the coloured field.
     const QSize room = contentsRect().size() - QSize(24, 4);
     const QString broken = twoLines(shown);
+    const int one = largestFitting(shown, room);
+    const int two = broken == shown ? 0 : largestFitting(broken, room);
+    // Two lines only where they let the words be a quarter larger: one
+    // line reads more calmly.
+    const bool split = two > 0 && (one == 0 || two * 4 >= one * 5);
     QFont font = this->font();
-    font.setBold(true);
-    for (int pixels = largest; pixels >= smallest; --pixels) {
-        font.setPixelSize(pixels);
-        const QFontMetrics metrics(font);
-        for (const QString& lines : {shown, broken}) {
-            const QSize needed = metrics.boundingRect(QRect(QPoint(), room), Qt::AlignCenter, lines).size();
-            if (needed.width() <= room.width() && needed.height() <= room.height()) {
-                setFont(font);
-                setText(lines);
-                return;
-            }
-        }
+    if (one > 0 || two > 0) {
+        font.setPixelSize(split ? two : one);
+        setFont(font);
+        setText(split ? broken : shown);
+        return;
     }
     // Too small a room for any size: cut at the sides rather than at the
     // top and bottom.

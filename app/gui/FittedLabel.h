@@ -17,6 +17,8 @@ protected:
 
 private:
     void fit();
+    // The largest pixel size at which lines fit room; 0 for none.
+    int largestFitting(const QString& lines, const QSize& room) const;
 
     int largest;
     int smallest;
