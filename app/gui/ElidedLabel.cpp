@@ -19,9 +19,9 @@ void ElidedLabel::setFullText(const QString& text)
     elide();
 }
 
-void ElidedLabel::setElidable(const QString& part)
+void ElidedLabel::setElidablePath(const QString& path)
 {
-    elidable = part;
+    elidablePath = path;
     elide();
 }
 
@@ -40,5 +40,5 @@ void ElidedLabel::changeEvent(QEvent* event)
 
 void ElidedLabel::elide()
 {
-    setText(elideWithin(full, elidable, fontMetrics(), contentsRect().width()));
+    setText(elideWithin(full, elidablePath, fontMetrics(), contentsRect().width()));
 }

@@ -1,18 +1,18 @@
 #include "app/gui/ElidedText.h"
 
-QString elideWithin(const QString& text, const QString& part, const QFontMetrics& metrics, int width)
+QString elideWithin(const QString& text, const QString& path, const QFontMetrics& metrics, int width)
 {
     if (metrics.horizontalAdvance(text) <= width)
         return text;
-    const qsizetype at = part.isEmpty() ? -1 : text.indexOf(part);
+    const qsizetype at = path.isEmpty() ? -1 : text.indexOf(path);
     if (at >= 0) {
         const QString before = text.left(at);
-        const QString after = text.mid(at + part.size());
-        // The parts measured apart differ by kerning from the line: the
+        const QString after = text.mid(at + path.size());
+        // Measured apart, the pieces differ by kerning from the line: the
         // room narrows by what the line still overshoots.
         int room = width - metrics.horizontalAdvance(before + after);
         while (room > 0) {
-            const QString shortened = metrics.elidedText(part, Qt::ElideMiddle, room);
+            const QString shortened = metrics.elidedText(path, Qt::ElideMiddle, room);
             if (shortened.isEmpty())
                 break;
             const QString line = before + shortened + after;

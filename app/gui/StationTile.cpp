@@ -112,7 +112,7 @@ void StationTile::render(const UnitTile& tile)
 
 void StationTile::setDevicePath(const QString& path)
 {
-    detail->setElidable(path);
+    detail->setElidablePath(path);
 }
 
 QString StationTile::stateText() const
