@@ -1,5 +1,7 @@
 #include "app/gui/ElidedLabel.h"
 
+#include "app/gui/ElidedText.h"
+
 #include <QEvent>
 
 ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent)
@@ -14,6 +16,12 @@ void ElidedLabel::setFullText(const QString& text)
 {
     full = text;
     setToolTip(text);
+    elide();
+}
+
+void ElidedLabel::setElidablePath(const QString& path)
+{
+    elidablePath = path;
     elide();
 }
 
@@ -32,5 +40,5 @@ void ElidedLabel::changeEvent(QEvent* event)
 
 void ElidedLabel::elide()
 {
-    setText(fontMetrics().elidedText(full, Qt::ElideMiddle, contentsRect().width()));
+    setText(elideWithin(full, elidablePath, fontMetrics(), contentsRect().width()));
 }

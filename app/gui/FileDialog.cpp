@@ -119,7 +119,6 @@ void TForm2::buildControls()
     BtnCancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), "Cancel", this);
     BtnCancel->setObjectName("BtnCancel");
     BtnCancel->setGeometry(250, 322, 89, 33);
-    BtnCancel->setAutoDefault(false);
 
     connect(FileNameBox, &QLineEdit::textChanged, this, [this] { FileNameBoxChange(); });
     connect(FileListBox1, &QListWidget::currentItemChanged, this,

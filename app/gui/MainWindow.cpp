@@ -4,6 +4,7 @@
 #include "app/gui/ElidedLabel.h"
 #include "app/gui/LogoWidget.h"
 #include "app/gui/PortWatch.h"
+#include "app/gui/QuestionBox.h"
 #include "app/gui/ScreenLayout.h"
 #include "jobs/SequencerTick.h"
 
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -71,10 +73,7 @@ QFont arial(int points, bool bold = false, bool italic = false)
 MainWindow::MainWindow(JobControls& core, Clock& clock, PortDescriber describePort, bool tickTimer, QWidget* parent)
     : QWidget(parent), core(core), clock(clock), describePort(std::move(describePort)), tickTimer(tickTimer)
 {
-    closeQuestion = [this](const QString& text) {
-        return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-               QMessageBox::Yes;
-    };
+    closeQuestion = [this](const QString& text) { return askYesNo(this, windowTitle(), text); };
     setObjectName(QString::fromStdString(core.View.Window.name()));
     setFont(arial(defaultPointSize));
     buildWidgets();
@@ -172,7 +171,8 @@ QWidget* MainWindow::createWidget(Control& control, QWidget* parent)
     }
     case Control::Kind::Button: {
         auto* button = new QPushButton(parent);
-        button->setAutoDefault(false);
+        // Enter presses the focused button, as Space does.
+        button->setAutoDefault(true);
         connectButton(button, control.name());
         return button;
     }
@@ -574,6 +574,16 @@ void MainWindow::fitHeading()
     const bool fits = least <= screenArea->height();
     logo->setVisible(fits);
     title->setVisible(fits);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    // F1 is the Help button: the help at the topic of the screen shown.
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        runGuarded([this] { core.BtnHelpClick(); });
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

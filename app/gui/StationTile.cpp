@@ -1,8 +1,10 @@
 #include "app/gui/StationTile.h"
 
 #include "app/gui/ElidedLabel.h"
+#include "app/gui/FittedLabel.h"
 
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -14,24 +16,25 @@ namespace {
 constexpr int largestStatePixels = 44;
 constexpr int smallestStatePixels = 14;
 
-QString tileStyle(UnitTile::State state)
+} // namespace
+
+StateColours stateColours(UnitTile::State state)
 {
     switch (state) {
-    case UnitTile::State::Passed: return "background-color: #1e7e34; color: white;";
-    case UnitTile::State::Failed: return "background-color: #c62828; color: white;";
+    case UnitTile::State::Passed: return {QColor("#1e7e34"), Qt::white};
+    case UnitTile::State::Failed: return {QColor("#c62828"), Qt::white};
     case UnitTile::State::Sending:
     case UnitTile::State::Erasing:
-    case UnitTile::State::Checking: return "background-color: #fff4cc; color: black;";
-    case UnitTile::State::SomethingAnswers: return "background-color: #f3d9f7; color: #4a148c;";
-    default: return "background-color: #eeeeee; color: #333333;";
+    case UnitTile::State::Checking: return {QColor("#fff4cc"), Qt::black};
+    case UnitTile::State::SomethingAnswers: return {QColor("#f3d9f7"), QColor("#4a148c")};
+    default: return {QColor("#eeeeee"), QColor("#333333")};
     }
 }
 
-} // namespace
-
 StationTile::StationTile(const QString& titleText, const QString& subtitleText, QWidget* parent)
-    : QFrame(parent), title(new QLabel(titleText, this)), subtitle(new ElidedLabel(this)), state(new QLabel(this)),
-      progress(new QProgressBar(this)), detail(new ElidedLabel(this)), counts(new QLabel(this))
+    : QFrame(parent), title(new QLabel(titleText, this)), subtitle(new ElidedLabel(this)),
+      state(new FittedLabel(largestStatePixels, smallestStatePixels, this)), progress(new QProgressBar(this)),
+      percent(new QLabel(this)), detail(new ElidedLabel(this)), counts(new QLabel(this))
 {
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Raised);
@@ -44,13 +47,12 @@ StationTile::StationTile(const QString& titleText, const QString& subtitleText, 
     subtitle->setFullText(subtitleText);
     subtitle->setObjectName("TileSerial");
     state->setObjectName("TileState");
-    state->setAlignment(Qt::AlignCenter);
     state->setAutoFillBackground(true);
-    state->setMinimumHeight(largestStatePixels + 12);
-    // The words shrink to the tile's width; they never widen it.
-    state->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     progress->setObjectName("TileBar");
-    progress->setTextVisible(true);
+    progress->setTextVisible(false);
+    percent->setObjectName("TileBarText");
+    percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    percent->setMinimumWidth(percent->fontMetrics().horizontalAdvance("100%") + 4);
     detail->setObjectName("TileDetail");
     counts->setObjectName("TileCounts");
     counts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -61,28 +63,35 @@ StationTile::StationTile(const QString& titleText, const QString& subtitleText, 
     layout->addWidget(title);
     layout->addWidget(subtitle);
     layout->addWidget(state, 1);
-    layout->addWidget(progress);
+    auto* barRow = new QHBoxLayout;
+    barRow->setSpacing(6);
+    barRow->addWidget(progress, 1);
+    barRow->addWidget(percent);
+    layout->addLayout(barRow);
     layout->addWidget(detail);
     layout->addWidget(counts);
     // The bar keeps its room when hidden, so that the tile does not jump.
-    QSizePolicy keep = progress->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    progress->setSizePolicy(keep);
-    progress->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{progress, percent}) {
+        QSizePolicy keep = w->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(keep);
+        w->hide();
+    }
     UnitTile none;
     render(none);
 }
 
 void StationTile::render(const UnitTile& tile)
 {
-    const QString words = QString::fromStdString(tile.words());
-    if (state->text() != words || shown != tile.state()) {
-        shown = tile.state();
-        state->setText(words);
-        state->setStyleSheet(tileStyle(shown) + "border-radius: 4px;");
-        fitFonts();
+    if (styled != tile.state()) {
+        styled = tile.state();
+        const StateColours colours = stateColours(tile.state());
+        state->setStyleSheet(QString("background-color: %1; color: %2; border-radius: 4px;")
+                                 .arg(colours.background.name(), colours.text.name()));
     }
+    state->setWords(QString::fromStdString(tile.words()));
     progress->setVisible(tile.hasBar());
+    percent->setVisible(tile.hasBar());
     if (tile.hasBar()) {
         if (tile.total() > 0) {
             progress->setRange(0, tile.total());
@@ -91,6 +100,8 @@ void StationTile::render(const UnitTile& tile)
             // Lines of a count not known: the bar only shows that it moves.
             progress->setRange(0, 0);
         }
+        // Empty while the bar only moves.
+        percent->setText(progress->text());
     }
     detail->setFullText(QString::fromStdString(tile.detail()));
     QString text = QString("Passed %1   Failed %2").arg(tile.passed()).arg(tile.failed());
@@ -99,9 +110,14 @@ void StationTile::render(const UnitTile& tile)
     counts->setText(text);
 }
 
+void StationTile::setDevicePath(const QString& path)
+{
+    detail->setElidablePath(path);
+}
+
 QString StationTile::stateText() const
 {
-    return state->text();
+    return state->words();
 }
 
 QString StationTile::detailText() const
@@ -112,26 +128,4 @@ QString StationTile::detailText() const
 QString StationTile::countText() const
 {
     return counts->text();
-}
-
-void StationTile::resizeEvent(QResizeEvent* event)
-{
-    QFrame::resizeEvent(event);
-    fitFonts();
-}
-
-void StationTile::fitFonts()
-{
-    // The largest size at which the state's words fit the tile's width.
-    const int room = std::max(1, contentsRect().width() - 24);
-    QFont font = state->font();
-    font.setBold(true);
-    int pixels = largestStatePixels;
-    for (; pixels > smallestStatePixels; --pixels) {
-        font.setPixelSize(pixels);
-        if (QFontMetrics(font).horizontalAdvance(state->text()) <= room)
-            break;
-    }
-    font.setPixelSize(pixels);
-    state->setFont(font);
 }

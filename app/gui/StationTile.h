@@ -5,11 +5,22 @@
 
 #include "jobs/station/UnitTile.h"
 
+#include <QColor>
 #include <QFrame>
 
+#include <optional>
+
 class ElidedLabel;
+class FittedLabel;
 class QLabel;
 class QProgressBar;
+
+// The colours of a state's field: each readable on its own background.
+struct StateColours {
+    QColor background;
+    QColor text;
+};
+StateColours stateColours(UnitTile::State state);
 
 class StationTile : public QFrame {
     Q_OBJECT
@@ -18,24 +29,27 @@ public:
     StationTile(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
 
     void render(const UnitTile& tile);
+    // The port's device path: where the detail names it, the path is
+    // shortened and the words after it stay whole.
+    void setDevicePath(const QString& path);
 
     // For tests and screen readers alike: what the tile says now.
     QString stateText() const;
     QString detailText() const;
     QString countText() const;
     QProgressBar* bar() const { return progress; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
+    // The bar's percentage, beside it: over the edge of the fill it could
+    // not be read.
+    QLabel* barText() const { return percent; }
 
 private:
-    void fitFonts();
-
     QLabel* title;
     ElidedLabel* subtitle;
-    QLabel* state;
+    FittedLabel* state;
     QProgressBar* progress;
+    QLabel* percent;
     ElidedLabel* detail;
     QLabel* counts;
-    UnitTile::State shown = UnitTile::State::NotStarted;
+    // The state whose colours the field has.
+    std::optional<UnitTile::State> styled;
 };

@@ -1,6 +1,8 @@
 #include "app/gui/StationWindow.h"
 
 #include "app/gui/ElidedLabel.h"
+#include "app/gui/HelpWindow.h"
+#include "app/gui/QuestionBox.h"
 #include "app/gui/StationTile.h"
 #include "firmware/FileHandle.h"
 #include "firmware/UploadRecordFile.h"
@@ -71,10 +73,7 @@ StationWindow::StationWindow(Services given, QWidget* parent) : QWidget(parent),
     setObjectName("StationWindow");
     setWindowTitle("Flash upload station");
     if (!services.question) {
-        services.question = [this](const QString& text) {
-            return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
-                                         QMessageBox::No) == QMessageBox::Yes;
-        };
+        services.question = [this](const QString& text) { return askYesNo(this, windowTitle(), text); };
     }
     if (!services.askJumpers) {
         services.askJumpers = [this](const QString& text, std::function<void()> ready, std::function<void()> cancel) {
@@ -93,6 +92,13 @@ StationWindow::StationWindow(Services given, QWidget* parent) : QWidget(parent),
     }
     if (!services.listPorts)
         services.listPorts = stationPortChoices;
+    if (!services.showHelp) {
+        services.showHelp = [this](int topic) {
+            if (!help)
+                help = new HelpWindow(this);
+            help->showTopic(topic);
+        };
+    }
     buildWidgets();
     loadChoices();
     timer.setInterval(SequencerTick);
@@ -129,6 +135,9 @@ void StationWindow::buildWidgets()
     layout->addWidget(buildHeader());
     layout->addWidget(pages, 1);
 
+    // Enter presses the focused button, as Space does.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(true);
     showButtons();
 }
 
@@ -431,6 +440,8 @@ void StationWindow::startStation()
     settings.version = services.version;
 
     current.reset();
+    stopAsked = false;
+    runNotice.clear();
     makeTiles(given, ports->tickedChoices());
     preparedFile.clear();
     startSeconds = services.seconds ? services.seconds() : 0;
@@ -462,6 +473,7 @@ void StationWindow::makeTiles(const std::vector<StationPort>& given, const std::
         t.model = std::make_unique<UnitTile>(services.seconds);
         t.widget = new StationTile(title, subtitle, tilePage);
         t.widget->setObjectName(QString("Tile%1").arg(i + 1));
+        t.widget->setDevicePath(QString::fromStdString(given.at(static_cast<std::size_t>(i)).device));
         tileGrid->addWidget(t.widget, i / columns, i % columns);
         tiles.push_back(std::move(t));
     }
@@ -473,6 +485,8 @@ void StationWindow::stopStation()
 {
     if (!running())
         return;
+    // Set first: the station may end inside stop().
+    stopAsked = true;
     current->stop();
     if (running() && current->unitsInWork() > 0)
         mayLeaveUnits("Stopping", "Stop anyway");
@@ -542,6 +556,12 @@ void StationWindow::render()
         t.model->update(current->portState(i), form ? form->unitStage() : JobControls::UnitStage::Idle);
         t.widget->render(*t.model);
     }
+    totals->setText(countsText());
+    showButtons();
+}
+
+QString StationWindow::countsText() const
+{
     StationSummary summary = current->summary();
     if (!current->finished() && services.seconds)
         summary.seconds = services.seconds() - startSeconds;
@@ -550,8 +570,7 @@ void StationWindow::render()
         text += "   First-pass yield " + QString::fromStdString(summary.firstPassYieldText());
     if (summary.unitsPerHour() > 0)
         text += "   Passed units per hour " + QString::fromStdString(summary.unitsPerHourText());
-    totals->setText(text);
-    showButtons();
+    return text;
 }
 
 std::size_t StationWindow::indexOf(const StationPort* port) const
@@ -614,14 +633,32 @@ void StationWindow::unitEnded(std::size_t port, const StationRow& row)
 
 void StationWindow::notice(const std::string& text)
 {
-    showMessage(QString::fromStdString(text));
+    runNotice = QString::fromStdString(text);
+    showMessage(runNotice);
 }
 
 void StationWindow::stationEnded(int)
 {
     timer.stop();
+    // "Stopping" held only while ports finished their units.
+    if (stopAsked) {
+        const QString stopped = "Stopped   " + countsText();
+        showMessage(runNotice.isEmpty() ? stopped : stopped + "   " + runNotice, !runNotice.isEmpty());
+    }
     // The end comes inside a call of the station; the screen follows after.
     QTimer::singleShot(0, this, [this] { render(); });
+}
+
+int StationWindow::helpTopic() const
+{
+    // The help has no topic of the station's own: those of the single-unit
+    // window's screens for the same work.
+    constexpr int choosingFile = 3;
+    constexpr int uploading = 4;
+    constexpr int factory = 9;
+    if (jobBox->currentIndex() == 1)
+        return factory;
+    return pages->currentWidget() == setupPage ? choosingFile : uploading;
 }
 
 void StationWindow::keyPressEvent(QKeyEvent* event)
@@ -629,6 +666,10 @@ void StationWindow::keyPressEvent(QKeyEvent* event)
     // One key starts and stops; no control of the window takes it first.
     if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
         toggle();
+        return;
+    }
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        services.showHelp(helpTopic());
         return;
     }
     QWidget::keyPressEvent(event);

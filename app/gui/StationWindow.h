@@ -9,6 +9,7 @@
 #include "app/gui/PortList.h"
 #include "app/gui/StationChoices.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 class ElidedLabel;
+class HelpWindow;
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
@@ -52,6 +54,8 @@ public:
         // later or at once. Null: a message box that does not block.
         std::function<void(const QString& text, std::function<void()> ready, std::function<void()> cancel)>
             askJumpers;
+        // Opens the help at a topic. Null: a help window of the station's.
+        std::function<void(int topic)> showHelp;
         // False: nothing ticks the station on its own (tests tick by hand).
         bool tickTimer = true;
     };
@@ -98,9 +102,13 @@ private:
     void jobChanged();
     void makeTiles(const std::vector<StationPort>& given, const std::vector<PortChoice>& chosen);
     void render();
+    // The counts as the header's totals line shows them.
+    QString countsText() const;
     void showMessage(const QString& text, bool error = true);
     void showButtons();
     void toggle();
+    // The help topic nearest to what the window shows (F1).
+    int helpTopic() const;
     // Ports with a unit asked about: true when they may be left. Yes
     // interrupts them.
     bool mayLeaveUnits(const QString& leaving, const QString& anyway);
@@ -120,6 +128,10 @@ private:
     bool ticking = false;
     double startSeconds = 0;
     std::string preparedFile;
+    // Stop was asked for in this run: its end is said as "Stopped".
+    bool stopAsked = false;
+    // What the station told of the run, kept beside "Stopped".
+    QString runNotice;
 
     QLabel* totals = nullptr;
     ElidedLabel* firmwareLine = nullptr;
@@ -141,6 +153,7 @@ private:
     std::string file;
     std::string fileInfo;
 
+    QPointer<HelpWindow> help;
     std::vector<Tile> tiles;
     // Last: its jobs report to the tiles above.
     std::unique_ptr<Station> current;

@@ -3,6 +3,7 @@
 #include "app/gui/ControlStyle.h"
 #include "app/gui/HelpWindow.h"
 #include "app/gui/FileDialog.h"
+#include "app/gui/QuestionBox.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -48,9 +49,8 @@ std::optional<ChosenFile> WindowUi::chooseFile(const std::string& filterText)
 
 bool WindowUi::convertAnyway(const std::string& fault)
 {
-    return QMessageBox::warning(mainWindow, QApplication::applicationName(),
-                                fromCoreText(fault) + "\n\nConvert it anyway?", QMessageBox::Yes | QMessageBox::No,
-                                QMessageBox::No) == QMessageBox::Yes;
+    return askYesNo(mainWindow, QApplication::applicationName(), fromCoreText(fault) + "\n\nConvert it anyway?",
+                    QMessageBox::Warning);
 }
 
 void WindowUi::closeMainWindow()

@@ -252,6 +252,34 @@ TEST_F(FileDialogTest, EnterInTheFolderListOpensTheFolder)
     dialog->hide();
 }
 
+// Return and the keypad's Enter press the focused button, Cancel as well
+// as OK; in the name box they press OK; Escape cancels.
+TEST_F(FileDialogTest, EnterPressesTheFocusedButton)
+{
+    struct Case {
+        const char* focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QDialog::DialogCode result;
+    };
+    for (const Case& c : {Case{"BtnOK", Qt::Key_Return, Qt::NoModifier, QDialog::Accepted},
+                          Case{"BtnCancel", Qt::Key_Return, Qt::NoModifier, QDialog::Rejected},
+                          Case{"BtnCancel", Qt::Key_Enter, Qt::KeypadModifier, QDialog::Rejected},
+                          Case{"FileNameBox", Qt::Key_Enter, Qt::KeypadModifier, QDialog::Accepted},
+                          Case{"BtnOK", Qt::Key_Escape, Qt::NoModifier, QDialog::Rejected}}) {
+        SCOPED_TRACE(std::string(c.focus) + " " + std::to_string(c.key));
+        open();
+        dialog->show();
+        nameBox()->setText("a.tuf");
+        auto* target = control<QWidget>(c.focus);
+        target->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(dialog->focusWidget(), target);
+        QTest::keyClick(target, c.key, c.modifiers);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), c.result);
+    }
+}
+
 TEST_F(FileDialogTest, LinksToDevicesAreNotListedAsDirectories)
 {
     // unitsim's link to its pseudo-terminal lives among the firmware files.

@@ -30,19 +30,22 @@ protected:
     std::vector<QString> questions;
     bool answer = false;
     int jumperQuestions = 0;
+    std::vector<int> helpTopics;
     std::string chosenFile;
     std::unique_ptr<StationWindow> window;
 
     static std::string byIdOf(int n) { return "/dev/serial/by-id/usb-Sim_Unit_SN000" + std::to_string(n) + "-if00"; }
 
     // One unit per config, on ports 1, 2, ...; the window not yet made.
-    void makeUnits(const std::vector<sim::UnitConfig>& configs)
+    // byId: the ports' by-id paths where not byIdOf(n).
+    void makeUnits(const std::vector<sim::UnitConfig>& configs, const std::vector<std::string>& byId = {})
     {
         listed.clear();
         for (std::size_t i = 0; i < configs.size(); ++i) {
             const int n = static_cast<int>(i) + 1;
-            listed.push_back(PortChoice{"/dev/sim" + std::to_string(n), byIdOf(n), "SN000" + std::to_string(n), true});
-            bench[byIdOf(n)].plugIn(configs[i], 0);
+            const std::string path = i < byId.size() ? byId[i] : byIdOf(n);
+            listed.push_back(PortChoice{"/dev/sim" + std::to_string(n), path, "SN000" + std::to_string(n), true});
+            bench[path].plugIn(configs[i], 0);
         }
     }
 
@@ -80,6 +83,7 @@ protected:
             ++jumperQuestions;
             ready();
         };
+        s.showHelp = [this](int topic) { helpTopics.push_back(topic); };
         s.tickTimer = false;
         return s;
     }
@@ -226,6 +230,29 @@ TEST_F(StationWindowTest, ATileFollowsItsUnitsOneAfterAnother)
     expectMemoryHoldsRecords(home.file("fw.TUF"), bench.at(byIdOf(1)).current().unit().mainMemory());
 }
 
+// The percentage is drawn beside the bar, never across the edge of its
+// fill where half of it would stand on the fill's colour.
+TEST_F(StationWindowTest, TheBarsPercentageStandsBesideIt)
+{
+    makeUnits({{}});
+    startWith(makeRecordFile("fw", 300));
+    window->resize(1024, 600 - 64);
+    window->show();
+    StationTile* tile = window->tile(0);
+    ASSERT_TRUE(tickUntil([&] { return tileSays(0, "sending") && tile->bar()->value() >= 150; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_FALSE(tile->bar()->isTextVisible());
+    QLabel* text = tile->barText();
+    ASSERT_TRUE(text->isVisible());
+    EXPECT_EQ(text->text(), tile->bar()->text());
+    EXPECT_TRUE(text->text().endsWith('%')) << text->text().toStdString();
+    EXPECT_FALSE(text->geometry().intersects(tile->bar()->geometry()));
+    EXPECT_GE(text->contentsRect().width(), text->fontMetrics().horizontalAdvance("100%"));
+
+    ASSERT_TRUE(tickUntil(says(0, "PASSED")));
+    EXPECT_FALSE(text->isVisible());
+}
+
 TEST_F(StationWindowTest, AFaultyUnitFailsOnItsOwnTile)
 {
     struct Case {
@@ -267,6 +294,43 @@ TEST_F(StationWindowTest, APortWithoutItsDeviceWaitsForIt)
     bench.at(byIdOf(2)).current().setOpenResult(0);
     bench[byIdOf(2)].present = true;
     ASSERT_TRUE(tickUntil(says(1, "PASSED"))) << stateOf(1) << " " << detailOf(1);
+}
+
+// On a 1024 wide screen a long by-id path in a tile's reason gives up its
+// middle; the words after it stay whole, however many tiles share the row.
+TEST_F(StationWindowTest, ALongDevicePathIsShortenedInTheReasonNotItsWords)
+{
+    const std::string path = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    for (const std::size_t count : {1u, 2u, 8u}) {
+        SCOPED_TRACE(std::to_string(count) + " tiles");
+        window.reset();
+        bench.clear();
+        makeUnits(std::vector<sim::UnitConfig>(count), {path});
+        bench.at(path).present = false;
+        startWith(makeRecordFile("fw", 20));
+        window->resize(1024, 600 - 64);
+        window->show();
+        ASSERT_TRUE(tickUntil(says(0, "waiting for the device")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+        auto* detail = window->tile(0)->findChild<ElidedLabel*>("TileDetail");
+        const QString full = detail->fullText();
+        const qsizetype at = full.indexOf(QString::fromStdString(path));
+        ASSERT_NE(at, -1) << full.toStdString();
+        const QString after = full.mid(at + static_cast<qsizetype>(path.size()));
+        ASSERT_FALSE(after.isEmpty()) << full.toStdString();
+        const QString shown = detail->text();
+        EXPECT_LE(detail->fontMetrics().horizontalAdvance(shown), detail->contentsRect().width());
+        // The reason, after the last colon, stays whole at any width.
+        EXPECT_TRUE(shown.endsWith(after.section(':', -1))) << shown.toStdString();
+        if (count > 1) {
+            EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        }
+        if (count <= 2) {
+            EXPECT_TRUE(shown.startsWith(full.left(at))) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(after)) << shown.toStdString();
+        }
+    }
 }
 
 TEST_F(StationWindowTest, AFileThatCannotBeConvertedReachesNoPort)
@@ -341,6 +405,53 @@ TEST_F(StationWindowTest, StopWithAUnitInWorkAsksWhetherToInterruptIt)
     }
 }
 
+// The header says what is true: "Stopping" only while a port still
+// finishes its unit, "Stopped" with the final counts once every port has.
+TEST_F(StationWindowTest, TheHeaderSaysStoppedOnceEveryPortHasStopped)
+{
+    const QString stopping = "Stopping: each port with a unit stops once its unit is done";
+    struct Case {
+        const char* name;
+        bool unitInWork;
+        bool interrupt;
+        const char* counts;
+    };
+    for (const Case& c : {Case{"between units", false, false, "Passed 2   Failed 0"},
+                          Case{"unit finishes first", true, false, "Passed 3   Failed 0"},
+                          Case{"unit interrupted", true, true, "Passed 2   Failed 1"}}) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        bench.clear();
+        questions.clear();
+        makeUnits({{}, {}});
+        startWith(makeRecordFile("fw", 300));
+        ASSERT_TRUE(tickUntil(says(0, "PASSED")));
+        if (c.unitInWork) {
+            bench.at(byIdOf(1)).current().powerCycleUnit();
+            ASSERT_TRUE(tickUntil(says(0, "sending")));
+        }
+        ASSERT_TRUE(tickUntil(says(1, "PASSED")));
+        answer = c.interrupt;
+        window->stopStation();
+        if (c.unitInWork && !c.interrupt) {
+            EXPECT_TRUE(window->running());
+            EXPECT_EQ(window->messageText(), stopping);
+            ticks(3);
+            EXPECT_EQ(window->messageText(), stopping) << "while port 1 still sends";
+            ASSERT_TRUE(tickUntil([this] { return !window->running(); }));
+        }
+        EXPECT_FALSE(window->running());
+        const QString end = window->messageText();
+        EXPECT_TRUE(end.startsWith(QString("Stopped   ") + c.counts)) << end.toStdString();
+        EXPECT_TRUE(end.endsWith(window->totalsText())) << end.toStdString();
+        for (std::size_t i = 0; i < window->tileCount(); ++i) {
+            SCOPED_TRACE("tile " + std::to_string(i + 1));
+            EXPECT_EQ(stateOf(i), window->tileModel(i).words());
+            EXPECT_EQ(detailOf(i), window->tileModel(i).detail());
+        }
+    }
+}
+
 TEST_F(StationWindowTest, ClosingWithAUnitInWorkAsksFirst)
 {
     makeUnits({{}});
@@ -393,6 +504,77 @@ TEST_F(StationWindowTest, TheSetupIsKeptBetweenRuns)
     EXPECT_EQ(c.ports, (std::vector<std::string>{byIdOf(1), byIdOf(3)}));
     EXPECT_NE(window->findChild<QWidget*>("FirmwareLabel")->toolTip().toStdString().find("fw.TUF"),
               std::string::npos);
+}
+
+// Return and the keypad's Enter press the focused button: the setup's
+// Choose file, then Start, Stop and Setup in the header.
+TEST_F(StationWindowTest, EnterPressesTheFocusedButton)
+{
+    struct Step {
+        const char* button;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<void()> pressed;
+    };
+    makeUnits({{}});
+    const std::string file = makeRecordFile("fw", 20);
+    makeWindow();
+    window->show();
+    window->portList()->setTicked(byIdOf(1), true);
+    chosenFile = file;
+    auto* setup = window->findChild<QWidget*>("StationSetup");
+    const Step steps[] = {
+        {"ChooseFileButton", Qt::Key_Return, Qt::NoModifier, [&] { EXPECT_EQ(window->choices().file, file); }},
+        {"StartButton", Qt::Key_Enter, Qt::KeypadModifier,
+         [&] {
+             EXPECT_TRUE(window->running());
+             EXPECT_FALSE(setup->isVisible());
+             ASSERT_TRUE(tickUntil(says(0, "PASSED")));
+         }},
+        {"StopButton", Qt::Key_Return, Qt::NoModifier, [&] { EXPECT_FALSE(window->running()); }},
+        {"SetupButton", Qt::Key_Enter, Qt::KeypadModifier, [&] { EXPECT_TRUE(setup->isVisible()); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.button);
+        auto* button = window->findChild<QPushButton*>(step.button);
+        ASSERT_TRUE(button->isEnabled());
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(window->focusWidget(), button);
+        QTest::keyClick(button, step.key, step.modifiers);
+        step.pressed();
+    }
+}
+
+// F1 opens the help at the topic nearest to the station's work: choosing
+// the file in the setup, the upload on the tiles, the factory job.
+TEST_F(StationWindowTest, F1OpensTheHelpNearestToWhatIsShown)
+{
+    struct Case {
+        const char* name;
+        bool factory;
+        bool started;
+        int topic;
+    };
+    for (const Case& c : {Case{"upload setup", false, false, 3}, Case{"upload tiles", false, true, 4},
+                          Case{"factory setup", true, false, 9}, Case{"factory tiles", true, true, 9}}) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        bench.clear();
+        helpTopics.clear();
+        makeUnits({{}});
+        if (c.started) {
+            startWith(c.factory ? std::string() : makeRecordFile("fw", 20), c.factory);
+            ASSERT_TRUE(window->running());
+        } else {
+            makeWindow();
+            window->findChild<QComboBox*>("JobBox")->setCurrentIndex(c.factory ? 1 : 0);
+        }
+        window->show();
+        QWidget* focus = c.started ? window->findChild<QWidget*>("StopButton") : window->portList();
+        focus->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focus, Qt::Key_F1);
+        EXPECT_EQ(helpTopics, std::vector<int>{c.topic});
+    }
 }
 
 TEST_F(StationWindowTest, APortCanBeAddedByItsPath)
