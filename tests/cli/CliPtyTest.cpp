@@ -138,6 +138,44 @@ TEST_F(CliPtyTest, UploadAppendsItsLineToTheLog)
     EXPECT_NE(log.find("\"device\":\"" + dir.file("unit") + "\""), std::string::npos) << log;
 }
 
+// Under a file-size limit the unit's end line does not fit: the job says
+// so and ends as a file error, the log ends on its whole started line, and
+// the process is not killed by SIGXFSZ.
+TEST_F(CliPtyTest, ALogThatFillsUpEndsTheJobWithAWholeLastLine)
+{
+    auto unit = startUnit({"--erase-ms", "100"});
+    writeFirmware("fw.h86", 3);
+    ASSERT_EQ(cli({"convert", "--home", dir.path(), dir.file("fw.h86")})->wait(60'000), 0);
+    ChildProcess job({"/usr/bin/prlimit", "--fsize=700", CLI_PATH, "upload", "--home", dir.path(), "--port", dir.file("unit"),
+                      "--log", dir.file("bench.jsonl"), dir.file("fw.TUF")});
+    EXPECT_EQ(job.wait(60'000), 2) << job.text();
+    EXPECT_NE(job.text().find("only part of the line could be written"), std::string::npos) << job.text();
+    EXPECT_NE(job.text().find("is not on record"), std::string::npos) << job.text();
+    const std::string log = dir.read("bench.jsonl");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), '\n');
+    const auto lines = journalLines(log);
+    ASSERT_EQ(lines.size(), 1u) << log;
+    EXPECT_TRUE(isStartedLine(lines[0])) << log;
+}
+
+// A unit whose job never ended (the program killed, the power gone) is
+// told by its started line without an end line of the same id.
+TEST_F(CliPtyTest, AJobThatNeverEndedLeavesItsStartedLine)
+{
+    auto unit = startUnit({"--erase-ms", "100", "--write-ms", "50"});
+    writeFirmware("fw.h86", 200);
+    auto job = cli({"upload", "--home", dir.path(), "--port", dir.file("unit"), "--log", dir.file("bench.jsonl"),
+                    dir.file("fw.h86")});
+    ASSERT_TRUE(job->waitForOutput("Sending block", 60'000)) << job->text();
+    job->signal(SIGKILL);
+    job->wait(5000);
+    const auto lines = journalLines(dir.read("bench.jsonl"));
+    ASSERT_EQ(lines.size(), 1u) << dir.read("bench.jsonl");
+    EXPECT_TRUE(isStartedLine(lines[0])) << lines[0];
+    EXPECT_NE(lines[0].find("\"file\":\"" + dir.file("fw.h86") + "\""), std::string::npos) << lines[0];
+}
+
 TEST_F(CliPtyTest, FactoryJobThroughTheCommandLine)
 {
     auto unit = startUnit({"--jumpers", "--erase-ms", "100"});

@@ -22,12 +22,20 @@ protected:
     static std::string deviceOf(int n) { return "/dev/sim" + std::to_string(n); }
 
     // One simulated unit per config, on ports 1, 2, ...
+    // Unit after unit, with the devices that are there; every device is
+    // there when it is null.
+    bool continuous = false;
+    std::function<bool(const std::string&)> devicePresent;
+
     void makeStation(CliJob::Kind kind, const std::string& file, std::vector<sim::UnitConfig> configs, bool fast = true,
                      bool capture = false)
     {
         station.reset();
         links.clear();
         CliStation::Settings settings;
+        settings.continuous = continuous;
+        settings.devicePresent = devicePresent;
+        settings.logPath = home.file("uploads.jsonl");
         settings.job.kind = kind;
         settings.job.file = file;
         settings.job.fast = fast;
@@ -201,6 +209,32 @@ TEST_F(StationTest, AFileThatCannotBePreparedReachesNoPort)
     EXPECT_EQ(station->core().form(0), nullptr);
     EXPECT_EQ(station->core().form(1), nullptr);
     EXPECT_FALSE(home.exists("uploads.jsonl"));
+}
+
+// A mistyped or unplugged port is said at once, not taken for an idle one,
+// and the end of the run names it and is no clean end.
+TEST_F(StationTest, AnAbsentPortIsSaidAtOnceAndNamedAtTheEnd)
+{
+    const std::string file = makeRecordFile("fw", 100);
+    continuous = true;
+    devicePresent = [](const std::string& device) { return device != "/dev/sim2"; };
+    makeStation(CliJob::Kind::Upload, file, {{}, {}});
+    station->start();
+    EXPECT_NE(out.str().find("[sim2] Port /dev/sim2 is not present; waiting for it\n"), std::string::npos) << out.str();
+    for (int i = 0; i < 4000 && station->core().summary().passed() == 0; ++i) {
+        clock.now += SequencerTickSeconds;
+        for (auto& [device, unitLink] : links)
+            unitLink->advance(SequencerTickUs);
+        station->tick();
+    }
+    ASSERT_EQ(station->core().summary().passed(), 1) << out.str();
+    station->interrupt();
+    EXPECT_EQ(status, 1) << out.str();
+    const std::string text = out.str();
+    const auto summary = text.rfind("\nPort ");
+    ASSERT_NE(summary, std::string::npos) << text;
+    EXPECT_NE(text.find("\n2     /dev/sim2  0       0       never present\n", summary), std::string::npos) << text;
+    EXPECT_NE(text.find("first-pass yield: 100.0 %", summary), std::string::npos) << text;
 }
 
 TEST(StationPorts, EachDeviceOnceWithALabelOfItsOwn)

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,6 +154,45 @@ TEST_F(FileKindTest, AppendedFileOfAnotherKindIsRefused)
     // A file that did not end on a whole line keeps that line apart.
     EXPECT_EQ(text(readFile(dir.path("plain"))), "text\nline\n");
     EXPECT_FALSE(fileExists(dir.path("none")));
+}
+
+// A log line goes in whole or not at all, so the log always ends on a whole
+// line, whatever stops the write; a line left torn by a crash before is
+// not glued onto.
+TEST(AppendWholeTest, ALineGoesInWholeOrNotAtAll)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        std::uint64_t limit; // 0: none
+        bool written;
+        std::string after;
+    };
+    const std::string line = "{\"result\":\"verified\"}\n";
+    const Case cases[] = {
+        {"room enough", "{\"a\":1}\n", 0, true, "{\"a\":1}\n" + line},
+        {"room for part of it", "{\"a\":1}\n", 20, false, "{\"a\":1}\n"},
+        {"no room at all", "{\"a\":1}\n", 8, false, "{\"a\":1}\n"},
+        {"a torn line before", "{\"a\":1}\n{\"b\":", 0, true, "{\"a\":1}\n{\"b\":\n" + line},
+        {"an empty log", "", 0, true, line},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string log = dir.path("uploads.jsonl");
+        writeFile(log, c.before);
+        try {
+            std::optional<FileSizeLimit> limit;
+            if (c.limit)
+                limit.emplace(c.limit);
+            AppendWhole(log, line);
+            EXPECT_TRUE(c.written);
+        } catch (const FileError& error) {
+            EXPECT_FALSE(c.written) << error.what();
+            EXPECT_EQ(std::string(error.what()).rfind("Cannot write " + log + ": ", 0), 0u) << error.what();
+        }
+        EXPECT_EQ(text(readFile(log)), c.after);
+    }
 }
 
 class OutputFileTest : public ::testing::Test {

@@ -15,22 +15,6 @@
 
 namespace firmware::test {
 
-FileSizeLimit::FileSizeLimit(std::uint64_t bytes)
-{
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    struct rlimit lowered = old_;
-    lowered.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lowered);
-    // Without this the process would die of SIGXFSZ instead of seeing EFBIG.
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-}
-
-FileSizeLimit::~FileSizeLimit()
-{
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-}
-
 Bytes readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

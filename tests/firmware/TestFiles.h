@@ -2,6 +2,7 @@
 // Files for the firmware tests: a scratch directory removed afterwards,
 // whole-file reads and writes, and finding outside tools.
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 #include "tools/FindProgram.h"
 
@@ -23,19 +24,8 @@ public:
     std::string dir() const { return ::TempDir::path().substr(0, ::TempDir::path().size() - 1); }
 };
 
-// Lowers the largest file this process may write, so that a write fails with
-// "File too large" part-way; the old limit is back at the end of the scope.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(std::uint64_t bytes);
-    ~FileSizeLimit();
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    struct rlimit old_ {};
-    void (*oldHandler_)(int) = nullptr;
-};
+// Makes a write fail with "File too large" part-way.
+using ::FileSizeLimit;
 
 Bytes readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);

@@ -118,6 +118,48 @@ TEST_F(JobLogTest, VerifiedUploadAndFactoryJobCarryTheUnitsAccount)
     EXPECT_EQ(field(written[1], "result"), "done");
 }
 
+// The unit's started line goes to the log before its first change: before
+// "GO" of an upload, before Loader 1 of a factory job. A log that cannot
+// take it ends the job as a file error with the unit untouched.
+TEST_F(JobLogTest, NothingChangesOnAUnitWhoseStartCannotBeRecorded)
+{
+    const std::string old = makeRecordFile("old", 20);
+    for (const bool factory : {false, true}) {
+        SCOPED_TRACE(factory ? "factory" : "upload");
+        std::filesystem::remove_all(log());
+        sim::UnitConfig config;
+        config.jumpersFitted = factory;
+        config.expectedLoader2 = bootstrap::Loader2Bytes();
+        config.flashRecords = fileBytes(old);
+        makeLoggedForm(config);
+        if (factory) {
+            form->BtnBootClick();
+            ASSERT_TRUE(runUntilIdle(100));
+        } else {
+            startUpload(makeRecordFile("fw", 30));
+        }
+        // Checked when the job began, gone bad while it waited for the unit.
+        std::filesystem::remove(log());
+        std::filesystem::create_directory(log());
+        if (factory)
+            form->BtnGoOnClick();
+        ASSERT_TRUE(runUntilIdle());
+        ASSERT_EQ(jobs.results.size(), 1u);
+        EXPECT_EQ(jobs.results[0].kind, JobEnd::FileError);
+        EXPECT_EQ(jobs.results[0].message, "Cannot write " + log() +
+                                                 ": it is a directory, not a file; the unit was not touched, since its "
+                                                 "record could not be written");
+        EXPECT_EQ(link->unit().counters().recordsAccepted, 0u);
+        EXPECT_EQ(link->unit().counters().bootstrapCommands, 0u);
+        expectMemoryHoldsRecords(old, link->unit().mainMemory());
+        for (const std::string& line : form->View.FUpHist.lines()) {
+            EXPECT_NE(line, "Sending Loader 1...");
+            EXPECT_NE(line, "Sending GO");
+        }
+        std::filesystem::remove(log());
+    }
+}
+
 TEST_F(JobLogTest, WorkThatNeverMetAUnitLeavesNoLine)
 {
     makeLoggedForm();
