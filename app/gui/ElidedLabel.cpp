@@ -25,6 +25,14 @@ void ElidedLabel::setElidablePath(const QString& path)
     elide();
 }
 
+void ElidedLabel::setTwoLines(bool on)
+{
+    twoLines = on;
+    setMinimumHeight(on ? 2 * fontMetrics().lineSpacing() + contentsMargins().top() + contentsMargins().bottom() : 0);
+    setAlignment(on ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignLeft | Qt::AlignVCenter);
+    elide();
+}
+
 void ElidedLabel::resizeEvent(QResizeEvent* event)
 {
     QLabel::resizeEvent(event);
@@ -40,5 +48,7 @@ void ElidedLabel::changeEvent(QEvent* event)
 
 void ElidedLabel::elide()
 {
-    setText(elideWithin(full, elidablePath, fontMetrics(), contentsRect().width()));
+    const int width = contentsRect().width();
+    setText(twoLines ? wrapInTwoLines(full, elidablePath, fontMetrics(), width)
+                     : elideWithin(full, elidablePath, fontMetrics(), width));
 }

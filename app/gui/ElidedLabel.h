@@ -11,6 +11,9 @@ public:
     void setFullText(const QString& text);
     // Where the text holds path, only path is shortened (elideWithin).
     void setElidablePath(const QString& path);
+    // A text too long for one line goes on two (wrapInTwoLines); the label
+    // keeps the height of two lines.
+    void setTwoLines(bool on);
     const QString& fullText() const { return full; }
 
 protected:
@@ -22,4 +25,5 @@ private:
 
     QString full;
     QString elidablePath;
+    bool twoLines = false;
 };

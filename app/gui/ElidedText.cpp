@@ -27,3 +27,18 @@ QString elideWithin(const QString& text, const QString& path, const QFontMetrics
     }
     return metrics.elidedText(text, Qt::ElideMiddle, width);
 }
+
+QString wrapInTwoLines(const QString& text, const QString& path, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    qsizetype lineEnd = -1;
+    for (qsizetype space = text.indexOf(' '); space > 0; space = text.indexOf(' ', space + 1)) {
+        if (metrics.horizontalAdvance(text.left(space)) > width)
+            break;
+        lineEnd = space;
+    }
+    if (lineEnd < 0)
+        return elideWithin(text, path, metrics, width);
+    return text.left(lineEnd) + "\n" + elideWithin(text.mid(lineEnd + 1), path, metrics, width);
+}

@@ -10,3 +10,8 @@
 // only "…" and the line keeps its end; where path is not in the text, the
 // whole text loses its middle.
 QString elideWithin(const QString& text, const QString& path, const QFontMetrics& metrics, int width);
+
+// The same on two lines: the text as it is where it fits one; else broken
+// after the last word that fits the first line, the rest elided on the
+// second as elideWithin does.
+QString wrapInTwoLines(const QString& text, const QString& path, const QFontMetrics& metrics, int width);

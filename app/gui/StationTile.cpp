@@ -54,6 +54,8 @@ StationTile::StationTile(const QString& titleText, const QString& subtitleText, 
     percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     percent->setMinimumWidth(percent->fontMetrics().horizontalAdvance("100%") + 4);
     detail->setObjectName("TileDetail");
+    // A failed unit's reason is what the operator must read whole.
+    detail->setTwoLines(true);
     counts->setObjectName("TileCounts");
     counts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 

@@ -566,10 +566,11 @@ QString StationWindow::countsText() const
     if (!current->finished() && services.seconds)
         summary.seconds = services.seconds() - startSeconds;
     QString text = QString("Passed %1   Failed %2").arg(summary.passed()).arg(summary.failed());
+    // Short enough for the header of a 1024-pixel screen.
     if (summary.firstPassYield())
         text += "   First-pass yield " + QString::fromStdString(summary.firstPassYieldText());
     if (summary.unitsPerHour() > 0)
-        text += "   Passed units per hour " + QString::fromStdString(summary.unitsPerHourText());
+        text += "   " + QString::fromStdString(summary.unitsPerHourText()) + " passed/h";
     return text;
 }
 

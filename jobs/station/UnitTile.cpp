@@ -189,12 +189,13 @@ std::string UnitTile::words() const
 
 std::string UnitTile::detail() const
 {
-    // What the port does besides, for a result that stays in sight.
+    // What the port does besides, in few words: the unit's reason comes
+    // first and must stay readable.
     std::string portNow;
     if (portState == Station::PortState::Stopped)
         portNow = stopReason.empty() ? "port stopped" : stopReason;
     else if (portState == Station::PortState::WaitingForDevice)
-        portNow = lastError.empty() || lastError == lastReason ? "waiting for the device" : lastError;
+        portNow = "waiting for the device";
     switch (shown) {
     case State::Sending:
         if (recordTotal <= 0)
@@ -203,7 +204,11 @@ std::string UnitTile::detail() const
                (timeLeft.empty() ? std::string() : ", " + timeLeft);
     case State::Passed: return portNow.empty() ? "Waiting for the next unit" : portNow;
     case State::Failed: return portNow.empty() ? lastReason : lastReason + "; " + portNow;
-    case State::SomethingAnswers: return strayText;
+    case State::SomethingAnswers: {
+        // The words above say the first half already.
+        const std::string said = "Something answers, but ";
+        return strayText.rfind(said, 0) == 0 ? strayText.substr(said.size()) : strayText;
+    }
     case State::Stopped:
         if (!stopReason.empty())
             return stopReason;

@@ -80,4 +80,38 @@ TEST(ElidedText, APathGivesUpItsMiddleBeforeTheWordsAroundIt)
     }
 }
 
+// A reason too long for one line goes on two, broken between words; only
+// what the second line cannot hold is elided.
+TEST(ElidedText, AReasonTooLongForOneLineTakesTwo)
+{
+    testApplication();
+    const QFontMetrics metrics(QApplication::font());
+    const QString reason = "port lost during the transfer: this unit has no working firmware";
+    const QString withPath = "Port " + byId + " was lost: No such device";
+    struct TwoLineCase {
+        const char* name;
+        QString text;
+        int width;
+        int lines;
+        bool elided;
+    };
+    for (const TwoLineCase& c : {TwoLineCase{"fits one line", "Upload failed", 300, 1, false},
+                                 TwoLineCase{"fits two lines", reason, metrics.horizontalAdvance(reason) * 2 / 3, 2, false},
+                                 TwoLineCase{"a path on the second line", withPath, 200, 2, true},
+                                 TwoLineCase{"one long word", byId, 120, 1, true}}) {
+        SCOPED_TRACE(c.name);
+        const QString shown = wrapInTwoLines(c.text, byId, metrics, c.width);
+        const QStringList lines = shown.split('\n');
+        EXPECT_EQ(lines.size(), c.lines) << shown.toStdString();
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), c.width) << line.toStdString();
+        EXPECT_EQ(shown.contains(ellipsis), c.elided) << shown.toStdString();
+        if (!c.elided) {
+            EXPECT_EQ(QString(shown).replace('\n', ' '), c.text);
+        }
+        // The first line is whole words of the text's start.
+        EXPECT_TRUE(c.text.startsWith(lines[0]) || lines.size() == 1) << shown.toStdString();
+    }
+}
+
 } // namespace

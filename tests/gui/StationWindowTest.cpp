@@ -319,16 +319,19 @@ TEST_F(StationWindowTest, ALongDevicePathIsShortenedInTheReasonNotItsWords)
         ASSERT_NE(at, -1) << full.toStdString();
         const QString after = full.mid(at + static_cast<qsizetype>(path.size()));
         ASSERT_FALSE(after.isEmpty()) << full.toStdString();
-        const QString shown = detail->text();
-        EXPECT_LE(detail->fontMetrics().horizontalAdvance(shown), detail->contentsRect().width());
-        // The reason, after the last colon, stays whole at any width.
-        EXPECT_TRUE(shown.endsWith(after.section(':', -1))) << shown.toStdString();
-        if (count > 1) {
+        // On at most two lines, each within the tile.
+        const QStringList lines = detail->text().split('\n');
+        EXPECT_LE(lines.size(), 2);
+        for (const QString& line : lines)
+            EXPECT_LE(detail->fontMetrics().horizontalAdvance(line), detail->contentsRect().width());
+        const QString shown = lines.join(' ');
+        // The words after the path stay whole at any width.
+        EXPECT_TRUE(shown.endsWith(after)) << shown.toStdString();
+        if (count > 2) {
             EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
         }
         if (count <= 2) {
             EXPECT_TRUE(shown.startsWith(full.left(at))) << shown.toStdString();
-            EXPECT_TRUE(shown.endsWith(after)) << shown.toStdString();
         }
     }
 }

@@ -86,10 +86,10 @@ TEST(UnitTile, KeepsAUnitsFateAndSaysWhy)
              Case{"no message", JobEnd::TimedOut, "", Stage::Writing, Port::Running, "FAILED", "time-out"},
              Case{"port lost in the transfer", JobEnd::PortLost, "Port /dev/x was lost", Stage::Writing,
                   Port::WaitingForDevice, "FAILED",
-                  "port lost during the transfer: this unit has no working firmware; Port /dev/x was lost"},
+                  "port lost during the transfer: this unit has no working firmware; waiting for the device"},
              Case{"port lost once written", JobEnd::PortLost, "Port /dev/x was lost", Stage::Written,
                   Port::WaitingForDevice, "FAILED",
-                  "port lost after the firmware was written: its checksum was not checked; Port /dev/x was lost"},
+                  "port lost after the firmware was written: its checksum was not checked; waiting for the device"},
              Case{"interrupted by Stop", JobEnd::Interrupted, "Interrupted", Stage::Writing, Port::Stopped, "FAILED",
                   "interrupted during the transfer: this unit has no working firmware; port stopped"},
              Case{"stopped after a failure", JobEnd::UnitFailure, "Upload failed", Stage::Writing, Port::Stopped,
@@ -154,7 +154,7 @@ TEST(UnitTile, BytesThatAreNoUnitsAnswerAreSaidWhileTheyCome)
     tile.update(Port::Running, Stage::NotWritten);
     EXPECT_EQ(tile.state(), UnitTile::State::SomethingAnswers);
     EXPECT_EQ(tile.words(), "something answers, but not as a unit");
-    EXPECT_EQ(tile.detail(), "Something answers, but not as a unit in its boot block");
+    EXPECT_EQ(tile.detail(), "not as a unit in its boot block");
     now = 5;
     tile.update(Port::Running, Stage::NotWritten);
     EXPECT_EQ(tile.words(), "waiting for a unit");
