@@ -288,6 +288,39 @@ TEST(StationReport, StatusOfTheWholeRun)
     }
 }
 
+// Units per hour count passed units only and are not told for a run too
+// short to tell; the first-pass yield is passed units of all units.
+TEST(StationReport, RateAndYieldOfARun)
+{
+    struct Case {
+        const char* name;
+        int passed;
+        int failed;
+        double seconds;
+        const char* rate;
+        const char* yield;
+        const char* logged; // the log line's two fields
+    };
+    for (const Case& c : {
+             Case{"an hour", 21, 3, 3600, "21.0", "87.5 %", "\"unitsPerHour\":21.0,\"firstPassYield\":0.8750"},
+             Case{"only failures", 0, 1, 600, "0.0", "0.0 %", "\"unitsPerHour\":0.0,\"firstPassYield\":0.0000"},
+             Case{"a second", 1, 0, 1, "-", "100.0 %", "\"unitsPerHour\":null,\"firstPassYield\":1.0000"},
+             Case{"no unit yet", 0, 0, 22, "-", "-", "\"unitsPerHour\":null,\"firstPassYield\":null"},
+         }) {
+        SCOPED_TRACE(c.name);
+        StationSummary summary;
+        summary.ports = {StationCount{"1", "/dev/ttyUSB0", c.passed, c.failed}};
+        summary.seconds = c.seconds;
+        EXPECT_EQ(summary.unitsPerHourText(), c.rate);
+        EXPECT_EQ(summary.firstPassYieldText(), c.yield);
+        const std::string table = stationSummaryTable(summary);
+        EXPECT_NE(table.find(std::string("Passed units per hour: ") + c.rate), std::string::npos) << table;
+        EXPECT_NE(table.find(std::string("first-pass yield: ") + c.yield), std::string::npos) << table;
+        const std::string line = stationSummaryLogLine(summary, "1.0");
+        EXPECT_NE(line.find(c.logged), std::string::npos) << line;
+    }
+}
+
 TEST(StationReport, TableLinesUpItsColumns)
 {
     const std::string table = stationTable({

@@ -253,6 +253,21 @@ TEST_F(StationWindowTest, TheBarsPercentageStandsBesideIt)
     EXPECT_FALSE(text->isVisible());
 }
 
+// A fixture that sends bytes but no unit's answer is not an empty one: its
+// tile says so, and nothing is counted.
+TEST_F(StationWindowTest, AFixtureThatSendsNoiseSaysSo)
+{
+    sim::UnitConfig noise;
+    noise.silent = true;
+    noise.noiseBytesPerSecond = 20;
+    makeUnits({{}, noise});
+    startWith(makeRecordFile("fw", 100));
+    ASSERT_TRUE(tickUntil(says(1, "something answers, but not as a unit"))) << stateOf(1);
+    EXPECT_EQ(detailOf(1), "not as a unit in its boot block");
+    ASSERT_TRUE(tickUntil(says(0, "PASSED")));
+    EXPECT_EQ(countsOf(1).rfind("Passed 0   Failed 0", 0), 0u) << countsOf(1);
+}
+
 TEST_F(StationWindowTest, AFaultyUnitFailsOnItsOwnTile)
 {
     struct Case {
