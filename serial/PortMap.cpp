@@ -2,8 +2,7 @@
 
 #include "common/SafeFile.h"
 #include "serial/LowLatency.h"
-
-#include <QSerialPortInfo>
+#include "serial/SystemPortInfo.h"
 
 #include <algorithm>
 #include <cctype>
@@ -87,15 +86,11 @@ DeviceDetails PortMap::details(const std::string& device)
             break;
         }
     }
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        if (info.systemLocation().toStdString() != real.string())
-            continue;
-        result.known = true;
-        result.manufacturer = info.manufacturer().toStdString();
-        result.product = info.description().toStdString();
-        result.serialNumber = info.serialNumber().toStdString();
-        break;
-    }
+    const SystemPortInfo info = systemPortInfo(real.string());
+    result.known = info.known;
+    result.manufacturer = info.manufacturer;
+    result.product = info.product;
+    result.serialNumber = info.serialNumber;
     return result;
 }
 

@@ -1,3 +1,4 @@
+#include "jobs/LocaleTime.h"
 #include "jobs/SystemClock.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,24 @@ TEST(LongTimeText, FollowsTheLocaleClock)
                    // Separators of several bytes stay whole.
                    Case{9, "H時mm分ss秒 t", "9時05時07"}, Case{14, "AP h시 m분 s초 t", "2시 05시 07 PM"}}) {
         EXPECT_EQ(formatLongTime(c.hour, 5, 7, c.format, "AM", "PM"), c.text) << c.format;
+    }
+}
+
+// The C library's time formats, read as the long time's pattern.
+TEST(LongTimeText, ReadsTheLocalesTimeFormat)
+{
+    struct Case {
+        const char* strftimeFormat;
+        const char* pattern;
+        int hour;
+        const char* text;
+    };
+    for (Case c : {Case{"%H:%M:%S", "HH:mm:ss", 9, "09:05:07"}, Case{"%r", "hh:mm:ss AP", 14, "02:05:07 PM"},
+                   Case{"%l:%M:%S %p %Z", "h:mm:ss AP ", 0, "12:05:07 AM"}, Case{"%T", "HH:mm:ss", 23, "23:05:07"},
+                   Case{"%H時%M分%S秒", "HH時mm分ss秒", 9, "09時05時07"}, Case{"%k.%M.%S", "H.mm.ss", 9, "9.05.07"}}) {
+        EXPECT_EQ(patternOfTimeFormat(c.strftimeFormat), c.pattern) << c.strftimeFormat;
+        EXPECT_EQ(formatLongTime(c.hour, 5, 7, patternOfTimeFormat(c.strftimeFormat), "AM", "PM"), c.text)
+            << c.strftimeFormat;
     }
 }
 

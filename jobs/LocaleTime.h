@@ -1,0 +1,17 @@
+#pragma once
+// How the system's locale writes a long time of day, in the pattern letters
+// formatLongTime reads (h/hh 12-hour, H/HH 24-hour, mm, ss, AP).
+
+#include <string>
+
+struct LocaleTime {
+    std::string format = "HH:mm:ss";
+    std::string amText = "AM";
+    std::string pmText = "PM";
+};
+
+// The locale the user's environment names for times (LC_ALL, LC_TIME, LANG).
+LocaleTime systemLocaleTime();
+
+// A C library time format ("%I:%M:%S %p", "%H時%M分%S秒") in those letters.
+std::string patternOfTimeFormat(const std::string& strftimeFormat);
