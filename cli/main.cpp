@@ -7,17 +7,15 @@
 #include "jobs/SystemClock.h"
 #include "jobs/JobControls.h"
 #include "cli/CheckCommand.h"
+#include "cli/ExecutableDir.h"
+#include "cli/loop/PosixEventLoop.h"
 #include "cli/CliJob.h"
 #include "cli/CliOptions.h"
 #include "cli/CliUi.h"
 #include "cli/Station.h"
 #include "firmware/FileHandle.h"
 #include "serial/PortMap.h"
-#include "serial/QtSerialBackend.h"
-
-#include <QCoreApplication>
-#include <QSocketNotifier>
-#include <QTimer>
+#include "serial/PosixSerialBackend.h"
 
 #include <chrono>
 #include <csignal>
@@ -26,15 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Signals reach the event loop through this pipe.
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    char c = 1;
-    [[maybe_unused]] ssize_t n = write(signalPipe[1], &c, 1);
-}
 
 int listPorts(const std::string& programDir, bool json)
 {
@@ -85,7 +74,6 @@ int main(int argc, char** argv)
     // A file-size limit makes a write fail with an error the job reports,
     // instead of killing the process with a unit half on record.
     std::signal(SIGXFSZ, SIG_IGN);
-    QCoreApplication app(argc, argv);
     std::vector<std::string> args(argv + 1, argv + argc);
     CliOptions options = parseCliOptions(args);
     if (options.help) {
@@ -103,8 +91,7 @@ int main(int argc, char** argv)
 
     std::string programDir;
     try {
-        std::string exeDir = QCoreApplication::applicationDirPath().toStdString();
-        programDir = resolveProgramDir(options.home, exeDir);
+        programDir = resolveProgramDir(options.home, executableDir());
     } catch (const std::exception& e) {
         std::cerr << "error: " << e.what() << "\n";
         return 2;
@@ -150,19 +137,25 @@ int main(int argc, char** argv)
     settings.seconds = steadySeconds;
     const bool askUser = settings.kind == CliJob::Kind::Factory && !options.yes && isatty(STDIN_FILENO);
 
+    std::unique_ptr<PosixEventLoop> loop;
+    try {
+        loop = std::make_unique<PosixEventLoop>(SequencerTick);
+    } catch (const std::exception& e) {
+        std::cerr << "error: " << e.what() << "\n";
+        return 2;
+    }
     int status = 0;
-    auto finished = [&status, &app](int s) {
+    // The loop ends once the call that ended the job has returned.
+    auto finished = [&status, &loop](int s) {
         status = s;
-        QTimer::singleShot(0, &app, [&app, s] { app.exit(s); });
+        loop->quit(s);
     };
     // Enter on the terminal, once.
-    std::unique_ptr<QSocketNotifier> input;
-    auto waitForEnter = [&input, &app](std::function<void()> proceed) {
-        input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
-        QObject::connect(input.get(), &QSocketNotifier::activated, &app, [&input, proceed] {
+    auto waitForEnter = [&loop](std::function<void()> proceed) {
+        loop->watch(STDIN_FILENO, [&loop, proceed] {
             std::string line;
             std::getline(std::cin, line);
-            input->setEnabled(false);
+            loop->unwatch(STDIN_FILENO);
             proceed();
         });
     };
@@ -170,7 +163,7 @@ int main(int argc, char** argv)
     // One job object for a port; a run with several ports makes one each.
     auto makeForm = [&](UserInterface& ui, const std::string& = {}) {
         auto form =
-            std::make_unique<JobControls>(ui, clock, std::make_unique<serial::QtSerialBackend>(), programDir, deviceOf);
+            std::make_unique<JobControls>(ui, clock, std::make_unique<serial::PosixSerialBackend>(*loop), programDir, deviceOf);
         form->setJobLog(logPath, ProgramVersion);
         form->FormActivate();
         return form;
@@ -184,7 +177,7 @@ int main(int argc, char** argv)
     std::function<void()> tick;
     std::function<void()> interrupt;
     auto makeCheck = [&](const UnitCheck::Settings& s) {
-        return std::make_unique<UnitCheck>(clock, std::make_unique<serial::QtSerialBackend>(), deviceOf, s);
+        return std::make_unique<UnitCheck>(clock, std::make_unique<serial::PosixSerialBackend>(*loop), deviceOf, s);
     };
     // The port a single job would use when none is given: the saved one.
     auto savedPort = [&] {
@@ -239,28 +232,11 @@ int main(int argc, char** argv)
         interrupt = [&job] { job->interrupt(); };
     }
 
-    if (pipe(signalPipe) != 0) {
-        std::cerr << "error: cannot set up signal handling\n";
-        return 2;
-    }
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGHUP, onSignal);
+    loop->onInterrupt([&interrupt] { interrupt(); });
     // A reader of our output that goes away (| head -1) must not kill the
     // job half-way: writes then just fail.
     std::signal(SIGPIPE, SIG_IGN);
-    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&interrupt] {
-        char c;
-        [[maybe_unused]] ssize_t n = read(signalPipe[0], &c, 1);
-        interrupt();
-    });
-
-    QTimer timer;
-    timer.setInterval(SequencerTick);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &app, [&tick] { tick(); });
-    timer.start();
+    loop->onTick([&tick] { tick(); });
 
     if (check)
         check->start();
@@ -270,7 +246,7 @@ int main(int argc, char** argv)
         job->start();
     if (check ? check->finished() : station ? station->finished() : job->finished())
         return status;
-    int result = app.exec();
+    const int result = loop->run();
     if (form && form->CaptureEnabled())
         form->CloseCapture();
     return result;

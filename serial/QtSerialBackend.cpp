@@ -1,39 +1,16 @@
 #include "serial/QtSerialBackend.h"
 
+#include "serial/DeviceAccess.h"
 #include "serial/LowLatency.h"
 
 #include <QMetaObject>
 
 #include <cerrno>
 #include <cstring>
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <vector>
-
 namespace serial {
-
-namespace {
-
-// Qt also calls a device locked by another program a permission error; only
-// the system's own refusal is a matter of group membership. The root group
-// is no advice to give.
-std::string groupThatMayUse(const std::string& device)
-{
-    struct stat info {};
-    if (::access(device.c_str(), R_OK | W_OK) == 0 || errno != EACCES || ::stat(device.c_str(), &info) != 0 ||
-        info.st_gid == 0 || (info.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
-        return {};
-    std::vector<char> buffer(4096);
-    struct group entry {};
-    struct group* found = nullptr;
-    if (::getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-        return {};
-    return found->gr_name;
-}
-
-} // namespace
 
 QtSerialBackend::QtSerialBackend(LatencyRequest requestLowLatency)
     : latencyRequest(requestLowLatency ? std::move(requestLowLatency) : LatencyRequest(serial::requestLowLatency)),
