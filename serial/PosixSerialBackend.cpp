@@ -135,10 +135,13 @@ std::string PosixSerialBackend::lastError() const
 bool PosixSerialBackend::drain()
 {
     uint8_t block[4096];
-    for (;;) {
+    for (bool first = true;; first = false) {
         const ssize_t got = ::read(fd, block, sizeof block);
         if (got > 0) {
             inbox.insert(inbox.end(), block, block + got);
+            // A short read took all there was.
+            if (static_cast<std::size_t>(got) < sizeof block)
+                return true;
             continue;
         }
         if (got < 0 && errno == EINTR)
@@ -147,7 +150,7 @@ bool PosixSerialBackend::drain()
             return true;
         // A raw tty reads nothing as 0 bytes too; only a hang-up (a pulled
         // adapter) is its end.
-        if (got == 0 && !hungUp(fd))
+        if (got == 0 && (!first || !hungUp(fd)))
             return true;
         // The end of the device: a pulled adapter, the other end of a
         // pseudo-terminal closed.
@@ -236,8 +239,8 @@ int PosixSerialBackend::write(const uint8_t* data, std::size_t size)
 
 int PosixSerialBackend::read(uint8_t* data, std::size_t maxSize)
 {
-    if (fd >= 0)
-        drain();
+    // Only what the loop has taken in: a read of the device here would
+    // mostly find nothing, a system call for each.
     const std::size_t n = std::min(maxSize, inbox.size());
     std::copy(inbox.begin(), inbox.begin() + static_cast<std::ptrdiff_t>(n), data);
     inbox.erase(inbox.begin(), inbox.begin() + static_cast<std::ptrdiff_t>(n));
