@@ -1,10 +1,11 @@
 #include "jobs/ProgramDir.h"
 
+#include "jobs/UserFolders.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -63,15 +64,7 @@ std::string resolveProgramDir(const std::optional<std::string>& homeOption, cons
         return ensureDir(env);
     // Root may write to /usr/bin, yet an installed program keeps its files
     // per user.
-    if (!executableDir.empty() && access(executableDir.c_str(), W_OK) == 0 &&
-        !isInstalledLocation(executableDir, installedBinDir))
+    if (!executableDir.empty() && folderWritable(executableDir) && !isInstalledLocation(executableDir, installedBinDir))
         return withSlash(executableDir);
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::string(home) + "/.local/share";
-    else
-        base = "/tmp";
-    return ensureDir(base + "/flashupload");
+    return ensureDir(userDataFolder() + "/flashupload");
 }
