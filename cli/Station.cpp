@@ -63,7 +63,7 @@ void CliStation::portWaiting(std::size_t port)
 void CliStation::portAbsent(std::size_t port)
 {
     const StationPort& p = station.port(port);
-    outputOf(p).line("Port " + p.device + " is not present; waiting for it");
+    outputOf(p).line(absentPortText(p));
 }
 
 void CliStation::portStopped(std::size_t port, const std::string& reason)

@@ -95,8 +95,14 @@ JobControls::UploadView JobControls::upload() const
     if (!run || !run->upload)
         return {};
     const BootBlockUpload& u = *run->upload;
-    const int bootstrapResends = run->factory ? run->factory->resends : 0;
-    return UploadView{u.uploadFileChecksum, u.unitChecksum, u.blockTotal(), u.blocksSent, u.resends + bootstrapResends};
+    return UploadView{u.uploadFileChecksum, u.unitChecksum, u.blockTotal(), u.blocksSent, resends()};
+}
+
+int JobControls::resends() const
+{
+    if (!run)
+        return 0;
+    return (run->upload ? run->upload->resends : 0) + (run->factory ? run->factory->resends : 0);
 }
 
 JobControls::FactoryView JobControls::factory() const

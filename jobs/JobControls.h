@@ -253,6 +253,8 @@ private:
     void uploadFlashCode(std::shared_ptr<const PreparedUpload> prepared);
     BootBlockUpload::Pacing pacing() const;
     void describeLoggedJob(JobLogEntry& entry) const;
+    // Records the unit asked for again in this run, bootstrap records too.
+    int resends() const;
     void captureFailed(const std::string& message);
     void discardUnfinished();
 

@@ -38,6 +38,16 @@ void JobLogObserver::startLine()
     restartClock();
 }
 
+JobLogEntry JobLogObserver::unitEntry() const
+{
+    JobLogEntry entry;
+    describe(entry);
+    entry.id = id;
+    entry.start = start;
+    entry.version = version;
+    return entry;
+}
+
 std::string JobLogObserver::append(const JobLogEntry& entry)
 {
     try {
@@ -52,12 +62,8 @@ std::string JobLogObserver::recordStart()
 {
     if (!running || startRecorded || logPath.empty())
         return {};
-    JobLogEntry entry;
-    describe(entry);
-    entry.id = id;
+    JobLogEntry entry = unitEntry();
     entry.started = true;
-    entry.start = start;
-    entry.version = version;
     std::string failure = append(entry);
     startRecorded = failure.empty();
     // An untouched unit has nothing to record, and the log would refuse it.
@@ -88,16 +94,12 @@ std::string JobLogObserver::recordEnd(const JobResult& result)
     std::string failure;
     if (!logPath.empty()) {
         markEnd();
-        JobLogEntry entry;
-        describe(entry);
-        entry.id = id;
-        entry.start = start;
+        JobLogEntry entry = unitEntry();
         entry.end = end->iso;
         entry.result = result.kind;
         entry.message = result.message; // JobLogLine puts it on one line
         double seconds = end->seconds - startSeconds;
         entry.durationSeconds = seconds < 0 ? seconds + 86400 : seconds; // past midnight
-        entry.version = version;
         failure = append(entry);
     }
     running = false;

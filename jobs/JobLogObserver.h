@@ -70,5 +70,7 @@ private:
     std::optional<LoggedTime> end;
 
     void startLine();
+    // What both of a unit's lines say: the job as described, id, start, version.
+    JobLogEntry unitEntry() const;
     std::string append(const JobLogEntry& entry);
 };

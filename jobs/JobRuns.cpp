@@ -252,9 +252,7 @@ void JobControls::describeLoggedJob(JobLogEntry& entry) const
     const UploadView figures = upload();
     entry.records = figures.BlockTotal;
     entry.unitChecksum = figures.UnitChecksum;
-    entry.resends = figures.Resends;
-    if (factoryJob && !run->upload)
-        entry.resends = run->factory->resends;
+    entry.resends = resends();
     if (factoryJob) {
         entry.file = run->factory->conversionImage() ? "MemoConvFlash" : "MemoFlshCode";
         entry.fileChecksum = run->factory->fileChecksum();

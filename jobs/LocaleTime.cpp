@@ -1,7 +1,5 @@
 #include "jobs/LocaleTime.h"
 
-#include "jobs/SystemClock.h"
-
 #include <cstdio>
 
 std::string patternOfTimeFormat(const std::string& strftimeFormat)

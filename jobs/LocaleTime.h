@@ -15,3 +15,8 @@ LocaleTime systemLocaleTime();
 
 // A C library time format ("%I:%M:%S %p", "%H時%M分%S秒") in those letters.
 std::string patternOfTimeFormat(const std::string& strftimeFormat);
+
+// hour:mm:ss with the hour's leading zero and the AM/PM part as the
+// locale's long time format has them.
+std::string formatLongTime(int hour, int minute, int second, const std::string& localeTimeFormat,
+                           const std::string& amText, const std::string& pmText);

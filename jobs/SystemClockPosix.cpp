@@ -1,7 +1,5 @@
 #include "jobs/SystemClock.h"
 
-#include "jobs/LocaleTime.h"
-
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -49,6 +47,8 @@ std::string SystemClock::isoTimestamp()
 std::string SystemClock::longTimeText()
 {
     const std::tm local = localNow();
-    const LocaleTime locale = systemLocaleTime();
-    return formatLongTime(local.tm_hour, local.tm_min, local.tm_sec, locale.format, locale.amText, locale.pmText);
+    if (!localeTime)
+        localeTime = systemLocaleTime();
+    return formatLongTime(local.tm_hour, local.tm_min, local.tm_sec, localeTime->format, localeTime->amText,
+                          localeTime->pmText);
 }

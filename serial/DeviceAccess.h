@@ -1,5 +1,6 @@
 #pragma once
-// Why the system refused a device: the group whose members may use it.
+// Why the system refused or lost a device: the group whose members may use
+// it, and the words for a device that is gone.
 
 #include <string>
 
@@ -9,5 +10,9 @@ namespace serial {
 // user for not being in it; empty when that is not the reason (the device
 // is usable, locked by another program, or belongs to the root group).
 std::string groupThatMayUse(const std::string& device);
+
+// Why a port was lost or did not open, as the user is told: lost, the
+// system's words, except that a device no longer there is told as such.
+std::string lostDeviceReason(const std::string& device, const std::string& lost);
 
 } // namespace serial

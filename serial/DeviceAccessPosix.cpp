@@ -1,6 +1,7 @@
 #include "serial/DeviceAccess.h"
 
 #include <cerrno>
+#include <cstring>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,14 @@ std::string groupThatMayUse(const std::string& device)
     if (::getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
         return {};
     return found->gr_name;
+}
+
+std::string lostDeviceReason(const std::string& device, const std::string& lost)
+{
+    struct stat info {};
+    if (!lost.empty() && !device.empty() && ::stat(device.c_str(), &info) != 0)
+        return std::strerror(ENODEV);
+    return lost;
 }
 
 } // namespace serial

@@ -5,9 +5,14 @@
 // driver's low-latency flag makes the common adapter drivers hand them on
 // after 1 ms.
 
+#include <functional>
 #include <string>
 
 namespace serial {
+
+// How a backend asks the driver of a freshly opened port for low-latency
+// reception (requestLowLatency, or a test's stand-in); false where it cannot.
+using LatencyRequest = std::function<bool(int fd)>;
 
 // Asks the driver behind fd for low-latency reception. False where it cannot
 // (a pseudo-terminal, a driver without the flag): nothing has changed then,

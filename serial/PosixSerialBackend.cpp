@@ -9,7 +9,6 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -49,7 +48,7 @@ constexpr int WriteWaitMs = 2000;
 
 PosixSerialBackend::PosixSerialBackend(FdWatcher& watcher, LatencyRequest requestLowLatency)
     : watcher(watcher),
-      latencyRequest(requestLowLatency ? std::move(requestLowLatency) : LatencyRequest(serial::requestLowLatency))
+      latencyRequest(std::move(requestLowLatency))
 {
 }
 
@@ -125,11 +124,7 @@ void PosixSerialBackend::lose(int error)
 
 std::string PosixSerialBackend::lastError() const
 {
-    // A device that is no longer there is told as such.
-    struct stat info {};
-    if (!lost.empty() && !device.empty() && ::stat(device.c_str(), &info) != 0)
-        return std::strerror(ENODEV);
-    return lost;
+    return lostDeviceReason(device, lost);
 }
 
 bool PosixSerialBackend::drain()

@@ -3,6 +3,7 @@
 // without Qt: the device's descriptor is watched by the caller's event loop.
 
 #include "serial/FdWatcher.h"
+#include "serial/LowLatency.h"
 #include "serial/SerialBackend.h"
 
 #include <cstdint>
@@ -14,11 +15,7 @@ namespace serial {
 
 class PosixSerialBackend : public SerialBackend {
 public:
-    // Asks the driver of a freshly opened port for low-latency reception;
-    // false where it cannot.
-    using LatencyRequest = std::function<bool(int fd)>;
-
-    explicit PosixSerialBackend(FdWatcher& watcher, LatencyRequest requestLowLatency = {});
+    explicit PosixSerialBackend(FdWatcher& watcher, LatencyRequest requestLowLatency = serial::requestLowLatency);
     ~PosixSerialBackend() override;
     PosixSerialBackend(const PosixSerialBackend&) = delete;
     PosixSerialBackend& operator=(const PosixSerialBackend&) = delete;

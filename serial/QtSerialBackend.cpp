@@ -5,15 +5,10 @@
 
 #include <QMetaObject>
 
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace serial {
 
 QtSerialBackend::QtSerialBackend(LatencyRequest requestLowLatency)
-    : latencyRequest(requestLowLatency ? std::move(requestLowLatency) : LatencyRequest(serial::requestLowLatency)),
+    : latencyRequest(std::move(requestLowLatency)),
       port(std::make_unique<QSerialPort>())
 {
     QObject::connect(port.get(), &QSerialPort::readyRead, port.get(), [this] {
@@ -59,12 +54,7 @@ void QtSerialBackend::onError(QSerialPort::SerialPortError error)
 
 std::string QtSerialBackend::lastError() const
 {
-    // Qt reports whatever the last failed call left in errno; a device that
-    // is no longer there is told as such.
-    struct stat info {};
-    if (!lost.empty() && !device.empty() && ::stat(device.c_str(), &info) != 0)
-        return std::strerror(ENODEV);
-    return lost;
+    return lostDeviceReason(device, lost);
 }
 
 int QtSerialBackend::open(const std::string& device, int rxQueueSize, int)

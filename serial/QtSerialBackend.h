@@ -2,6 +2,7 @@
 // Real serial ports and pseudo-terminals through QSerialPort. Needs a Qt
 // event loop on the owning thread.
 
+#include "serial/LowLatency.h"
 #include "serial/SerialBackend.h"
 
 #include <QSerialPort>
@@ -13,11 +14,7 @@ namespace serial {
 
 class QtSerialBackend : public SerialBackend {
 public:
-    // Asks the driver of a freshly opened port for low-latency reception;
-    // false where it cannot.
-    using LatencyRequest = std::function<bool(int fd)>;
-
-    explicit QtSerialBackend(LatencyRequest requestLowLatency = {});
+    explicit QtSerialBackend(LatencyRequest requestLowLatency = serial::requestLowLatency);
     ~QtSerialBackend() override;
 
     int open(const std::string& device, int rxQueueSize, int txQueueSize) override;

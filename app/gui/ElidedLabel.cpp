@@ -42,8 +42,13 @@ void ElidedLabel::resizeEvent(QResizeEvent* event)
 void ElidedLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
-        elide();
+    // A new font needs another height for two lines, and another cut.
+    if (event->type() == QEvent::FontChange) {
+        if (twoLines)
+            setTwoLines(true);
+        else
+            elide();
+    }
 }
 
 void ElidedLabel::elide()

@@ -617,7 +617,7 @@ void StationWindow::askToProceed(std::function<void()> ready)
 void StationWindow::portAbsent(std::size_t port)
 {
     if (port < tiles.size())
-        tiles[port].model->error("Port " + current->port(port).device + " is not present; waiting for it");
+        tiles[port].model->error(absentPortText(current->port(port)));
 }
 
 void StationWindow::portStopped(std::size_t port, const std::string& reason)

@@ -73,7 +73,8 @@ int PosixEventLoop::run()
     using Clock = std::chrono::steady_clock;
     auto next = Clock::now() + tick;
     while (!ended) {
-        std::vector<pollfd> fds{{signalPipe[0], POLLIN, 0}};
+        // Kept from turn to turn: the loop turns for every byte a unit sends.
+        fds.assign(1, pollfd{signalPipe[0], POLLIN, 0});
         for (const auto& [fd, readable] : watched)
             fds.push_back({fd, POLLIN, 0});
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <poll.h>
+#include <vector>
 
 class PosixEventLoop : public EventLoop {
 public:
@@ -32,5 +34,6 @@ private:
     std::function<void()> tickHandler;
     std::function<void()> interruptHandler;
     std::optional<int> ended;
+    std::vector<pollfd> fds;
     int signalPipe[2] = {-1, -1};
 };

@@ -122,12 +122,17 @@ void BootstrapLoaderJob::awaitIdentification()
             job.sequencer.go(544);
         }
     } else if (holdsByte(reply, 0xB5) || holdsByte(reply, 0xD5)) {
-        job.tellUnitAnswered();
-        job.addHistory("Got correct response from C161 chip");
-        job.sequencer.go(546);
+        chipAnswered();
     } else {
         wrongChip(reply);
     }
+}
+
+void BootstrapLoaderJob::chipAnswered()
+{
+    job.tellUnitAnswered();
+    job.addHistory("Got correct response from C161 chip");
+    job.sequencer.go(546);
 }
 
 void BootstrapLoaderJob::wrongChip(const std::string& reply)
@@ -184,9 +189,7 @@ void BootstrapLoaderJob::awaitChipAnswer()
         return;
     }
     if (holdsByte(reply, 0xB5) || holdsByte(reply, 0xD5)) {
-        job.tellUnitAnswered();
-        job.addHistory("Got correct response from C161 chip");
-        job.sequencer.go(546);
+        chipAnswered();
         return;
     }
     // Maybe a chip that is not ours: no zero byte more until the line has

@@ -59,6 +59,7 @@ private:
     void drainLine();
     // Waiting without limit: tells a chip's answer from noise.
     void awaitChipAnswer();
+    void chipAnswered();
     void strayBytes();
     void wrongChip(const std::string& reply);
     void factoryFileFailed(const std::string& message);

@@ -46,3 +46,8 @@ std::vector<StationPort> resolveStationPorts(const std::vector<std::string>& giv
     }
     return ports;
 }
+
+std::string absentPortText(const StationPort& port)
+{
+    return "Port " + port.device + " is not present; waiting for it";
+}

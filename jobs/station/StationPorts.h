@@ -15,3 +15,6 @@ struct StationPort {
 // stands for no device, or a device given twice, whatever its paths.
 std::vector<StationPort> resolveStationPorts(const std::vector<std::string>& given,
                                              const std::function<std::string(int)>& deviceOf, std::string& error);
+
+// What every front end says of a port whose device is not there.
+std::string absentPortText(const StationPort& port);

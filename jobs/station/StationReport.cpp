@@ -105,14 +105,19 @@ constexpr double ShortestRateSeconds = 60;
 
 } // namespace
 
+bool StationSummary::unitsPerHourKnown() const
+{
+    return seconds >= ShortestRateSeconds;
+}
+
 double StationSummary::unitsPerHour() const
 {
-    return seconds >= ShortestRateSeconds ? passed() * 3600.0 / seconds : 0;
+    return unitsPerHourKnown() ? passed() * 3600.0 / seconds : 0;
 }
 
 std::string StationSummary::unitsPerHourText() const
 {
-    return seconds >= ShortestRateSeconds ? oneDecimal(unitsPerHour()) : "-";
+    return unitsPerHourKnown() ? oneDecimal(unitsPerHour()) : "-";
 }
 
 std::optional<double> StationSummary::firstPassYield() const
@@ -154,9 +159,8 @@ std::string stationSummaryLogLine(const StationSummary& summary, const std::stri
     char yieldText[32] = "null";
     if (yield)
         std::snprintf(yieldText, sizeof yieldText, "%.4f", *yield);
-    const std::string rate = summary.unitsPerHourText();
     line += "],\"passed\":" + std::to_string(summary.passed()) + ",\"failed\":" + std::to_string(summary.failed()) +
-            ",\"unitsPerHour\":" + (rate == "-" ? std::string("null") : rate) +
+            ",\"unitsPerHour\":" + (summary.unitsPerHourKnown() ? summary.unitsPerHourText() : "null") +
             ",\"firstPassYield\":" + yieldText +
             ",\"durationSeconds\":" + oneDecimal(summary.seconds) + ",\"version\":" + JsonString(version) + "}\n";
     return line;

@@ -55,6 +55,8 @@ struct StationSummary {
 
     int passed() const;
     int failed() const;
+    // A run long enough for its rate to say something of the line.
+    bool unitsPerHourKnown() const;
     // Passed units per hour; 0 for a run too short to tell.
     double unitsPerHour() const;
     // The same with one decimal, as the summary and the log write it; "-"

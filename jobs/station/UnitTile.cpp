@@ -59,9 +59,7 @@ void UnitTile::strayBytes(const std::string& said)
 
 bool UnitTile::strayBytesLately() const
 {
-    if (!strayThisJob)
-        return false;
-    return !now || !strayAt || now() - *strayAt < StraySeconds;
+    return strayThisJob && (!now || now() - strayAt < StraySeconds);
 }
 
 std::string UnitTile::unitLeftWith(JobEnd end, JobControls::UnitStage at)

@@ -11,7 +11,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 class UnitTile {
@@ -97,8 +96,8 @@ private:
     JobControls::UnitStage stage = JobControls::UnitStage::Idle;
     // Bytes that are no unit's answer, while the job waits for a unit.
     std::string strayText;
-    std::optional<double> strayAt;
     bool strayThisJob = false;
+    double strayAt = 0; // on the now clock, where there is one
     Station::PortState portState = Station::PortState::Idle;
     std::string stopReason;
     std::string lastError;
