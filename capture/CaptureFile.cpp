@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -75,7 +74,7 @@ void CaptureFile::CloseCapture()
 {
     if (!file.valid())
         return;
-    if (::close(file.release()) != 0 && errno != EINTR)
+    if (common::closeFd(file.release()) != 0 && errno != EINTR)
         fail("Cannot close capture file " + path + ": " + std::strerror(errno));
 }
 
@@ -107,7 +106,7 @@ bool CaptureFile::writeLine(const std::string& line)
     const std::string out = line + "\r\n";
     std::size_t done = 0;
     while (done < out.size()) {
-        const ssize_t written = ::write(file.get(), out.data() + done, out.size() - done);
+        const std::ptrdiff_t written = common::writeSome(file.get(), out.data() + done, out.size() - done);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {

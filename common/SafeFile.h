@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <string>
-#include <sys/types.h>
 
 namespace common {
 
@@ -42,9 +41,15 @@ struct OpenedFile {
     bool missing() const; // there is no file of that name
 };
 
-// "a directory", "a FIFO", "a socket" or "a device"; null for a regular file
-// or a symbolic link.
-const char* unusableKind(mode_t mode);
+// What a name in the file system is.
+enum class FileKind { Regular, Directory, Fifo, Socket, Device, SymbolicLink, Other };
+
+// "a directory", "a FIFO", "a socket" or "a device"; null for a regular file,
+// a symbolic link or a kind without a name.
+const char* unusableKind(FileKind kind);
+
+// "it is a FIFO, not a file": why a name of that kind is not opened as a file.
+std::string notAFile(FileKind kind);
 
 // An existing regular file, for reading; a link to one is followed.
 [[nodiscard]] OpenedFile openForReading(const std::string& path);
@@ -52,6 +57,13 @@ const char* unusableKind(mode_t mode);
 // A regular file to append to, made if missing. A symbolic link at the name
 // is refused as well: an appended file is never written through one.
 [[nodiscard]] OpenedFile openForAppending(const std::string& path);
+
+// One read(2) or write(2) of the system on fd: the bytes done, or -1 with
+// errno set.
+std::ptrdiff_t readSome(int fd, void* buffer, std::size_t size);
+std::ptrdiff_t writeSome(int fd, const void* data, std::size_t size);
+// Closes fd: 0, or -1 with errno set.
+int closeFd(int fd);
 
 // Empty while the file system of fd has room for a write, else the reason.
 [[nodiscard]] std::string roomToWrite(int fd);

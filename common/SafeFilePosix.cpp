@@ -1,5 +1,7 @@
 #include "common/SafeFile.h"
 
+#include "common/FileKindPosix.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -26,11 +28,6 @@ OpenedFile systemFailure(int errorNumber)
     return result;
 }
 
-std::string notAFile(const char* kind)
-{
-    return std::string("it is ") + kind + ", not a file";
-}
-
 // The descriptor as a regular file in blocking mode, or why it is not one:
 // the name may have changed between the check and the open.
 OpenedFile keepRegular(int fd)
@@ -40,10 +37,8 @@ OpenedFile keepRegular(int fd)
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         return systemFailure(errno);
-    if (!S_ISREG(info.st_mode)) {
-        const char* kind = unusableKind(info.st_mode);
-        return refused(kind ? notAFile(kind) : "it is not a regular file");
-    }
+    if (!S_ISREG(info.st_mode))
+        return refused(notAFile(fileKindOfMode(info.st_mode)));
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         return systemFailure(errno);
@@ -52,48 +47,21 @@ OpenedFile keepRegular(int fd)
 
 } // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
+FileKind fileKindOfMode(mode_t mode)
 {
-    if (this != &other) {
-        reset();
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-int UniqueFd::release() noexcept
-{
-    return std::exchange(fd_, -1);
-}
-
-void UniqueFd::reset() noexcept
-{
-    if (fd_ >= 0)
-        ::close(std::exchange(fd_, -1));
-}
-
-// A name below a plain file cannot be there either.
-bool OpenedFile::missing() const
-{
-    return errorNumber == ENOENT || errorNumber == ENOTDIR;
-}
-
-bool SmallFile::missing() const
-{
-    return errorNumber == ENOENT || errorNumber == ENOTDIR;
-}
-
-const char* unusableKind(mode_t mode)
-{
+    if (S_ISREG(mode))
+        return FileKind::Regular;
     if (S_ISDIR(mode))
-        return "a directory";
+        return FileKind::Directory;
     if (S_ISFIFO(mode))
-        return "a FIFO";
+        return FileKind::Fifo;
     if (S_ISSOCK(mode))
-        return "a socket";
+        return FileKind::Socket;
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    return nullptr;
+        return FileKind::Device;
+    if (S_ISLNK(mode))
+        return FileKind::SymbolicLink;
+    return FileKind::Other;
 }
 
 OpenedFile openForReading(const std::string& path)
@@ -101,10 +69,8 @@ OpenedFile openForReading(const std::string& path)
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return systemFailure(errno);
-    if (!S_ISREG(info.st_mode)) {
-        const char* kind = unusableKind(info.st_mode);
-        return refused(kind ? notAFile(kind) : "it is not a regular file");
-    }
+    if (!S_ISREG(info.st_mode))
+        return refused(notAFile(fileKindOfMode(info.st_mode)));
     // O_NONBLOCK: a FIFO put at the name since the check does not wait.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
@@ -118,7 +84,8 @@ OpenedFile openForAppending(const std::string& path)
     if (::lstat(path.c_str(), &info) == 0) {
         if (S_ISLNK(info.st_mode))
             return refused("it is a symbolic link, which is not written through");
-        if (const char* kind = unusableKind(info.st_mode))
+        const FileKind kind = fileKindOfMode(info.st_mode);
+        if (unusableKind(kind))
             return refused(notAFile(kind));
     } else if (errno != ENOENT) {
         return systemFailure(errno);
@@ -132,10 +99,25 @@ OpenedFile openForAppending(const std::string& path)
         if (errno == ELOOP)
             return refused("it is a symbolic link, which is not written through");
         if (errno == ENXIO)
-            return refused(notAFile("a FIFO"));
+            return refused(notAFile(FileKind::Fifo));
         return systemFailure(errno);
     }
     return keepRegular(fd);
+}
+
+std::ptrdiff_t readSome(int fd, void* buffer, std::size_t size)
+{
+    return ::read(fd, buffer, size);
+}
+
+std::ptrdiff_t writeSome(int fd, const void* data, std::size_t size)
+{
+    return ::write(fd, data, size);
+}
+
+int closeFd(int fd)
+{
+    return ::close(fd);
 }
 
 std::string roomToWrite(int fd)
@@ -146,40 +128,6 @@ std::string roomToWrite(int fd)
     if (room.f_bavail == 0 && room.f_blocks > 0)
         return std::strerror(ENOSPC);
     return {};
-}
-
-SmallFile readSmallFile(const std::string& path, std::size_t maxBytes)
-{
-    SmallFile result;
-    OpenedFile file = openForReading(path);
-    if (!file.ok()) {
-        result.failure = file.failure;
-        result.errorNumber = file.errorNumber;
-        return result;
-    }
-    result.text.resize(maxBytes + 1);
-    std::size_t filled = 0;
-    while (filled < result.text.size()) {
-        const ssize_t got = ::read(file.fd.get(), result.text.data() + filled, result.text.size() - filled);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            result.errorNumber = errno;
-            result.failure = std::strerror(errno);
-            result.text.clear();
-            return result;
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    if (filled > maxBytes) {
-        result.text.clear();
-        result.failure = "it is larger than " + std::to_string(maxBytes) + " bytes, too large for a settings file";
-        return result;
-    }
-    result.text.resize(filled);
-    return result;
 }
 
 } // namespace common

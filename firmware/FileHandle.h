@@ -7,10 +7,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 #include <utility>
 
 namespace firmware {
+
+// Which file a name or descriptor leads to, as the system tells it: the
+// device (on Windows the volume's serial number) and the file's number on
+// it. Two names of one file have the same identity.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t index = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
 
 // Throws FileError("open", path, reason) unless path leads to a regular
 // file: a missing file gives the system's reason, a directory, FIFO, socket
@@ -111,8 +120,7 @@ private:
     FileHandle file_;
     common::UniqueFd lock_;     // holds the lock on the temporary file until it has its name
     std::string temporaryPath_; // empty once committed or discarded
-    dev_t device_ = 0;          // of the temporary file, to remove only that file
-    ino_t inode_ = 0;
+    FileIdentity identity_;     // of the temporary file, to remove only that file
 };
 
 // Commits two files that belong together: both are closed whole first, and

@@ -1,14 +1,15 @@
 #include "firmware/FileHandle.h"
 
 #include "firmware/FileError.h"
+#include "common/FileKindPosix.h"
 #include "common/SafeFile.h"
+#include "firmware/TemporaryName.h"
 
 #include <cerrno>
 #include <cstddef>
 #include <fcntl.h>
 #include <dirent.h>
 #include <memory>
-#include <random>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,10 +22,8 @@ namespace {
 
 void requireRegularInput(const std::string& path, mode_t mode)
 {
-    if (S_ISREG(mode))
-        return;
-    const char* kind = common::unusableKind(mode);
-    throw FileError("open", path, kind ? std::string("it is ") + kind + ", not a file" : "it is not a regular file");
+    if (!S_ISREG(mode))
+        throw FileError("open", path, common::notAFile(common::fileKindOfMode(mode)));
 }
 
 FileError openFailure(const char* action, const std::string& path, const common::OpenedFile& file)
@@ -32,44 +31,14 @@ FileError openFailure(const char* action, const std::string& path, const common:
     return FileError(action, path, file.failure);
 }
 
-// Keeps the temporary name within the system's limit on a name's length.
-constexpr std::size_t KeptNameLength = 200;
-constexpr char TemporaryLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr std::size_t TemporaryLetterCount = 6;
-
-// Where the temporary files of path are made: the folder with its '/', and
-// the start of their names, ".<name>.".
-struct TemporaryNaming {
-    std::string folder;
-    std::string namePrefix;
-
-    explicit TemporaryNaming(const std::string& path)
-    {
-        const std::size_t nameStart = path.rfind('/') + 1; // 0 without a '/'
-        folder = path.substr(0, nameStart);
-        namePrefix = "." + path.substr(nameStart, KeptNameLength) + ".";
-    }
-
-    std::string fresh() const
-    {
-        std::random_device random;
-        std::uniform_int_distribution<std::size_t> pick(0, sizeof TemporaryLetters - 2);
-        std::string name = folder + namePrefix;
-        for (std::size_t i = 0; i < TemporaryLetterCount; ++i)
-            name += TemporaryLetters[pick(random)];
-        return name;
-    }
-
-    bool isOurs(std::string_view entry) const
-    {
-        return entry.size() == namePrefix.size() + TemporaryLetterCount && entry.starts_with(namePrefix) &&
-               entry.find_first_not_of(TemporaryLetters, namePrefix.size()) == std::string_view::npos;
-    }
-};
+FileIdentity identityOf(const struct stat& info)
+{
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
 
 bool sameFile(const struct stat& a, const struct stat& b)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return identityOf(a) == identityOf(b);
 }
 
 // A temporary file is in use while its maker holds a lock on it; the lock
@@ -88,13 +57,13 @@ bool lockExclusively(int fd)
 // remove them left behind: ours by name and owner, and locked by no one.
 void removeStaleTemporaries(const TemporaryNaming& naming)
 {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(naming.folder.empty() ? "." : naming.folder.c_str()), ::closedir);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(naming.folder().empty() ? "." : naming.folder().c_str()), ::closedir);
     if (!dir)
         return;
     while (const dirent* entry = ::readdir(dir.get())) {
         if (!naming.isOurs(entry->d_name))
             continue;
-        const std::string candidate = naming.folder + entry->d_name;
+        const std::string candidate = naming.folder() + entry->d_name;
         struct stat named {};
         if (::lstat(candidate.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
             continue;
@@ -182,42 +151,6 @@ void AppendWhole(const std::string& path, const std::string& text)
     file.close();
 }
 
-void CheckAppendable(const std::string& path)
-{
-    common::OpenedFile opened = common::openForAppending(path);
-    if (!opened.ok())
-        throw openFailure("write", path, opened);
-    if (const std::string full = common::roomToWrite(opened.fd.get()); !full.empty())
-        throw FileError("write", path, full);
-}
-
-FileHandle::~FileHandle()
-{
-    closeQuietly();
-}
-
-FileHandle::FileHandle(FileHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_))
-{
-}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
-{
-    if (this != &other) {
-        closeQuietly();
-        fd_ = std::exchange(other.fd_, -1);
-        path_ = std::move(other.path_);
-    }
-    return *this;
-}
-
-FileHandle FileHandle::openForReading(const std::string& path)
-{
-    common::OpenedFile opened = common::openForReading(path);
-    if (!opened.ok())
-        throw openFailure("open", path, opened);
-    return FileHandle(opened.fd.release(), path);
-}
-
 std::uint64_t FileHandle::size() const
 {
     struct stat info {};
@@ -235,15 +168,6 @@ std::size_t FileHandle::read(void* buffer, std::size_t size)
         if (errno != EINTR)
             throw FileError::fromErrno("read", path_, errno);
     }
-}
-
-std::string FileHandle::readAll()
-{
-    std::string text;
-    char block[4096];
-    while (const std::size_t got = read(block, sizeof block))
-        text.append(block, got);
-    return text;
 }
 
 std::size_t FileHandle::readAt(void* buffer, std::size_t size, std::uint64_t offset)
@@ -316,7 +240,7 @@ OutputFile::OutputFile(const std::string& path)
         throw FileError::fromErrno("create", path, ENOENT);
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0) {
-        if (const char* kind = common::unusableKind(info.st_mode))
+        if (const char* kind = common::unusableKind(common::fileKindOfMode(info.st_mode)))
             throw FileError("create", path, std::string("it is ") + kind);
     } else if (errno != ENOENT) {
         throw FileError::fromErrno("create", path, errno);
@@ -324,46 +248,7 @@ OutputFile::OutputFile(const std::string& path)
     const TemporaryNaming naming(path);
     removeStaleTemporaries(naming);
     file_ = FileHandle(createTemporary(path, naming, temporaryPath_, lock_, info).release(), path);
-    device_ = info.st_dev;
-    inode_ = info.st_ino;
-}
-
-OutputFile::~OutputFile()
-{
-    discard();
-}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : file_(std::move(other.file_)), lock_(std::move(other.lock_)),
-      temporaryPath_(std::exchange(other.temporaryPath_, {})), device_(other.device_), inode_(other.inode_)
-{
-}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept
-{
-    if (this != &other) {
-        discard();
-        file_ = std::move(other.file_);
-        lock_ = std::move(other.lock_);
-        temporaryPath_ = std::exchange(other.temporaryPath_, {});
-        device_ = other.device_;
-        inode_ = other.inode_;
-    }
-    return *this;
-}
-
-void OutputFile::commit()
-{
-    if (temporaryPath_.empty())
-        return;
-    try {
-        file_.close();
-        putInPlace();
-    } catch (...) {
-        discard();
-        throw;
-    }
-    lock_.reset();
+    identity_ = identityOf(info);
 }
 
 void OutputFile::putInPlace()
@@ -462,8 +347,7 @@ void CommitTogether(OutputFile& first, OutputFile& second)
         // back: the earlier pair stays as it was.
         if (!earlier.restore()) {
             struct stat info {};
-            if (::lstat(first.path().c_str(), &info) == 0 && info.st_dev == first.device_ &&
-                info.st_ino == first.inode_)
+            if (::lstat(first.path().c_str(), &info) == 0 && identityOf(info) == first.identity_)
                 ::unlink(first.path().c_str());
         }
         first.lock_.reset();
@@ -483,8 +367,7 @@ void OutputFile::discard() noexcept
     }
     // Only the file made here, not one that took its name since.
     struct stat info {};
-    if (::lstat(temporaryPath_.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == device_ &&
-        info.st_ino == inode_)
+    if (::lstat(temporaryPath_.c_str(), &info) == 0 && S_ISREG(info.st_mode) && identityOf(info) == identity_)
         ::unlink(temporaryPath_.c_str());
     temporaryPath_.clear();
     lock_.reset();

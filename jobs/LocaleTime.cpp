@@ -30,6 +30,26 @@ std::string patternOfTimeFormat(const std::string& strftimeFormat)
     return pattern;
 }
 
+std::string patternOfLocaleInfoFormat(const std::string& localeInfoFormat)
+{
+    std::string pattern;
+    bool quoted = false;
+    for (std::size_t at = 0; at < localeInfoFormat.size(); ++at) {
+        const char c = localeInfoFormat[at];
+        if (c == '\'')
+            quoted = !quoted;
+        if (quoted || c != 't') {
+            pattern += c;
+            continue;
+        }
+        // "t" and "tt" are the AM/PM text, short or whole: always whole here.
+        while (at + 1 < localeInfoFormat.size() && localeInfoFormat[at + 1] == 't')
+            ++at;
+        pattern += "AP";
+    }
+    return pattern;
+}
+
 std::string formatLongTime(int hour, int minute, int second, const std::string& format, const std::string& amText,
                            const std::string& pmText)
 {

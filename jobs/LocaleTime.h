@@ -16,6 +16,10 @@ LocaleTime systemLocaleTime();
 // A C library time format ("%I:%M:%S %p", "%H時%M分%S秒") in those letters.
 std::string patternOfTimeFormat(const std::string& strftimeFormat);
 
+// A Windows locale's time format ("h:mm:ss tt", "tt h:mm:ss", "H' h 'mm")
+// in those letters.
+std::string patternOfLocaleInfoFormat(const std::string& localeInfoFormat);
+
 // hour:mm:ss with the hour's leading zero and the AM/PM part as the
 // locale's long time format has them.
 std::string formatLongTime(int hour, int minute, int second, const std::string& localeTimeFormat,

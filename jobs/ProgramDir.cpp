@@ -2,34 +2,30 @@
 
 #include "jobs/UserFolders.h"
 
-#include <cstdlib>
+#include "common/Environment.h"
+#include "common/PathNames.h"
+
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
 namespace {
 
-std::string withSlash(std::string dir)
-{
-    if (dir.empty() || dir.back() != '/')
-        dir += '/';
-    return dir;
-}
-
 std::string ensureDir(const std::string& dir)
 {
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir))
+    const std::filesystem::path path = common::fsPath(dir);
+    std::filesystem::create_directories(path, ec);
+    if (!std::filesystem::is_directory(path))
         throw std::runtime_error("Cannot use directory " + dir + (ec ? ": " + ec.message() : std::string()));
-    return withSlash(std::filesystem::absolute(dir).string());
+    return common::withSeparator(common::utf8Text(std::filesystem::absolute(path)));
 }
 
 std::filesystem::path canonicalDir(const std::string& dir)
 {
     std::error_code ec;
-    std::filesystem::path path = std::filesystem::weakly_canonical(dir, ec);
-    return ec ? std::filesystem::path(dir).lexically_normal() : path;
+    std::filesystem::path path = std::filesystem::weakly_canonical(common::fsPath(dir), ec);
+    return ec ? common::fsPath(dir).lexically_normal() : path;
 }
 
 } // namespace
@@ -60,11 +56,12 @@ std::string resolveProgramDir(const std::optional<std::string>& homeOption, cons
         throw std::invalid_argument("--home is given an empty value");
     if (homeOption)
         return ensureDir(*homeOption);
-    if (const char* env = std::getenv("FLASHUPLOAD_HOME"); env && *env)
-        return ensureDir(env);
+    if (const std::optional<std::string> env = common::environmentValue("FLASHUPLOAD_HOME"))
+        return ensureDir(*env);
     // Root may write to /usr/bin, yet an installed program keeps its files
     // per user.
-    if (!executableDir.empty() && folderWritable(executableDir) && !isInstalledLocation(executableDir, installedBinDir))
-        return withSlash(executableDir);
-    return ensureDir(userDataFolder() + "/flashupload");
+    if (filesBesideTheProgram() && !executableDir.empty() && folderWritable(executableDir) &&
+        !isInstalledLocation(executableDir, installedBinDir))
+        return common::withSeparator(executableDir);
+    return ensureDir(common::joinPath(userDataFolder(), "flashupload"));
 }

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-// With a trailing '/': homeOption (--home) first, then FLASHUPLOAD_HOME,
+// With a trailing separator: homeOption (--home) first, then FLASHUPLOAD_HOME,
 // then the executable's directory when it is writable and not an installed
 // location, else the per-user data directory (created). Throws
 // std::runtime_error naming a directory that cannot be made, and

@@ -12,6 +12,11 @@ std::string userDataFolder()
     return "/tmp";
 }
 
+bool filesBesideTheProgram()
+{
+    return true;
+}
+
 bool folderWritable(const std::string& dir)
 {
     return ::access(dir.c_str(), W_OK) == 0;

@@ -5,6 +5,7 @@
 #include "jobs/factory/BootstrapLoaderJob.h"
 
 #include "common/HexDigits.h"
+#include "common/PathNames.h"
 #include "firmware/FileError.h"
 #include "firmware/IntelHexReader.h"
 #include "firmware/UploadRecordFile.h"
@@ -190,8 +191,8 @@ void BootstrapLoaderJob::finish()
     job.showFactoryText(TextRole::Advice, "Click on <Go Back to Start> to upload main Application Software");
     // The work files go under the names they were made with.
     std::error_code ec;
-    std::filesystem::remove(recordFileName, ec);
-    std::filesystem::remove(imageFileName, ec);
+    std::filesystem::remove(common::fsPath(recordFileName), ec);
+    std::filesystem::remove(common::fsPath(imageFileName), ec);
     job.view.BtnBackToStart.show();
     job.endJob(JobEnd::Done, "Factory Upload completed in " + seconds + " seconds");
 }

@@ -1,5 +1,6 @@
 #include "jobs/prepare/FirmwarePreparation.h"
 
+#include "common/PathNames.h"
 #include "common/VectorState.h"
 #include "firmware/FileError.h"
 #include "firmware/HexError.h"
@@ -42,9 +43,7 @@ const std::vector<StepOf<FirmwarePreparation>>& FirmwarePreparation::steps()
 
 std::string FirmwarePreparation::inFolder(const std::string& name) const
 {
-    if (inputFolder.empty() || name.starts_with('/'))
-        return name;
-    return inputFolder + (inputFolder.ends_with('/') ? "" : "/") + name;
+    return common::joinPath(inputFolder, name);
 }
 
 void FirmwarePreparation::showConversionWarnings()
@@ -65,8 +64,7 @@ void FirmwarePreparation::start()
     job.view.LblFileWarning.setCaption("");
     job.view.Gauge.hide();
     // The first-dot rule applies to the file's own name, not to its folders.
-    auto slash = inputFileName.rfind('/');
-    std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t nameStart = common::fileNameStart(inputFileName);
     auto dot = inputFileName.find('.', nameStart);
     if (dot == std::string::npos) {
         inputExtension = upper(inputFileName.substr(nameStart, 3));

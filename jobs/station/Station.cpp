@@ -3,6 +3,7 @@
 #include "jobs/JobLog.h"
 #include "jobs/station/CheckPortJob.h"
 #include "jobs/station/FormPortJob.h"
+#include "common/PathNames.h"
 #include "firmware/UploadRecordFile.h"
 #include "firmware/FileHandle.h"
 
@@ -88,7 +89,7 @@ bool Station::present(const std::string& device) const
     if (settings.devicePresent)
         return settings.devicePresent(device);
     std::error_code error;
-    return std::filesystem::exists(device, error);
+    return std::filesystem::exists(common::fsPath(device), error);
 }
 
 void Station::start()

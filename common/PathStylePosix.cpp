@@ -1,0 +1,10 @@
+#include "common/PathNames.h"
+
+namespace common {
+
+PathStyle platformPathStyle()
+{
+    return PathStyle::Posix;
+}
+
+} // namespace common
