@@ -3,49 +3,36 @@
 
 #include "TestFiles.h"
 
+#include "common/PathNames.h"
 #include "firmware/FileError.h"
 #include "firmware/FileHandle.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
+#include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
 namespace firmware::test {
 namespace {
-
-// The process's umask for one scope.
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(old_); }
-    ScopedUmask(const ScopedUmask&) = delete;
-    ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-private:
-    mode_t old_;
-};
 
 std::string text(const Bytes& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// A scratch directory holding one name of every kind.
+// A scratch directory holding one name of every kind the system has.
 class FileKindTest : public ::testing::Test {
 protected:
     FileKindTest()
     {
         std::filesystem::create_directory(dir.path("folder"));
-        makeFifo(dir.path("fifo"));
-        makeSocketFile(dir.path("socket"));
+        fifo = platform::makeFifo(dir.path("fifo"));
+        socket = platform::makeSocketFile(dir.path("socket"));
         writeFile(dir.path("plain"), std::string("text"));
-        std::filesystem::create_symlink(dir.path("plain"), dir.path("link"));
-        std::filesystem::create_symlink(dir.path("none"), dir.path("dangling"));
+        links = platform::makeSymlink(dir.path("plain"), dir.path("link")) &&
+                platform::makeSymlink(dir.path("none"), dir.path("dangling"));
     }
 
     struct Case {
@@ -54,22 +41,35 @@ protected:
         std::string reason; // empty: accepted
     };
 
+    // The cases of the kinds this system has: made is false for the others.
+    static std::vector<Case> present(std::initializer_list<std::pair<bool, Case>> cases)
+    {
+        std::vector<Case> kept;
+        for (const auto& [made, c] : cases)
+            if (made)
+                kept.push_back(c);
+        return kept;
+    }
+
     TempDir dir;
+    bool fifo = false;
+    bool socket = false;
+    bool links = false;
 };
 
 TEST_F(FileKindTest, InputMustBeARegularFile)
 {
-    const Case cases[] = {
-        {"regular file", dir.path("plain"), ""},
-        {"link to a regular file", dir.path("link"), ""},
-        {"missing file", dir.path("none"), "No such file or directory"},
-        {"dangling link", dir.path("dangling"), "No such file or directory"},
-        {"below a file", dir.path("plain/x"), "Not a directory"},
-        {"directory", dir.path("folder"), "it is a directory, not a file"},
-        {"FIFO", dir.path("fifo"), "it is a FIFO, not a file"},
-        {"socket", dir.path("socket"), "it is a socket, not a file"},
-        {"device", "/dev/null", "it is a device, not a file"},
-    };
+    const std::vector<Case> cases = present({
+        {true, {"regular file", dir.path("plain"), ""}},
+        {links, {"link to a regular file", dir.path("link"), ""}},
+        {true, {"missing file", dir.path("none"), "No such file or directory"}},
+        {links, {"dangling link", dir.path("dangling"), "No such file or directory"}},
+        {true, {"below a file", dir.path("plain/x"), "Not a directory"}},
+        {true, {"directory", dir.path("folder"), "it is a directory, not a file"}},
+        {fifo, {"FIFO", dir.path("fifo"), "it is a FIFO, not a file"}},
+        {socket, {"socket", dir.path("socket"), "it is a socket, not a file"}},
+        {true, {"device", platform::nullDevice(), "it is a device, not a file"}},
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.reason.empty()) {
@@ -98,14 +98,14 @@ TEST_F(FileKindTest, InputMustBeARegularFile)
 
 TEST_F(FileKindTest, OutputNameOfAnotherKindIsRefused)
 {
-    const Case cases[] = {
-        {"directory", dir.path("folder"), "it is a directory"},
-        {"FIFO", dir.path("fifo"), "it is a FIFO"},
-        {"socket", dir.path("socket"), "it is a socket"},
-        {"device", "/dev/null", "it is a device"},
-        {"in a missing folder", dir.path("none/x.BIN"), "No such file or directory"},
-        {"below a file", dir.path("plain/x.BIN"), "Not a directory"},
-    };
+    const std::vector<Case> cases = present({
+        {true, {"directory", dir.path("folder"), "it is a directory"}},
+        {fifo, {"FIFO", dir.path("fifo"), "it is a FIFO"}},
+        {socket, {"socket", dir.path("socket"), "it is a socket"}},
+        {true, {"device", platform::nullDevice(), "it is a device"}},
+        {true, {"in a missing folder", dir.path("none/x.BIN"), "No such file or directory"}},
+        {true, {"below a file", dir.path("plain/x.BIN"), "Not a directory"}},
+    });
     const auto namesBefore = directoryNames(dir.dir());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,17 +125,18 @@ TEST_F(FileKindTest, OutputNameOfAnotherKindIsRefused)
 // through a link, and nothing at their name makes the program wait.
 TEST_F(FileKindTest, AppendedFileOfAnotherKindIsRefused)
 {
-    const Case cases[] = {
-        {"regular file", dir.path("plain"), ""},
-        {"missing file", dir.path("new.jsonl"), ""},
-        {"link to a file", dir.path("link"), "it is a symbolic link, which is not written through"},
-        {"dangling link", dir.path("dangling"), "it is a symbolic link, which is not written through"},
-        {"directory", dir.path("folder"), "it is a directory, not a file"},
-        {"FIFO", dir.path("fifo"), "it is a FIFO, not a file"},
-        {"socket", dir.path("socket"), "it is a socket, not a file"},
-        {"device", "/dev/full", "it is a device, not a file"},
-        {"in a missing folder", dir.path("none/x.jsonl"), "No such file or directory"},
-    };
+    const std::string link = "it is a symbolic link, which is not written through";
+    const std::vector<Case> cases = present({
+        {true, {"regular file", dir.path("plain"), ""}},
+        {true, {"missing file", dir.path("new.jsonl"), ""}},
+        {links, {"link to a file", dir.path("link"), link}},
+        {links, {"dangling link", dir.path("dangling"), link}},
+        {true, {"directory", dir.path("folder"), "it is a directory, not a file"}},
+        {fifo, {"FIFO", dir.path("fifo"), "it is a FIFO, not a file"}},
+        {socket, {"socket", dir.path("socket"), "it is a socket, not a file"}},
+        {true, {"device", platform::nullDevice(), "it is a device, not a file"}},
+        {true, {"in a missing folder", dir.path("none/x.jsonl"), "No such file or directory"}},
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const bool appending : {false, true}) {
@@ -178,6 +179,8 @@ TEST(AppendWholeTest, ALineGoesInWholeOrNotAtAll)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.limit && platform::windows)
+            continue; // no file-size limit to stop the write
         TempDir dir;
         const std::string log = dir.path("uploads.jsonl");
         writeFile(log, c.before);
@@ -263,27 +266,28 @@ TEST_F(OutputFileTest, CommittedFileOutlivesDiscardAndTheObject)
 
 TEST_F(OutputFileTest, ModeIsThatOfAPlainCreate)
 {
+    SKIP_ON_WINDOWS("files get no permission bits from a umask");
     struct Case {
-        mode_t umask;
-        mode_t mode;
+        unsigned umask;
+        unsigned mode;
     };
     for (const Case& c : {Case{022, 0644}, Case{027, 0640}, Case{0, 0666}}) {
         SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.umask);
         {
-            const ScopedUmask mask(c.umask);
+            const platform::ScopedUmask mask(c.umask);
             OutputFile output(name());
             output.commit();
         }
-        struct stat info {};
-        ASSERT_EQ(::stat(name().c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, c.mode);
+        const auto permissions = std::filesystem::status(name()).permissions();
+        EXPECT_EQ(static_cast<unsigned>(permissions & std::filesystem::perms::all), c.mode);
     }
 }
 
 TEST_F(OutputFileTest, LinkAtTheNameIsReplacedNotFollowed)
 {
     writeFile(dir.path("target"), std::string("kept"));
-    std::filesystem::create_symlink(dir.path("target"), name());
+    if (!platform::makeSymlink(dir.path("target"), name()))
+        GTEST_SKIP() << "no symbolic links for this user";
     OutputFile output(name());
     output.writeAll("new", 3);
     output.commit();
@@ -309,6 +313,7 @@ TEST_F(OutputFileTest, FailedCommitRemovesTheTemporaryFile)
 
 TEST_F(OutputFileTest, WriteErrorsNameTheOutputName)
 {
+    SKIP_ON_WINDOWS("no file-size limit to stop the write");
     OutputFile output(name());
     const FileSizeLimit limit(10);
     try {
@@ -324,31 +329,29 @@ TEST_F(OutputFileTest, WriteErrorsNameTheOutputName)
 // running writer holds.
 TEST_F(OutputFileTest, LeftoversOfAKilledRunAreRemovedNotThoseInUse)
 {
-    const std::vector<std::string> kept = {
+    std::vector<std::string> kept = {
         ".a.BIN.tooLong7", // not six letters
         ".a.BIN.ab-cde",   // not of the letters used
         ".b.BIN.AbCdEf",   // another output's
         "a.BIN.AbCdEf",    // no leading dot
         ".a.BIN.InUse1",   // a running writer holds it
-        ".a.BIN.Linked",   // a link, not a file
     };
-    for (const std::string& name : kept) {
-        if (name != ".a.BIN.Linked")
-            writeFile(dir.path(name), name);
-    }
-    std::filesystem::create_symlink(dir.path("a.BIN.AbCdEf"), dir.path(".a.BIN.Linked"));
+    for (const std::string& name : kept)
+        writeFile(dir.path(name), name);
+    if (platform::makeSymlink(dir.path("a.BIN.AbCdEf"), dir.path(".a.BIN.Linked")))
+        kept.push_back(".a.BIN.Linked"); // a link, not a file
     writeFile(dir.path(".a.BIN.Stale1"), std::string("left by a killed run"));
     writeFile(dir.path(".a.BIN.Stale2"), std::string(""));
-    const int inUse = ::open(dir.path(".a.BIN.InUse1").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(inUse, 0);
-    ASSERT_EQ(::flock(inUse, LOCK_EX), 0);
+    std::optional<platform::WriterLock> inUse(dir.path(".a.BIN.InUse1"));
+    if (!inUse->held())
+        std::erase(kept, ".a.BIN.InUse1"); // a writer of this program is tried below
 
     OutputFile output(name());
     for (const std::string& name : kept)
-        EXPECT_TRUE(std::filesystem::is_symlink(dir.path(name)) || fileExists(dir.path(name))) << name;
+        EXPECT_TRUE(fileExists(dir.path(name))) << name;
     EXPECT_FALSE(fileExists(dir.path(".a.BIN.Stale1")));
     EXPECT_FALSE(fileExists(dir.path(".a.BIN.Stale2")));
-    ::close(inUse);
+    inUse.reset();
 
     // Its own temporary file is held while it is written: a second writer
     // of the same name leaves it alone.
@@ -359,6 +362,42 @@ TEST_F(OutputFileTest, LeftoversOfAKilledRunAreRemovedNotThoseInUse)
     EXPECT_EQ(text(readFile(name())), "first");
     second.commit();
     EXPECT_EQ(text(readFile(name())), "second");
+}
+
+// Every path form of the platform reaches the same file: a folder whose name
+// is not ASCII everywhere; on Windows backslashes and a drive letter too.
+TEST(PathFormTest, OutputsAppendsAndInputsTakeThePlatformsPaths)
+{
+    TempDir dir;
+    std::filesystem::create_directory(common::fsPath(dir.path("J\xC3\xB6rg")));
+    std::string backslashed = dir.path("J\xC3\xB6rg/");
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    struct Case {
+        const char* name;
+        std::string folder;
+    };
+    std::vector<Case> cases = {{"a folder named J\xC3\xB6rg", dir.path("J\xC3\xB6rg/")}};
+    if (platform::windows)
+        cases.push_back({"drive letter and backslashes", backslashed});
+    std::string logged;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string image = c.folder + "rel1.2.BIN";
+        OutputFile output(image);
+        output.writeAll("image\n", 6);
+        output.commit();
+        EXPECT_NO_THROW(CheckInputFile(image));
+        EXPECT_EQ(FileHandle::openForReading(image).readAll(), "image\n");
+        AppendWhole(c.folder + "uploads.jsonl", "{}\n");
+        logged += "{}\n";
+        EXPECT_EQ(FileHandle::openForReading(c.folder + "uploads.jsonl").readAll(), logged);
+    }
+    // One folder, one name each, nothing left beside them.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(common::fsPath(dir.path("J\xC3\xB6rg"))))
+        names.push_back(common::utf8Text(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"rel1.2.BIN", "uploads.jsonl"}));
 }
 
 // Two outputs that belong together take their names together or not at all.

@@ -184,6 +184,7 @@ TEST_F(ImageFileTest, FileErrorsNameFileAndReason)
 
 TEST_F(ImageFileTest, FailedWriteOfANewImageLeavesNoImage)
 {
+    SKIP_ON_WINDOWS("no file-size limit to stop the write");
     const std::string path = dir.path("image.BIN");
     {
         FileSizeLimit limit(1 << 20);
@@ -248,7 +249,8 @@ TEST_F(ImageFileTest, OutputNameLinkedToTheInputReplacesTheLink)
         const std::string hexText = dataLine(0x0100, {0x42}) + "\n" + EndLine + "\n";
         const Bytes content = hexInput ? Bytes(hexText.begin(), hexText.end()) : randomBytes(300, 5);
         writeFile(input, content);
-        std::filesystem::create_symlink(input, scratch.path(c.linkedOutput));
+        if (!platform::makeSymlink(input, scratch.path(c.linkedOutput)))
+            GTEST_SKIP() << "no symbolic links for this user";
 
         ImageFile image;
         if (hexInput) {

@@ -1,23 +1,19 @@
 #include "TestFiles.h"
 
+#include "common/PathNames.h"
+
 #include <algorithm>
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace firmware::test {
 
 Bytes readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(common::fsPath(path), std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -25,7 +21,7 @@ Bytes readFile(const std::string& path)
 
 void writeFile(const std::string& path, const std::string& text)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(common::fsPath(path), std::ios::binary | std::ios::trunc);
     out << text;
     if (!out)
         throw std::runtime_error("cannot write " + path);
@@ -38,14 +34,14 @@ void writeFile(const std::string& path, const Bytes& bytes)
 
 bool fileExists(const std::string& path)
 {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(common::fsPath(path), error));
 }
 
 bool isRegularFile(const std::string& path)
 {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(common::fsPath(path), error));
 }
 
 std::vector<std::string> directoryNames(const std::string& dir)
@@ -55,27 +51,6 @@ std::vector<std::string> directoryNames(const std::string& dir)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-void makeFifo(const std::string& path)
-{
-    if (::mkfifo(path.c_str(), 0600) != 0)
-        throw std::runtime_error("cannot make FIFO " + path);
-}
-
-void makeSocketFile(const std::string& path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-        throw std::runtime_error("socket path too long: " + path);
-    path.copy(address.sun_path, path.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!bound)
-        throw std::runtime_error("cannot make socket " + path);
 }
 
 Bytes randomBytes(std::size_t count, unsigned seed)

@@ -1,15 +1,14 @@
 #pragma once
 // Files for the firmware tests: a scratch directory removed afterwards,
-// whole-file reads and writes, and finding outside tools.
+// whole-file reads and writes.
 
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/Platform.h"
 #include "tests/support/TempDir.h"
-#include "tools/FindProgram.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace firmware::test {
@@ -35,9 +34,6 @@ bool fileExists(const std::string& path);
 bool isRegularFile(const std::string& path);
 // The names in a directory, sorted: shows a temporary file left behind.
 std::vector<std::string> directoryNames(const std::string& dir);
-void makeFifo(const std::string& path);
-// A socket file of the file system, with no socket left open on it.
-void makeSocketFile(const std::string& path);
 
 Bytes randomBytes(std::size_t count, unsigned seed);
 
@@ -46,8 +42,5 @@ std::string dataLine(std::uint16_t address, const Bytes& data);
 // An address record of the given type (02, 04) with a 4-digit value.
 std::string addressLine(int type, const std::string& value);
 inline const std::string EndLine = ":00000001FF";
-
-// The full path of a program on PATH, or empty.
-using ::findProgram;
 
 } // namespace firmware::test

@@ -7,6 +7,7 @@
 
 #include "firmware/IntelHexReader.h"
 #include "tests/support/ChildProcess.h"
+#include "tools/FindProgram.h"
 
 #include <gtest/gtest.h>
 

@@ -205,6 +205,8 @@ TEST_F(UploadRecordFileTest, FailedRecordFileKeepsTheEarlierPair)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!c.recordNameIsDirectory && platform::windows)
+            continue; // no file-size limit to fill the disk
         std::filesystem::remove_all(recordPath());
         std::filesystem::remove_all(dir.path("image.BIN"));
         if (c.earlierPair)

@@ -1,6 +1,7 @@
 #pragma once
-// What a test needs of the system that not every system has: FIFOs, symbolic
-// links a user may make, device nodes, a limit on file size. Where one is
+// What a test needs of the system that not every system has: FIFOs, socket
+// files, symbolic links a user may make, device nodes, a limit on file size,
+// the umask, a lock as a running writer holds it. Where one is
 // missing (Windows), the maker returns false and the test leaves the case
 // out, or skips, with the reason.
 
@@ -34,10 +35,31 @@ inline std::string fullDevice()
 {
     return {};
 }
+// Its sockets leave no file in the file system.
+inline bool makeSocketFile(const std::string&)
+{
+    return false;
+}
+// Files get no permission bits from a mask.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(unsigned) {}
+};
+// A writer's lock there is the program's own business (a byte range).
+class WriterLock {
+public:
+    explicit WriterLock(const std::string&) {}
+    bool held() const { return false; }
+};
 } // namespace platform
 #else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 namespace platform {
 inline constexpr bool windows = false;
 inline bool makeFifo(const std::string& path)
@@ -62,6 +84,53 @@ inline std::string nullDevice()
 inline std::string fullDevice()
 {
     return std::filesystem::exists("/dev/full") ? "/dev/full" : "";
+}
+// The process's umask for one scope.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(unsigned mask) : old_(::umask(static_cast<mode_t>(mask))) {}
+    ~ScopedUmask() { ::umask(old_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t old_;
+};
+// The lock a running writer holds on its temporary file.
+class WriterLock {
+public:
+    explicit WriterLock(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~WriterLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+// A socket file of the file system, with no socket left open on it.
+inline bool makeSocketFile(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    path.copy(address.sun_path, path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
 }
 } // namespace platform
 #endif
