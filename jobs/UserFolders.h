@@ -4,8 +4,8 @@
 #include <string>
 
 // The folder a program keeps the user's data in: $XDG_DATA_HOME, else
-// ~/.local/share; on Windows the user's local application data
-// (%LOCALAPPDATA%). UTF-8.
+// ~/.local/share; on Windows %LOCALAPPDATA%, else the known folder of the
+// user's local application data. UTF-8.
 std::string userDataFolder();
 
 // Whether a program run from its build tree keeps its files beside itself,

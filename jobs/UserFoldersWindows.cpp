@@ -9,13 +9,15 @@
 
 std::string userDataFolder()
 {
+    // The variable first, as XDG_DATA_HOME on Linux: a test or a portable
+    // setup can move the folder.
+    if (std::optional<std::string> variable = common::environmentValue("LOCALAPPDATA"))
+        return *variable;
     PWSTR folder = nullptr;
     const HRESULT found = ::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &folder);
     const std::unique_ptr<wchar_t, decltype(&::CoTaskMemFree)> owned(folder, ::CoTaskMemFree);
     if (SUCCEEDED(found) && folder && *folder)
         return common::utf8Text(folder);
-    if (std::optional<std::string> variable = common::environmentValue("LOCALAPPDATA"))
-        return *variable;
     return ".";
 }
 

@@ -1,5 +1,6 @@
 #include "jobs/ProgramDir.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/Platform.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -37,16 +38,18 @@ protected:
     {
         std::filesystem::create_directories(scratch.file("build/bin"));
         std::filesystem::create_directories(scratch.file("prefix/bin"));
-        std::filesystem::create_directory_symlink(scratch.file("prefix/bin"), scratch.file("linked-bin"));
-        ::setenv("XDG_DATA_HOME", scratch.file("data").c_str(), 1);
-        ::unsetenv("FLASHUPLOAD_HOME");
+        linked = platform::makeSymlink(scratch.file("prefix/bin"), scratch.file("linked-bin"));
+        platform::setEnvironment(platform::userDataVariable, scratch.file("data"));
+        platform::unsetEnvironment("FLASHUPLOAD_HOME");
     }
 
     void TearDown() override
     {
-        ::unsetenv("XDG_DATA_HOME");
-        ::unsetenv("FLASHUPLOAD_HOME");
+        platform::unsetEnvironment(platform::userDataVariable);
+        platform::unsetEnvironment("FLASHUPLOAD_HOME");
     }
+
+    bool linked = false;
 };
 
 TEST_P(ProgramDirTest, InstalledProgramKeepsItsFilesPerUser)
@@ -57,23 +60,33 @@ TEST_P(ProgramDirTest, InstalledProgramKeepsItsFilesPerUser)
     switch (c.exe) {
     case Exe::BuildDir: exe = scratch.file("build/bin"); break;
     case Exe::InstalledBinDir: exe = installed; break;
-    case Exe::LinkToInstalledBinDir: exe = scratch.file("linked-bin"); break;
+    case Exe::LinkToInstalledBinDir:
+        if (!linked)
+            GTEST_SKIP() << "no symbolic links for this user";
+        exe = scratch.file("linked-bin");
+        break;
     case Exe::SystemBinDir: exe = "/usr/bin"; break;
     }
     std::optional<std::string> home;
     if (c.homeOption)
         home = scratch.file("option");
     if (c.homeVariable)
-        ::setenv("FLASHUPLOAD_HOME", scratch.file("variable").c_str(), 1);
+        platform::setEnvironment("FLASHUPLOAD_HOME", scratch.file("variable"));
 
+    // Windows keeps the files in the user's data folder, wherever the
+    // program lies.
+    const Expect expect = platform::windows && c.expect == Expect::ExecutableDir ? Expect::DataDir : c.expect;
     std::string expected;
-    switch (c.expect) {
+    switch (expect) {
     case Expect::ExecutableDir: expected = exe + "/"; break;
     case Expect::DataDir: expected = scratch.file("data/flashupload/"); break;
     case Expect::HomeOption: expected = scratch.file("option/"); break;
     case Expect::HomeVariable: expected = scratch.file("variable/"); break;
     }
-    EXPECT_EQ(resolveProgramDir(home, exe, installed), expected);
+    // The same folder, with a separator at its end, in the platform's form.
+    const std::string dir = resolveProgramDir(home, exe, installed);
+    EXPECT_EQ(std::filesystem::path(dir).lexically_normal(), std::filesystem::path(expected).lexically_normal());
+    EXPECT_TRUE(dir.ends_with('/') || (platform::windows && dir.ends_with('\\'))) << dir;
     EXPECT_TRUE(std::filesystem::is_directory(expected));
 }
 

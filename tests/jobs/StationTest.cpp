@@ -6,12 +6,14 @@
 #include "tests/support/BenchPort.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/JournalLines.h"
+#include "tests/support/Platform.h"
 #include "tests/support/UnitFixture.h"
 
 #include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -403,20 +405,22 @@ TEST_F(ContinuousStationTest, NoUnitIsTouchedWhoseRecordCannotBeBegun)
     };
     const std::string folder = home.file("logs");
     const std::string log = folder + "/uploads.jsonl";
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"its folder removed", [&] { std::filesystem::remove_all(folder); }},
         {"a directory at its name",
          [&] {
              std::filesystem::remove(log);
              std::filesystem::create_directory(log);
          }},
-        {"a symbolic link at its name",
-         [&] {
-             std::filesystem::rename(log, home.file("moved.jsonl"));
-             std::filesystem::create_symlink(home.file("moved.jsonl"), log);
-         }},
-        {"the disk full", [&] { full.emplace(std::filesystem::file_size(log)); }},
     };
+    // Windows gives a test neither symbolic links nor a file-size limit.
+    if (!platform::windows) {
+        cases.push_back({"a symbolic link at its name", [&] {
+                             std::filesystem::rename(log, home.file("moved.jsonl"));
+                             platform::makeSymlink(home.file("moved.jsonl"), log);
+                         }});
+        cases.push_back({"the disk full", [&] { full.emplace(std::filesystem::file_size(log)); }});
+    }
     const std::string old = makeRecordFile("old", 100);
     const std::string file = makeRecordFile("fw", 200);
     for (const Case& c : cases) {
@@ -461,6 +465,7 @@ TEST_F(ContinuousStationTest, NoUnitIsTouchedWhoseRecordCannotBeBegun)
 // ends on its whole started line.
 TEST_F(ContinuousStationTest, AUnitWhoseEndIsNotOnRecordIsNeverCountedPassed)
 {
+    SKIP_ON_WINDOWS("no file-size limit to spoil the log");
     const std::string file = makeRecordFile("fw", 300);
     bench[deviceOf(1)].plugIn({}, 0);
     makeStation(JobRunner::Kind::Upload, file, 1);

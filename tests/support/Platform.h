@@ -5,6 +5,7 @@
 // missing (Windows), the maker returns false and the test leaves the case
 // out, or skips, with the reason.
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -12,6 +13,16 @@
 #ifdef _WIN32
 namespace platform {
 inline constexpr bool windows = true;
+// The variable that moves the user's data folder.
+inline constexpr const char* userDataVariable = "LOCALAPPDATA";
+inline void setEnvironment(const std::string& name, const std::string& value)
+{
+    ::_putenv_s(name.c_str(), value.c_str());
+}
+inline void unsetEnvironment(const std::string& name)
+{
+    ::_putenv_s(name.c_str(), "");
+}
 inline bool makeFifo(const std::string&)
 {
     return false;
@@ -62,6 +73,15 @@ public:
 #include <unistd.h>
 namespace platform {
 inline constexpr bool windows = false;
+inline constexpr const char* userDataVariable = "XDG_DATA_HOME";
+inline void setEnvironment(const std::string& name, const std::string& value)
+{
+    ::setenv(name.c_str(), value.c_str(), 1);
+}
+inline void unsetEnvironment(const std::string& name)
+{
+    ::unsetenv(name.c_str());
+}
 inline bool makeFifo(const std::string& path)
 {
     return ::mkfifo(path.c_str(), 0600) == 0;

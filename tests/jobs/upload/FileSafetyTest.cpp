@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -242,7 +243,9 @@ TEST_F(FileSafetyTest, RecordFileChangedDuringTheUploadChangesNothingOfIt)
         {"replaced by rename", [](const std::string& file, const std::string& other) { fs::rename(other, file); }},
         {"rewritten in place",
          [](const std::string& file, const std::string& other) {
-             fs::copy_file(other, file, fs::copy_options::overwrite_existing);
+             // Not copy_file: mingw's library refuses to overwrite with it.
+             std::ifstream in(other, std::ios::binary);
+             std::ofstream(file, std::ios::binary | std::ios::trunc) << in.rdbuf();
          }},
     };
     for (const Case& c : cases) {
