@@ -59,8 +59,7 @@ int errnoOfSystemError(unsigned long error, const std::string& path)
     case ERROR_PATH_NOT_FOUND:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
-    case ERROR_INVALID_DRIVE:
-        return !path.empty() && leadsThroughAFile(path) ? ENOTDIR : ENOENT;
+    case ERROR_INVALID_DRIVE: return !path.empty() && leadsThroughAFile(path) ? ENOTDIR : ENOENT;
     case ERROR_DIRECTORY: return ENOTDIR;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:

@@ -57,7 +57,8 @@ bool lockExclusively(int fd)
 // remove them left behind: ours by name and owner, and locked by no one.
 void removeStaleTemporaries(const TemporaryNaming& naming)
 {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(naming.folder().empty() ? "." : naming.folder().c_str()), ::closedir);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(naming.folder().empty() ? "." : naming.folder().c_str()),
+                                            ::closedir);
     if (!dir)
         return;
     while (const dirent* entry = ::readdir(dir.get())) {

@@ -146,7 +146,8 @@ void removeStaleTemporaries(const TemporaryNaming& naming)
         return;
     do {
         const std::string name = common::utf8Text(entry.cFileName);
-        if (!naming.isOurs(name) || (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        if (!naming.isOurs(name) ||
+            (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
             continue;
         const UniqueHandle file = openName(naming.folder() + name, GENERIC_READ | DELETE);
         if (file.valid() && regularFileIdentity(file.get()) && lockExclusively(file.get()))

@@ -30,7 +30,8 @@ bool folderWritable(const std::string& dir)
 {
     // The read-only attribute of a folder does not stop new files in it;
     // only making one tells.
-    const std::wstring probe = common::wideText(dir) + L"\\.flashupload-probe." + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring probe =
+        common::wideText(dir) + L"\\.flashupload-probe." + std::to_wstring(::GetCurrentProcessId());
     const HANDLE file = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE)

@@ -23,14 +23,10 @@ TEST(PathNames, FileNameStartsAfterTheLastSeparator)
         std::size_t windows;
     };
     const Case cases[] = {
-        {"fw.h86", 0, 0},
-        {"rel1.2/fw.h86", 7, 7},
-        {"rel1.2\\fw.h86", 0, 7},
-        {"C:\\fw\\rel1.2\\fw.h86", 0, 13},
-        {"C:fw.h86", 0, 2},
-        {"\\\\server\\share\\fw.h86", 0, 15},
-        {"/srv/fw/", 8, 8},
-        {"", 0, 0},
+        {"fw.h86", 0, 0},         {"rel1.2/fw.h86", 7, 7},
+        {"rel1.2\\fw.h86", 0, 7}, {"C:\\fw\\rel1.2\\fw.h86", 0, 13},
+        {"C:fw.h86", 0, 2},       {"\\\\server\\share\\fw.h86", 0, 15},
+        {"/srv/fw/", 8, 8},       {"", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -71,11 +67,10 @@ TEST(PathNames, WindowsKeepsNamesForItsDevices)
         bool device;
     };
     const Case cases[] = {
-        {"CON", true},         {"nul.txt", true},       {"COM1.h86", true},    {"lpt9", true},
-        {"dir\\AUX.bin", true}, {"C:\\fw\\prn", true},   {"dir/Nul", true},     {"CON.", true},
-        {"con .h86", true},    {"NUL:", true},          {"\\\\.\\COM10", true}, {"CONSOLE.h86", false},
-        {"COM10", false},      {"COM0", false},         {"LPT", false},        {"xCON", false},
-        {"CON\\fw.h86", false}, {".CON", false},        {"fw.h86", false},     {"", false},
+        {"CON", true},          {"nul.txt", true},      {"COM1.h86", true}, {"lpt9", true},     {"dir\\AUX.bin", true},
+        {"C:\\fw\\prn", true},  {"dir/Nul", true},      {"CON.", true},     {"con .h86", true}, {"NUL:", true},
+        {"\\\\.\\COM10", true}, {"CONSOLE.h86", false}, {"COM10", false},   {"COM0", false},    {"LPT", false},
+        {"xCON", false},        {"CON\\fw.h86", false}, {".CON", false},    {"fw.h86", false},  {"", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -39,4 +39,23 @@ TEST(LongTimeText, ReadsTheLocalesTimeFormat)
     }
 }
 
+// A Windows locale's time formats, where "tt" is the AM/PM text.
+TEST(LongTimeText, ReadsAWindowsLocalesTimeFormat)
+{
+    struct Case {
+        const char* localeInfoFormat;
+        const char* pattern;
+        int hour;
+        const char* text;
+    };
+    for (Case c :
+         {Case{"HH:mm:ss", "HH:mm:ss", 9, "09:05:07"}, Case{"h:mm:ss tt", "h:mm:ss AP", 14, "2:05:07 PM"},
+          Case{"tt h:mm:ss", "AP h:mm:ss", 0, "12:05:07 AM"}, Case{"hh:mm:ss t", "hh:mm:ss AP", 9, "09:05:07 AM"},
+          Case{"H' h 'mm", "H' h 'mm", 9, "9 h 05 h 07"}, Case{"HH'ht'mm", "HH'ht'mm", 9, "09ht05ht07"}}) {
+        EXPECT_EQ(patternOfLocaleInfoFormat(c.localeInfoFormat), c.pattern) << c.localeInfoFormat;
+        EXPECT_EQ(formatLongTime(c.hour, 5, 7, patternOfLocaleInfoFormat(c.localeInfoFormat), "AM", "PM"), c.text)
+            << c.localeInfoFormat;
+    }
+}
+
 } // namespace
