@@ -5,9 +5,9 @@
 #include "jobs/station/FormPortJob.h"
 #include "firmware/UploadRecordFile.h"
 #include "firmware/FileHandle.h"
+#include "serial/DevicePresence.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace {
 
@@ -87,8 +87,7 @@ bool Station::present(const std::string& device) const
 {
     if (settings.devicePresent)
         return settings.devicePresent(device);
-    std::error_code error;
-    return std::filesystem::exists(device, error);
+    return serial::devicePresent(device);
 }
 
 void Station::start()

@@ -29,6 +29,7 @@ protected:
         const fs::path root = sys.path();
         const fs::path usb = root / "devices/pci0000:00/usb1/1-2";
         write(usb / "idVendor", "0403\n");
+        write(usb / "idProduct", "6001\n");
         write(usb / "manufacturer", "FTDI\n");
         write(usb / "product", "FT232R USB UART\n");
         write(usb / "serial", "A50285BI\n");
@@ -50,16 +51,18 @@ TEST_F(SystemPortInfoTest, AUsbAdapterNamesItsMakerProductAndSerialNumber)
         const char* manufacturer;
         const char* product;
         const char* serialNumber;
+        const char* usbId;
     };
-    for (const Case& c : {Case{"/dev/ttyUSB0", true, "FTDI", "FT232R USB UART", "A50285BI"},
-                          Case{"/dev/ttyS0", true, "", "", ""}, Case{"/dev/pts/3", false, "", "", ""},
-                          Case{"/dev/ttyUSB7", false, "", "", ""}}) {
+    for (const Case& c : {Case{"/dev/ttyUSB0", true, "FTDI", "FT232R USB UART", "A50285BI", "0403:6001"},
+                          Case{"/dev/ttyS0", true, "", "", "", ":"}, Case{"/dev/pts/3", false, "", "", "", ":"},
+                          Case{"/dev/ttyUSB7", false, "", "", "", ":"}}) {
         SCOPED_TRACE(c.device);
         const serial::SystemPortInfo info = serial::systemPortInfo(c.device, sys.path());
         EXPECT_EQ(info.known, c.known);
         EXPECT_EQ(info.manufacturer, c.manufacturer);
         EXPECT_EQ(info.product, c.product);
         EXPECT_EQ(info.serialNumber, c.serialNumber);
+        EXPECT_EQ(info.vendorId + ":" + info.productId, c.usbId);
     }
 }
 
