@@ -4,11 +4,20 @@
 // programs ignore it, so that a write over the limit fails instead.
 
 #include <csignal>
+#include <cstdint>
+
+#ifdef _WIN32
+// Windows has no such limit: tests that need one skip there (SKIP_ON_WINDOWS).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::uint64_t) {}
+};
+#else
 #include <sys/resource.h>
 
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes)
+    explicit FileSizeLimit(std::uint64_t bytes)
     {
         ::getrlimit(RLIMIT_FSIZE, &saved);
         savedHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -28,3 +37,4 @@ private:
     rlimit saved{};
     void (*savedHandler)(int) = nullptr;
 };
+#endif

@@ -1,17 +1,31 @@
 #include "tests/support/TempDir.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
+// Made under a random name that did not exist, so that suites run side by
+// side never share one; the same on every platform.
 TempDir::TempDir()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "flashupload-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a temporary directory");
-    dir = pattern + "/";
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::ostringstream name;
+        name << "flashupload-test-" << std::hex << random() << random();
+        const std::filesystem::path candidate = base / name.str();
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error)) {
+            const std::u8string text = candidate.generic_u8string();
+            dir = std::string(text.begin(), text.end()) + "/";
+            return;
+        }
+        if (error)
+            throw std::runtime_error("cannot make a directory in " + base.string() + ": " + error.message());
+    }
+    throw std::runtime_error("cannot find a free directory name in " + base.string());
 }
 
 TempDir::~TempDir()

@@ -9,10 +9,8 @@
 #include "sim/VirtualLink.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CoreFixture.h"
+#include "tests/support/JsonLine.h"
 #include "tests/support/WriteRecorder.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <cmath>
 #include <fstream>
@@ -55,8 +53,9 @@ protected:
         settings.file = "fw.TUF";
         settings.logPath = logPath();
         settings.version = "9.9";
-        check = std::make_unique<UnitCheck>(clock, std::make_unique<WriteRecorder>(std::move(virtualLink), writes),
-                                            [](int n) { return "/dev/sim" + std::to_string(n); }, settings);
+        check = std::make_unique<UnitCheck>(
+            clock, std::make_unique<WriteRecorder>(std::move(virtualLink), writes),
+            [](int n) { return "/dev/sim" + std::to_string(n); }, settings);
         subscription = check->subscribe(events);
     }
 
@@ -117,11 +116,11 @@ protected:
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
 
-    QJsonObject onlyLogLine() const
+    JsonLine onlyLogLine() const
     {
         const std::string text = home.read("uploads.jsonl");
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-        return QJsonDocument::fromJson(QByteArray::fromStdString(text.substr(0, text.find('\n')))).object();
+        return JsonLine::parse(text.substr(0, text.find('\n')));
     }
 };
 
@@ -173,13 +172,13 @@ TEST_P(UnitCheckTable, VerdictBytesAndLog)
     // The port is let go at the end.
     EXPECT_FALSE(check->port().Active());
 
-    const QJsonObject line = onlyLogLine();
-    EXPECT_EQ(line.value("kind").toString().toStdString(), "check");
-    EXPECT_EQ(line.value("result").toString().toStdString(), JobEndText(c.end));
-    EXPECT_EQ(line.value("unitChecksum").toString().toStdString(), unitChecksum);
-    EXPECT_EQ(line.value("fileChecksum").toString().toStdString(), c.withFile ? trailer : "");
-    EXPECT_EQ(line.value("device").toString().toStdString(), "/dev/sim1");
-    EXPECT_EQ(line.value("message").toString().toStdString(), c.message);
+    const JsonLine line = onlyLogLine();
+    EXPECT_EQ(line.text("kind"), "check");
+    EXPECT_EQ(line.text("result"), JobEndText(c.end));
+    EXPECT_EQ(line.text("unitChecksum"), unitChecksum);
+    EXPECT_EQ(line.text("fileChecksum"), c.withFile ? trailer : "");
+    EXPECT_EQ(line.text("device"), "/dev/sim1");
+    EXPECT_EQ(line.text("message"), c.message);
 }
 
 // Three version queries a second apart, then the time-out a second later.
@@ -188,17 +187,32 @@ const std::vector<int> ASecondApart = {0, 20, 40};
 
 INSTANTIATE_TEST_SUITE_P(
     Units, UnitCheckTable,
-    ::testing::Values(
-        UnitCase{"Matching", true, true, false, true, JobEnd::Verified, "Checksums match",
-                 {VersionQuery, ChecksumQuery}, {0, 1}, "file"},
-        UnitCase{"Different", true, false, false, true, JobEnd::UnitFailure, "Checksums different",
-                 {VersionQuery, ChecksumQuery}, {0, 1}, "0000"},
-        UnitCase{"Silent", true, true, true, true, JobEnd::TimedOut, "Timed out waiting for SWR=",
-                 ThreeVersionQueries, ASecondApart, ""},
-        // A unit waiting in its boot block for an upload is no unit that
-        // holds the file, whatever its flash holds.
-        UnitCase{"InItsBootBlock", false, true, false, true, JobEnd::TimedOut, "Timed out waiting for SWR=",
-                 ThreeVersionQueries, ASecondApart, ""}),
+    ::testing::Values(UnitCase{"Matching",
+                               true,
+                               true,
+                               false,
+                               true,
+                               JobEnd::Verified,
+                               "Checksums match",
+                               {VersionQuery, ChecksumQuery},
+                               {0, 1},
+                               "file"},
+                      UnitCase{"Different",
+                               true,
+                               false,
+                               false,
+                               true,
+                               JobEnd::UnitFailure,
+                               "Checksums different",
+                               {VersionQuery, ChecksumQuery},
+                               {0, 1},
+                               "0000"},
+                      UnitCase{"Silent", true, true, true, true, JobEnd::TimedOut,
+                               "Timed out waiting for SWR=", ThreeVersionQueries, ASecondApart, ""},
+                      // A unit waiting in its boot block for an upload is no unit that
+                      // holds the file, whatever its flash holds.
+                      UnitCase{"InItsBootBlock", false, true, false, true, JobEnd::TimedOut,
+                               "Timed out waiting for SWR=", ThreeVersionQueries, ASecondApart, ""}),
     CaseName());
 
 class UnitCheckTest : public UnitCheckFixture, public ::testing::Test {};
@@ -239,7 +253,7 @@ TEST_F(UnitCheckTest, APortThatVanishesEndsTheCheck)
     EXPECT_EQ(events.results[0].kind, JobEnd::PortLost);
     EXPECT_EQ(events.results[0].message, "Port /dev/sim1 was lost: No such device");
     EXPECT_EQ(writtenTexts(), std::vector<std::string>{VersionQuery});
-    EXPECT_EQ(onlyLogLine().value("result").toString().toStdString(), "port lost");
+    EXPECT_EQ(onlyLogLine().text("result"), "port lost");
 }
 
 TEST_F(UnitCheckTest, APortThatWillNotOpenIsAPortError)
@@ -283,8 +297,8 @@ TEST_F(UnitCheckTest, AnInvalidPortIsRefused)
 {
     UnitCheck::Settings settings;
     settings.port = "COM1";
-    check = std::make_unique<UnitCheck>(clock, std::make_unique<sim::VirtualLink>(sim::UnitConfig{}),
-                                        [](int) { return std::string(); }, settings);
+    check = std::make_unique<UnitCheck>(
+        clock, std::make_unique<sim::VirtualLink>(sim::UnitConfig{}), [](int) { return std::string(); }, settings);
     subscription = check->subscribe(events);
     check->start();
     EXPECT_EQ(events.results.at(0).kind, JobEnd::PortError);

@@ -2,12 +2,13 @@
 // plain "SEND BLOCK" moves on, anything doubtful sends the record again, and
 // a unit that asks without end is bounded where the job runs unattended.
 
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/Platform.h"
 #include "tests/support/ScriptedUploadFixture.h"
 #include "tests/support/UnitFixture.h"
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
+#include <optional>
 
 namespace {
 
@@ -37,10 +38,8 @@ protected:
     // Up to the first request, then the given replies one per record.
     static std::vector<ScriptedPeer::Rule> rules(const std::string& firstRequest, std::vector<std::string> replies)
     {
-        std::vector<ScriptedPeer::Rule> all = {{"U", "READY\r\n"},
-                                               {"GO\r", "GO\r\nERASING...\r\n"},
-                                               {"", "ERASE COMPLETE\r\n"},
-                                               {"", firstRequest}};
+        std::vector<ScriptedPeer::Rule> all = {
+            {"U", "READY\r\n"}, {"GO\r", "GO\r\nERASING...\r\n"}, {"", "ERASE COMPLETE\r\n"}, {"", firstRequest}};
         for (std::string& reply : replies)
             all.push_back({"", std::move(reply), 1, true});
         all.push_back({"UPLOAD DONE\r", "THANK YOU\r\n"});
@@ -137,6 +136,7 @@ TEST_F(BlockRequestTest, EndlessRequestsForOneRecordEndAFastJobOnly)
 // answered once the step is done, by that tick, not from inside the box.
 TEST_F(BlockRequestTest, NoRequestIsAnsweredWhileAnErrorBoxIsOpen)
 {
+    SKIP_ON_WINDOWS("the capture is made to fail by a file-size limit");
     // The unit asks for record 2 only when the test says so, then answers
     // records 2 and 3 as they come.
     std::vector<ScriptedPeer::Rule> script = rules("SEND BLOCK\r\n", {});
@@ -158,14 +158,9 @@ TEST_F(BlockRequestTest, NoRequestIsAnsweredWhileAnErrorBoxIsOpen)
     };
     // The capture file cannot grow: the tick's capture line fails and its
     // error box opens.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit full = before;
-    full.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(home.file("Capture.txt")));
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    std::optional<FileSizeLimit> full(std::in_place, std::filesystem::file_size(home.file("Capture.txt")));
     tick();
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    full.reset();
     ui.whileErrorShown = nullptr;
 
     EXPECT_EQ(sentWhileOpen, 0);

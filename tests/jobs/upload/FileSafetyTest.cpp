@@ -3,13 +3,12 @@
 // never costs an earlier, finished file.
 
 #include "jobs/factory/TargetImages.h"
+#include "tests/support/Platform.h"
 #include "tests/support/UnitFixture.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 namespace {
 
@@ -178,16 +177,18 @@ TEST_F(FileSafetyTest, OutputNamesThatAreNotPlainFiles)
 {
     struct Case {
         const char* name;
-        std::function<void(const TempDir&)> prepare;
+        std::function<bool(const TempDir&)> prepare; // false: the system cannot make it
         bool converts;
         const char* fault;
     };
     const std::vector<Case> cases = {
-        {"fifoAtTheImageName", [](const TempDir& t) { mkfifo(t.file("Firmware.BIN").c_str(), 0600); }, false, "FIFO"},
-        {"directoryAtTheRecordName", [](const TempDir& t) { fs::create_directory(t.file("Firmware.TUF")); }, false,
-         "directory"},
+        {"fifoAtTheImageName", [](const TempDir& t) { return platform::makeFifo(t.file("Firmware.BIN")); }, false,
+         "FIFO"},
+        {"directoryAtTheRecordName", [](const TempDir& t) { return fs::create_directory(t.file("Firmware.TUF")); },
+         false, "directory"},
         {"linkToTheInputAtTheImageName",
-         [](const TempDir& t) { fs::create_symlink(t.file("Firmware.h86"), t.file("Firmware.BIN")); }, true, ""},
+         [](const TempDir& t) { return platform::makeSymlink(t.file("Firmware.h86"), t.file("Firmware.BIN")); }, true,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,7 +197,8 @@ TEST_F(FileSafetyTest, OutputNamesThatAreNotPlainFiles)
         for (const char* name : {"Firmware.BIN", "Firmware.TUF"})
             fs::remove_all(home.file(name));
         home.write("Firmware.h86", goodHex);
-        c.prepare(home);
+        if (!c.prepare(home))
+            continue;
         EXPECT_EQ(choose(home.file("Firmware.h86")), c.converts);
         if (c.converts) {
             EXPECT_TRUE(ui.errors.empty());
@@ -292,17 +294,18 @@ TEST_F(FileSafetyTest, InputThatIsNotAFileIsNamedForWhatItIs)
 {
     struct Case {
         const char* name;
-        std::function<void(const std::string&)> make;
+        std::function<bool(const std::string&)> make; // false: the system cannot make it
         const char* fault;
     };
     const std::vector<Case> cases = {
-        {"folder.h86", [](const std::string& p) { fs::create_directory(p); }, "directory"},
-        {"pipe.h86", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, "FIFO"},
-        {"missing.h86", [](const std::string&) {}, "No such file"},
+        {"folder.h86", [](const std::string& p) { return fs::create_directory(p); }, "directory"},
+        {"pipe.h86", [](const std::string& p) { return platform::makeFifo(p); }, "FIFO"},
+        {"missing.h86", [](const std::string&) { return true; }, "No such file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        c.make(home.file(c.name));
+        if (!c.make(home.file(c.name)))
+            continue;
         ui.errors.clear();
         EXPECT_FALSE(choose(home.file(c.name)));
         expectRefused(home.file(c.name), c.fault);
@@ -345,14 +348,19 @@ TEST_F(FileSafetyTest, NoNameBlocksOrIsWrittenThroughALink)
             const std::string victimText = "2,57600\r\n";
             outside.write("victim", victimText);
             switch (k.kind) {
-            case Kind::Fifo: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
-            case Kind::Directory: fs::create_directory(path); break;
-            case Kind::Device:
-                // The numbers of /dev/null; only root may make a device node.
-                if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            case Kind::Fifo:
+                if (!platform::makeFifo(path))
                     continue;
                 break;
-            case Kind::Link: fs::create_symlink(outside.file("victim"), path); break;
+            case Kind::Directory: fs::create_directory(path); break;
+            case Kind::Device:
+                if (!platform::makeNullDeviceNode(path))
+                    continue;
+                break;
+            case Kind::Link:
+                if (!platform::makeSymlink(outside.file("victim"), path))
+                    continue;
+                break;
             }
             ui.errors.clear();
             makeForm(sim::UnitConfig{}); // reads the settings at start-up

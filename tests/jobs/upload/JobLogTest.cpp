@@ -4,14 +4,12 @@
 #include "jobs/JobLog.h"
 #include "jobs/factory/TargetImages.h"
 #include "tests/support/JournalLines.h"
+#include "tests/support/JsonLine.h"
+#include "tests/support/Platform.h"
 #include "tests/support/UnitFixture.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <filesystem>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace {
 
@@ -27,27 +25,22 @@ protected:
 
     // The lines that end a unit's job (started: those written before it
     // was first changed).
-    std::vector<QJsonObject> lines(bool started = false) const
+    std::vector<JsonLine> lines(bool started = false) const
     {
-        std::vector<QJsonObject> result;
+        std::vector<JsonLine> result;
         if (!home.exists("uploads.jsonl"))
             return result;
         std::istringstream text(home.read("uploads.jsonl"));
         for (std::string line; std::getline(text, line);) {
             if (isStartedLine(line) != started)
                 continue;
-            QJsonParseError error{};
-            const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
-            EXPECT_EQ(error.error, QJsonParseError::NoError) << line;
-            result.push_back(document.object());
+            result.push_back(JsonLine::parse(line));
+            EXPECT_TRUE(result.back().ok()) << result.back().error();
         }
         return result;
     }
 
-    static std::string field(const QJsonObject& line, const char* name)
-    {
-        return line.value(name).toString().toStdString();
-    }
+    static std::string field(const JsonLine& line, const char* name) { return line.text(name); }
 };
 
 struct LogCase {
@@ -77,19 +70,19 @@ TEST_F(JobLogTest, EachEndOfAnUploadIsOneLine)
         ASSERT_TRUE(runUntilIdle());
         const auto written = lines();
         ASSERT_EQ(written.size(), 1u);
-        const QJsonObject& line = written[0];
+        const JsonLine& line = written[0];
         EXPECT_EQ(field(line, "kind"), "upload");
         EXPECT_EQ(field(line, "port"), "1");
         EXPECT_EQ(field(line, "device"), "/dev/sim1");
         EXPECT_EQ(field(line, "file"), file);
         EXPECT_EQ(field(line, "fileChecksum"), home.read("fw.TUF").substr(3 * 135));
-        EXPECT_EQ(line.value("records").toInt(), 3);
+        EXPECT_EQ(line.integer("records"), 3);
         EXPECT_EQ(field(line, "result"), c.result);
         EXPECT_EQ(field(line, "message"), c.message);
         EXPECT_EQ(field(line, "version"), "9.9");
         EXPECT_EQ(field(line, "start").substr(0, 11), "2026-12-12T");
         EXPECT_GE(field(line, "end"), field(line, "start"));
-        EXPECT_GT(line.value("durationSeconds").toDouble(), 0.0);
+        EXPECT_GT(line.number("durationSeconds"), 0.0);
     }
 }
 
@@ -114,7 +107,7 @@ TEST_F(JobLogTest, VerifiedUploadAndFactoryJobCarryTheUnitsAccount)
     EXPECT_EQ(field(written[1], "kind"), "factory");
     EXPECT_EQ(field(written[1], "file"), "MemoFlshCode");
     EXPECT_EQ(field(written[1], "fileChecksum"), "4CE9");
-    EXPECT_EQ(written[1].value("records").toInt(), 45);
+    EXPECT_EQ(written[1].integer("records"), 45);
     EXPECT_EQ(field(written[1], "result"), "done");
 }
 
@@ -147,8 +140,8 @@ TEST_F(JobLogTest, NothingChangesOnAUnitWhoseStartCannotBeRecorded)
         ASSERT_EQ(jobs.results.size(), 1u);
         EXPECT_EQ(jobs.results[0].kind, JobEnd::FileError);
         EXPECT_EQ(jobs.results[0].message, "Cannot write " + log() +
-                                                 ": it is a directory, not a file; the unit was not touched, since its "
-                                                 "record could not be written");
+                                               ": it is a directory, not a file; the unit was not touched, since its "
+                                               "record could not be written");
         EXPECT_EQ(link->unit().counters().recordsAccepted, 0u);
         EXPECT_EQ(link->unit().counters().bootstrapCommands, 0u);
         expectMemoryHoldsRecords(old, link->unit().mainMemory());
@@ -255,7 +248,7 @@ TEST_F(JobLogTest, LogThatCannotBeWrittenStopsTheJobBeforeTheUnit)
 {
     struct Case {
         const char* name;
-        std::function<std::string(const TempDir&)> prepare; // returns the log's path
+        std::function<std::string(const TempDir&)> prepare; // the log's path; empty where the system has none
         const char* fault;
     };
     const std::vector<Case> cases = {
@@ -266,18 +259,15 @@ TEST_F(JobLogTest, LogThatCannotBeWrittenStopsTheJobBeforeTheUnit)
          },
          "it is a directory"},
         {"FIFO",
-         [](const TempDir& t) {
-             mkfifo(t.file("log.fifo").c_str(), 0600);
-             return t.file("log.fifo");
-         },
+         [](const TempDir& t) { return platform::makeFifo(t.file("log.fifo")) ? t.file("log.fifo") : std::string(); },
          "it is a FIFO"},
-        {"full disk", [](const TempDir&) { return std::string("/dev/full"); }, "it is a device"},
+        {"full disk", [](const TempDir&) { return platform::fullDevice(); }, "it is a device"},
         {"missing folder", [](const TempDir& t) { return t.file("none/uploads.jsonl"); }, "No such file or directory"},
         {"link",
          [](const TempDir& t) {
              t.write("victim", "");
-             std::filesystem::create_symlink(t.file("victim"), t.file("linked.jsonl"));
-             return t.file("linked.jsonl");
+             return platform::makeSymlink(t.file("victim"), t.file("linked.jsonl")) ? t.file("linked.jsonl")
+                                                                                    : std::string();
          },
          "symbolic link"},
     };
@@ -286,6 +276,8 @@ TEST_F(JobLogTest, LogThatCannotBeWrittenStopsTheJobBeforeTheUnit)
         makeForm();
         ui.errors.clear();
         const std::string path = c.prepare(home);
+        if (path.empty())
+            continue;
         form->setJobLog(path, "9.9");
         form->Btn2UploadClick();
         runUntilIdle(100);

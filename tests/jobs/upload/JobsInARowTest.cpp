@@ -3,10 +3,8 @@
 
 #include "jobs/factory/TargetImages.h"
 #include "tests/support/JournalLines.h"
+#include "tests/support/JsonLine.h"
 #include "tests/support/UnitFixture.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <filesystem>
 #include <sstream>
@@ -41,22 +39,19 @@ protected:
         form->BtnBackToStartClick();
     }
 
-    std::vector<QJsonObject> lines() const
+    std::vector<JsonLine> lines() const
     {
-        std::vector<QJsonObject> result;
+        std::vector<JsonLine> result;
         std::istringstream text(home.exists("uploads.jsonl") ? home.read("uploads.jsonl") : "");
         for (std::string line; std::getline(text, line);) {
             // A unit's end lines; its started line is checked where it is written.
             if (!isStartedLine(line))
-                result.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object());
+                result.push_back(JsonLine::parse(line));
         }
         return result;
     }
 
-    static std::string field(const QJsonObject& line, const char* name)
-    {
-        return line.value(name).toString().toStdString();
-    }
+    static std::string field(const JsonLine& line, const char* name) { return line.text(name); }
 };
 
 TEST_F(JobsInARowTest, EachJobLogsOnlyItsOwnValues)
@@ -69,8 +64,7 @@ TEST_F(JobsInARowTest, EachJobLogsOnlyItsOwnValues)
         const char* secondResult; // of a factory job that does not meet its chip
     };
     const Case cases[] = {
-        {"factory job after a verified upload", false, true, "verified",
-         "time-out"},
+        {"factory job after a verified upload", false, true, "verified", "time-out"},
         {"failed factory job after a good one", true, false, "done", "time-out"},
     };
     for (const Case& c : cases) {
@@ -87,11 +81,11 @@ TEST_F(JobsInARowTest, EachJobLogsOnlyItsOwnValues)
         const auto written = lines();
         ASSERT_EQ(written.size(), 2u);
         EXPECT_EQ(field(written[0], "result"), c.firstResult);
-        EXPECT_GT(written[0].value("records").toInt(), 0);
-        const QJsonObject& second = written[1];
+        EXPECT_GT(written[0].integer("records"), 0);
+        const JsonLine& second = written[1];
         EXPECT_EQ(field(second, "kind"), "factory");
         EXPECT_EQ(field(second, "result"), c.secondResult);
-        EXPECT_EQ(second.value("records").toInt(), 0);
+        EXPECT_EQ(second.integer("records"), 0);
         EXPECT_EQ(field(second, "fileChecksum"), "");
         EXPECT_EQ(field(second, "unitChecksum"), "");
     }
@@ -143,7 +137,7 @@ TEST_F(JobsInARowTest, LogTimesAreTheJobsOwn)
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(field(written[0], "result"), "port lost");
     EXPECT_EQ(field(written[0], "start"), started);
-    const double duration = written[0].value("durationSeconds").toDouble();
+    const double duration = written[0].number("durationSeconds");
     EXPECT_LT(duration, 120.0);
     clock.now = failedAt + SequencerTickSeconds;
     EXPECT_EQ(field(written[0], "end"), clock.isoTimestamp());
