@@ -1,8 +1,8 @@
 #include "cli/Console.h"
 
+#include "serial/WinApi.h"
 #include "serial/WinText.h"
 
-#include <windows.h>
 #include <shellapi.h>
 
 #include <memory>

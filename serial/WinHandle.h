@@ -2,7 +2,7 @@
 // A Windows handle closed with its owner. Both of the system's "no handle"
 // values (null, INVALID_HANDLE_VALUE) count as none.
 
-#include <windows.h>
+#include "serial/WinApi.h"
 
 #include <utility>
 

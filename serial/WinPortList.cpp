@@ -1,9 +1,9 @@
 #include "serial/WinPortList.h"
 
 #include "serial/ComName.h"
+#include "serial/WinApi.h"
 #include "serial/WinText.h"
 
-#include <windows.h>
 #include <setupapi.h>
 
 #include <algorithm>

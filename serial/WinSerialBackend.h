@@ -5,9 +5,8 @@
 
 #include "serial/SerialBackend.h"
 #include "serial/Watcher.h"
+#include "serial/WinApi.h"
 #include "serial/WinHandle.h"
-
-#include <windows.h>
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // Text between the program (UTF-8) and the Windows wide-character API, and
 // the system's words for an error code.
 
-#include <windows.h>
+#include "serial/WinApi.h"
 
 #include <string>
 

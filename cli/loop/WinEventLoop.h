@@ -6,7 +6,7 @@
 #include "cli/loop/EventLoop.h"
 #include "serial/WinHandle.h"
 
-#include <windows.h>
+#include "serial/WinApi.h"
 
 #include <map>
 #include <optional>

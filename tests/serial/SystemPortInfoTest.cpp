@@ -2,6 +2,7 @@
 // the test in the kernel's layout.
 
 #include "serial/SystemPortInfo.h"
+#include "tests/support/Platform.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,9 @@ protected:
     TempDir sys;
     SystemPortInfoTest()
     {
+        // Its links need rights a Windows user seldom has; the test skips there.
+        if (platform::windows)
+            return;
         const fs::path root = sys.path();
         const fs::path usb = root / "devices/pci0000:00/usb1/1-2";
         write(usb / "idVendor", "0403\n");
@@ -45,6 +49,7 @@ protected:
 
 TEST_F(SystemPortInfoTest, AUsbAdapterNamesItsMakerProductAndSerialNumber)
 {
+    SKIP_ON_WINDOWS("the port's details come from the device manager, not a device tree");
     struct Case {
         const char* device;
         bool known;

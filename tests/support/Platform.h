@@ -72,3 +72,10 @@ inline std::string fullDevice()
         if (platform::windows)                                                                                         \
             GTEST_SKIP() << "not on Windows: " << (reason);                                                            \
     } while (false)
+
+// Skips a test of what Windows alone does.
+#define SKIP_UNLESS_WINDOWS(reason)                                                                                    \
+    do {                                                                                                               \
+        if (!platform::windows)                                                                                        \
+            GTEST_SKIP() << "only on Windows: " << (reason);                                                           \
+    } while (false)
