@@ -13,7 +13,7 @@ bool devicePresent(const std::string& device)
     if (!number)
         return false;
     const std::string name = "COM" + std::to_string(*number);
-    if (dosDeviceExists(name))
+    if (dosDeviceExists(name) || deviceNameOpens(name))
         return true;
     const std::vector<WinPort> ports = setupApiPorts();
     return std::any_of(ports.begin(), ports.end(), [&](const WinPort& p) { return p.name == name; });

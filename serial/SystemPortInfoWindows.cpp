@@ -29,7 +29,7 @@ SystemPortInfo systemPortInfo(const std::string& realDevice, const std::string&)
         info.productId = ids.productId;
         return info;
     }
-    info.known = dosDeviceExists(name);
+    info.known = dosDeviceExists(name) || deviceNameOpens(name);
     return info;
 }
 

@@ -2,6 +2,7 @@
 
 #include "serial/ComName.h"
 #include "serial/WinApi.h"
+#include "serial/WinHandle.h"
 #include "serial/WinText.h"
 
 #include <setupapi.h>
@@ -131,6 +132,16 @@ bool dosDeviceExists(const std::string& comName)
 {
     wchar_t target[1024];
     return ::QueryDosDeviceW(wideFromUtf8(comName).c_str(), target, 1024) != 0;
+}
+
+bool deviceNameOpens(const std::string& comName)
+{
+    const WinHandle device(::CreateFileW(wideFromUtf8("\\\\.\\" + comName).c_str(), 0,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (device)
+        return true;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
 }
 
 } // namespace serial

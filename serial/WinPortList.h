@@ -22,5 +22,9 @@ std::vector<WinPort> setupApiPorts();
 std::vector<std::string> dosDeviceComNames();
 // Whether the DOS device table has this name (COM6).
 bool dosDeviceExists(const std::string& comName);
+// Whether \\.\comName opens as a device (for no reading or writing; one
+// another program holds counts as there). Wine knows a port made a link in
+// its prefix only so.
+bool deviceNameOpens(const std::string& comName);
 
 } // namespace serial
