@@ -7,21 +7,19 @@
 #include "jobs/SystemClock.h"
 #include "jobs/JobControls.h"
 #include "cli/CheckCommand.h"
+#include "cli/Console.h"
 #include "cli/ExecutableDir.h"
-#include "cli/loop/PosixEventLoop.h"
+#include "cli/loop/LineInput.h"
+#include "cli/loop/PlatformLoop.h"
 #include "cli/CliJob.h"
 #include "cli/CliOptions.h"
 #include "cli/CliUi.h"
 #include "cli/Station.h"
 #include "firmware/FileHandle.h"
 #include "serial/PortMap.h"
-#include "serial/PosixSerialBackend.h"
 
 #include <chrono>
-#include <csignal>
 #include <iostream>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -39,7 +37,9 @@ int listPorts(const std::string& programDir, bool json)
                       << ", \"present\": " << (d.present ? "true" : "false") << ", \"byId\": " << JsonString(d.byIdPath)
                       << ", \"manufacturer\": " << JsonString(d.manufacturer)
                       << ", \"product\": " << JsonString(d.product)
-                      << ", \"serialNumber\": " << JsonString(d.serialNumber) << ", \"latencyTimerMs\": "
+                      << ", \"serialNumber\": " << JsonString(d.serialNumber)
+                      << ", \"vendorId\": " << JsonString(d.vendorId) << ", \"productId\": " << JsonString(d.productId)
+                      << ", \"latencyTimerMs\": "
                       << (d.latencyTimerMs < 0 ? std::string("null") : std::to_string(d.latencyTimerMs)) << "}";
             first = false;
             continue;
@@ -71,10 +71,8 @@ double steadySeconds()
 
 int main(int argc, char** argv)
 {
-    // A file-size limit makes a write fail with an error the job reports,
-    // instead of killing the process with a unit half on record.
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::vector<std::string> args(argv + 1, argv + argc);
+    const ConsoleInfo console = prepareConsole();
+    std::vector<std::string> args = programArguments(argc, argv);
     CliOptions options = parseCliOptions(args);
     if (options.help) {
         std::cout << cliUsage();
@@ -131,19 +129,20 @@ int main(int argc, char** argv)
     settings.conversionImage = options.conversionImage;
     settings.fast = options.fast;
     settings.force = options.force;
-    settings.terminal = isatty(STDOUT_FILENO);
-    if (winsize size{}; settings.terminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        settings.columns = size.ws_col;
+    settings.terminal = console.outputTerminal;
+    if (console.columns > 0)
+        settings.columns = console.columns;
     settings.seconds = steadySeconds;
-    const bool askUser = settings.kind == CliJob::Kind::Factory && !options.yes && isatty(STDIN_FILENO);
+    const bool askUser = settings.kind == CliJob::Kind::Factory && !options.yes && console.inputTerminal;
 
-    std::unique_ptr<PosixEventLoop> loop;
+    std::unique_ptr<EventLoop> loop;
     try {
-        loop = std::make_unique<PosixEventLoop>(SequencerTick);
+        loop = makeEventLoop(SequencerTick);
     } catch (const std::exception& e) {
         std::cerr << "error: " << e.what() << "\n";
         return 2;
     }
+    const std::unique_ptr<LineInput> input = makeLineInput(*loop);
     int status = 0;
     // The loop ends once the call that ended the job has returned.
     auto finished = [&status, &loop](int s) {
@@ -151,19 +150,12 @@ int main(int argc, char** argv)
         loop->quit(s);
     };
     // Enter on the terminal, once.
-    auto waitForEnter = [&loop](std::function<void()> proceed) {
-        loop->watch(STDIN_FILENO, [&loop, proceed] {
-            std::string line;
-            std::getline(std::cin, line);
-            loop->unwatch(STDIN_FILENO);
-            proceed();
-        });
-    };
+    auto waitForEnter = [&input](std::function<void()> proceed) { input->awaitLine(std::move(proceed)); };
 
     // One job object for a port; a run with several ports makes one each.
     auto makeForm = [&](UserInterface& ui, const std::string& = {}) {
         auto form =
-            std::make_unique<JobControls>(ui, clock, std::make_unique<serial::PosixSerialBackend>(*loop), programDir, deviceOf);
+            std::make_unique<JobControls>(ui, clock, makeSerialBackend(*loop), programDir, deviceOf);
         form->setJobLog(logPath, ProgramVersion);
         form->FormActivate();
         return form;
@@ -177,7 +169,7 @@ int main(int argc, char** argv)
     std::function<void()> tick;
     std::function<void()> interrupt;
     auto makeCheck = [&](const UnitCheck::Settings& s) {
-        return std::make_unique<UnitCheck>(clock, std::make_unique<serial::PosixSerialBackend>(*loop), deviceOf, s);
+        return std::make_unique<UnitCheck>(clock, makeSerialBackend(*loop), deviceOf, s);
     };
     // The port a single job would use when none is given: the saved one.
     auto savedPort = [&] {
@@ -233,9 +225,6 @@ int main(int argc, char** argv)
     }
 
     loop->onInterrupt([&interrupt] { interrupt(); });
-    // A reader of our output that goes away (| head -1) must not kill the
-    // job half-way: writes then just fail.
-    std::signal(SIGPIPE, SIG_IGN);
     loop->onTick([&tick] { tick(); });
 
     if (check)

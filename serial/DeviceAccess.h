@@ -1,6 +1,7 @@
 #pragma once
 // Why the system refused or lost a device: the group whose members may use
-// it, and the words for a device that is gone.
+// it, the words for a port another program holds, and for a device that is
+// gone.
 
 #include <string>
 
@@ -10,6 +11,10 @@ namespace serial {
 // user for not being in it; empty when that is not the reason (the device
 // is usable, locked by another program, or belongs to the root group).
 std::string groupThatMayUse(const std::string& device);
+
+// Why a port would not open when another program holds it, with what to do:
+// the users' most common trouble with a port.
+std::string portInUseReason(const std::string& device);
 
 // Why a port was lost or did not open, as the user is told: lost, the
 // system's words, except that a device no longer there is told as such.

@@ -24,6 +24,11 @@ std::string groupThatMayUse(const std::string& device)
     return found->gr_name;
 }
 
+std::string portInUseReason(const std::string&)
+{
+    return "another program has the port open";
+}
+
 std::string lostDeviceReason(const std::string& device, const std::string& lost)
 {
     struct stat info {};

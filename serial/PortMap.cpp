@@ -1,30 +1,13 @@
 #include "serial/PortMap.h"
 
 #include "common/SafeFile.h"
-#include "serial/LowLatency.h"
-#include "serial/SystemPortInfo.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
 
 namespace serial {
 
 namespace {
-
-// "ttyUSB10" after "ttyUSB9".
-bool naturalLess(const std::string& a, const std::string& b)
-{
-    auto split = [](const std::string& s) {
-        auto digits = s.find_first_of("0123456789");
-        std::string head = s.substr(0, digits);
-        long number = digits == std::string::npos ? -1 : std::atol(s.c_str() + digits);
-        return std::make_pair(head, number);
-    };
-    return split(a) < split(b);
-}
 
 std::string trim(std::string s)
 {
@@ -46,52 +29,6 @@ PortMap::PortMap(std::string programDir, std::map<std::string, std::string> envi
     : programDir(std::move(programDir)), environment(std::move(environment)), devices(std::move(systemDevices)),
       useProcessEnvironment(false)
 {
-}
-
-std::vector<std::string> PortMap::systemSerialDevices()
-{
-    namespace fs = std::filesystem;
-    std::vector<std::string> result;
-    for (const char* prefix : {"ttyUSB", "ttyACM", "ttyS"}) {
-        std::vector<std::string> group;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator("/dev", ec)) {
-            std::string name = entry.path().filename().string();
-            if (name.rfind(prefix, 0) == 0 && name.size() > std::string(prefix).size() &&
-                std::isdigit(static_cast<unsigned char>(name[std::string(prefix).size()])))
-                group.push_back(name);
-        }
-        std::sort(group.begin(), group.end(), naturalLess);
-        for (const auto& name : group)
-            result.push_back("/dev/" + name);
-    }
-    return result;
-}
-
-DeviceDetails PortMap::details(const std::string& device)
-{
-    DeviceDetails result;
-    if (device.empty())
-        return result;
-    std::error_code ec;
-    const std::filesystem::path real = std::filesystem::canonical(device, ec);
-    if (ec)
-        return result;
-    result.present = true;
-    result.latencyTimerMs = adapterLatencyMs(real.filename().string());
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/serial/by-id", ec)) {
-        std::error_code linkError;
-        if (std::filesystem::canonical(entry.path(), linkError) == real && !linkError) {
-            result.byIdPath = entry.path().string();
-            break;
-        }
-    }
-    const SystemPortInfo info = systemPortInfo(real.string());
-    result.known = info.known;
-    result.manufacturer = info.manufacturer;
-    result.product = info.product;
-    result.serialNumber = info.serialNumber;
-    return result;
 }
 
 std::string PortMap::describe(const std::string& device)
@@ -153,8 +90,8 @@ PortMapping PortMap::resolve(int number) const
         m.source = "comports.txt";
         return m;
     }
-    if (number >= 1 && static_cast<std::size_t>(number) <= devices.size()) {
-        m.device = devices[static_cast<std::size_t>(number - 1)];
+    if (std::string device = defaultDevice(number, devices); !device.empty()) {
+        m.device = std::move(device);
         m.source = "system";
     }
     return m;
@@ -180,11 +117,6 @@ std::vector<PortMapping> PortMap::all() const
 bool isPortNumberText(const std::string& text)
 {
     return text.size() == 1 && text[0] >= '1' && text[0] <= '9';
-}
-
-bool isDevicePathText(const std::string& text)
-{
-    return !text.empty() && text[0] == '/';
 }
 
 } // namespace serial

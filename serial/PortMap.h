@@ -16,6 +16,8 @@ struct DeviceDetails {
     std::string manufacturer;
     std::string product;
     std::string serialNumber;
+    std::string vendorId; // a USB adapter's ids, as lsusb shows them
+    std::string productId;
     // A USB adapter's latency timer in ms, -1 where the system does not tell it.
     int latencyTimerMs = -1;
 };
@@ -42,9 +44,13 @@ public:
     std::string settingsNote() const;
     std::vector<PortMapping> all() const;
 
-    // Serial devices present, in the order USB, ACM, then on-board, each
-    // group in natural order.
+    // Serial devices present: on Linux in the order USB, ACM, then on-board,
+    // each group in natural order; on Windows the COM ports by number.
     static std::vector<std::string> systemSerialDevices();
+    // What port number stands for when neither the environment nor
+    // comports.txt says: the number-th device present on Linux, COMnumber
+    // on Windows.
+    static std::string defaultDevice(int number, const std::vector<std::string>& systemDevices);
     static std::string describe(const std::string& device);
     static std::string describe(const DeviceDetails& details);
     static DeviceDetails details(const std::string& device);
@@ -56,7 +62,8 @@ private:
     bool useProcessEnvironment;
 };
 
-// A port text is a whole number from 1 to 9 or a device path.
+// A port text is a whole number from 1 to 9 or a device path (on Windows a
+// COM port name: COM6, com6, \\.\COM12).
 bool isPortNumberText(const std::string& text);
 bool isDevicePathText(const std::string& text);
 

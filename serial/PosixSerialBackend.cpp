@@ -46,7 +46,7 @@ constexpr int WriteWaitMs = 2000;
 
 } // namespace
 
-PosixSerialBackend::PosixSerialBackend(FdWatcher& watcher, LatencyRequest requestLowLatency)
+PosixSerialBackend::PosixSerialBackend(Watcher& watcher, LatencyRequest requestLowLatency)
     : watcher(watcher),
       latencyRequest(std::move(requestLowLatency))
 {
@@ -85,7 +85,7 @@ int PosixSerialBackend::open(const std::string& name, int, int)
     }
     // One program at a time on a port, as other serial tools agree.
     if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
-        lost = "another program has the port open";
+        lost = portInUseReason(name);
         ::close(opened);
         return IE_OPEN;
     }

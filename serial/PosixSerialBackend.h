@@ -2,7 +2,7 @@
 // Real serial ports and pseudo-terminals through termios, for a program
 // without Qt: the device's descriptor is watched by the caller's event loop.
 
-#include "serial/FdWatcher.h"
+#include "serial/Watcher.h"
 #include "serial/LowLatency.h"
 #include "serial/SerialBackend.h"
 
@@ -15,7 +15,7 @@ namespace serial {
 
 class PosixSerialBackend : public SerialBackend {
 public:
-    explicit PosixSerialBackend(FdWatcher& watcher, LatencyRequest requestLowLatency = serial::requestLowLatency);
+    explicit PosixSerialBackend(Watcher& watcher, LatencyRequest requestLowLatency = serial::requestLowLatency);
     ~PosixSerialBackend() override;
     PosixSerialBackend(const PosixSerialBackend&) = delete;
     PosixSerialBackend& operator=(const PosixSerialBackend&) = delete;
@@ -39,7 +39,7 @@ private:
     bool drain();
     void lose(int error);
 
-    FdWatcher& watcher;
+    Watcher& watcher;
     LatencyRequest latencyRequest;
     int fd = -1;
     std::vector<uint8_t> inbox;

@@ -11,6 +11,9 @@ struct SystemPortInfo {
     std::string manufacturer;
     std::string product;
     std::string serialNumber;
+    // A USB adapter's ids in four lower-case hex digits, as lsusb shows them.
+    std::string vendorId;
+    std::string productId;
 };
 
 // realDevice has its links resolved (/dev/ttyUSB0); sysRoot is where the

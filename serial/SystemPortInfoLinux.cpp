@@ -43,6 +43,8 @@ SystemPortInfo systemPortInfo(const std::string& realDevice, const std::string& 
             info.manufacturer = attribute(dir, "manufacturer");
             info.product = attribute(dir, "product");
             info.serialNumber = attribute(dir, "serial");
+            info.vendorId = attribute(dir, "idVendor");
+            info.productId = attribute(dir, "idProduct");
             break;
         }
         dir = dir.parent_path();

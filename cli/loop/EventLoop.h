@@ -2,12 +2,12 @@
 // The command line's event loop: the job's tick, the ports' descriptors and
 // the user's interrupt, waited for in the system, never polled.
 
-#include "serial/FdWatcher.h"
+#include "serial/Watcher.h"
 
 #include <chrono>
 #include <functional>
 
-class EventLoop : public serial::FdWatcher {
+class EventLoop : public serial::Watcher {
 public:
     // Called at every tick until the loop ends.
     virtual void onTick(std::function<void()> tick) = 0;

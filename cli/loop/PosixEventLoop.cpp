@@ -48,14 +48,15 @@ PosixEventLoop::~PosixEventLoop()
     ::close(signalPipe[1]);
 }
 
-void PosixEventLoop::watch(int fd, std::function<void()> readable)
+// A descriptor always fits an int; the wider type is Windows' handles'.
+void PosixEventLoop::watch(serial::Waitable fd, std::function<void()> readable)
 {
-    watched[fd] = std::move(readable);
+    watched[static_cast<int>(fd)] = std::move(readable);
 }
 
-void PosixEventLoop::unwatch(int fd)
+void PosixEventLoop::unwatch(serial::Waitable fd)
 {
-    watched.erase(fd);
+    watched.erase(static_cast<int>(fd));
 }
 
 void PosixEventLoop::handleSignals()

@@ -19,8 +19,8 @@ public:
     PosixEventLoop(const PosixEventLoop&) = delete;
     PosixEventLoop& operator=(const PosixEventLoop&) = delete;
 
-    void watch(int fd, std::function<void()> readable) override;
-    void unwatch(int fd) override;
+    void watch(serial::Waitable fd, std::function<void()> readable) override;
+    void unwatch(serial::Waitable fd) override;
     void onTick(std::function<void()> tick) override { tickHandler = std::move(tick); }
     void onInterrupt(std::function<void()> interrupt) override { interruptHandler = std::move(interrupt); }
     int run() override;

@@ -3,12 +3,11 @@
 #include "jobs/JobLog.h"
 #include "jobs/station/CheckPortJob.h"
 #include "jobs/station/FormPortJob.h"
-#include "common/PathNames.h"
 #include "firmware/UploadRecordFile.h"
 #include "firmware/FileHandle.h"
+#include "serial/DevicePresence.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace {
 
@@ -88,8 +87,7 @@ bool Station::present(const std::string& device) const
 {
     if (settings.devicePresent)
         return settings.devicePresent(device);
-    std::error_code error;
-    return std::filesystem::exists(common::fsPath(device), error);
+    return serial::devicePresent(device);
 }
 
 void Station::start()

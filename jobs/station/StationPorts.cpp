@@ -31,7 +31,9 @@ std::vector<StationPort> resolveStationPorts(const std::vector<std::string>& giv
                 return {};
             }
         }
-        port.label = port.device.substr(port.device.find_last_of('/') + 1);
+        // Its name without folders, or without \\.\ on Windows: it names
+        // capture files too.
+        port.label = port.device.substr(port.device.find_last_of("/\\") + 1);
         ports.push_back(std::move(port));
     }
     // Two folders can hold devices of the same name; the label must still

@@ -3,6 +3,7 @@
 
 #include "cli/Station.h"
 #include "tests/support/JournalLines.h"
+#include "tests/support/Platform.h"
 #include "tests/support/UnitFixture.h"
 
 #include <filesystem>
@@ -239,6 +240,7 @@ TEST_F(StationTest, AnAbsentPortIsSaidAtOnceAndNamedAtTheEnd)
 
 TEST(StationPorts, EachDeviceOnceWithALabelOfItsOwn)
 {
+    SKIP_ON_WINDOWS("its ports are device paths; Windows names COM ports (EachCOMPortOnce)");
     auto deviceOf = [](int n) { return n == 9 ? std::string() : "/dev/ttyUSB" + std::to_string(n - 1); };
     struct Case {
         std::vector<std::string> given;
@@ -266,6 +268,7 @@ TEST(StationPorts, EachDeviceOnceWithALabelOfItsOwn)
 // talk over each other.
 TEST(StationPorts, ALinkAndItsDeviceAreOneUnit)
 {
+    SKIP_ON_WINDOWS("device paths and links to them");
     TempDir dir;
     std::filesystem::create_symlink("/dev/null", dir.file("usb-adapter-if00"));
     auto deviceOf = [](int) { return std::string("/dev/null"); };
@@ -274,6 +277,34 @@ TEST(StationPorts, ALinkAndItsDeviceAreOneUnit)
     EXPECT_EQ(error, "ports " + dir.file("usb-adapter-if00") + " and /dev/null are the same device");
     EXPECT_TRUE(resolveStationPorts({"1", dir.file("usb-adapter-if00")}, deviceOf, error).empty());
     EXPECT_EQ(error, "ports 1 and " + dir.file("usb-adapter-if00") + " are the same device");
+}
+
+TEST(StationPorts, EachCOMPortOnceWithItsNameAsLabel)
+{
+    SKIP_UNLESS_WINDOWS("COM port names");
+    auto deviceOf = [](int n) { return "COM" + std::to_string(n); };
+    struct Case {
+        std::vector<std::string> given;
+        std::vector<std::string> labels;
+        std::string error;
+    };
+    for (const Case& c : {
+             Case{{"1", "COM3", "\\\\.\\COM12"}, {"COM1", "COM3", "COM12"}, ""},
+             Case{{"6", "com6"}, {}, "ports 6 and com6 are the same device"},
+             Case{{"COM6", "\\\\.\\COM6"}, {}, "ports COM6 and \\\\.\\COM6 are the same device"},
+             Case{{"6", "COM6"}, {}, "port COM6 is COM6, given already as 6"},
+             Case{{"LPT1"}, {}, "port LPT1: give a number 1 to 9 or a device path"},
+             Case{{"COM0"}, {}, "port COM0: give a number 1 to 9 or a device path"},
+             Case{{"/dev/ttyUSB0"}, {}, "port /dev/ttyUSB0: give a number 1 to 9 or a device path"},
+         }) {
+        SCOPED_TRACE(::testing::PrintToString(c.given));
+        std::string error;
+        std::vector<std::string> labels;
+        for (const StationPort& p : resolveStationPorts(c.given, deviceOf, error))
+            labels.push_back(p.label);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(labels, c.labels);
+    }
 }
 
 TEST(StationReport, StatusOfTheWholeRun)

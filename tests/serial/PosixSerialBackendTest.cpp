@@ -17,11 +17,14 @@
 namespace {
 
 // The watched descriptors, handed their calls by the test.
-class Watcher : public serial::FdWatcher {
+class Watcher : public serial::Watcher {
 public:
     std::map<int, std::function<void()>> watched;
-    void watch(int fd, std::function<void()> readable) override { watched[fd] = std::move(readable); }
-    void unwatch(int fd) override { watched.erase(fd); }
+    void watch(serial::Waitable fd, std::function<void()> readable) override
+    {
+        watched[static_cast<int>(fd)] = std::move(readable);
+    }
+    void unwatch(serial::Waitable fd) override { watched.erase(static_cast<int>(fd)); }
     // What an event loop does when the descriptors have something.
     void dispatch()
     {

@@ -2,6 +2,7 @@
 // the test in the kernel's layout.
 
 #include "serial/SystemPortInfo.h"
+#include "tests/support/Platform.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +27,13 @@ protected:
     TempDir sys;
     SystemPortInfoTest()
     {
+        // Its links need rights a Windows user seldom has; the test skips there.
+        if (platform::windows)
+            return;
         const fs::path root = sys.path();
         const fs::path usb = root / "devices/pci0000:00/usb1/1-2";
         write(usb / "idVendor", "0403\n");
+        write(usb / "idProduct", "6001\n");
         write(usb / "manufacturer", "FTDI\n");
         write(usb / "product", "FT232R USB UART\n");
         write(usb / "serial", "A50285BI\n");
@@ -44,22 +49,25 @@ protected:
 
 TEST_F(SystemPortInfoTest, AUsbAdapterNamesItsMakerProductAndSerialNumber)
 {
+    SKIP_ON_WINDOWS("the port's details come from the device manager, not a device tree");
     struct Case {
         const char* device;
         bool known;
         const char* manufacturer;
         const char* product;
         const char* serialNumber;
+        const char* usbId;
     };
-    for (const Case& c : {Case{"/dev/ttyUSB0", true, "FTDI", "FT232R USB UART", "A50285BI"},
-                          Case{"/dev/ttyS0", true, "", "", ""}, Case{"/dev/pts/3", false, "", "", ""},
-                          Case{"/dev/ttyUSB7", false, "", "", ""}}) {
+    for (const Case& c : {Case{"/dev/ttyUSB0", true, "FTDI", "FT232R USB UART", "A50285BI", "0403:6001"},
+                          Case{"/dev/ttyS0", true, "", "", "", ":"}, Case{"/dev/pts/3", false, "", "", "", ":"},
+                          Case{"/dev/ttyUSB7", false, "", "", "", ":"}}) {
         SCOPED_TRACE(c.device);
         const serial::SystemPortInfo info = serial::systemPortInfo(c.device, sys.path());
         EXPECT_EQ(info.known, c.known);
         EXPECT_EQ(info.manufacturer, c.manufacturer);
         EXPECT_EQ(info.product, c.product);
         EXPECT_EQ(info.serialNumber, c.serialNumber);
+        EXPECT_EQ(info.vendorId + ":" + info.productId, c.usbId);
     }
 }
 
