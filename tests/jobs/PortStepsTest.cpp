@@ -1,5 +1,6 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/CoreFixture.h"
+#include "tests/support/Platform.h"
 
 namespace {
 
@@ -68,10 +69,11 @@ TEST_F(PortStepsTest, ChangedPortNumberReopensOnTheNewDevice)
 
 TEST_F(PortStepsTest, DevicePathIsUsedAsTyped)
 {
-    start("/dev/serial/by-id/usb-unit");
+    const std::string typed = platform::typedPortName();
+    start(typed);
     tick(3);
-    EXPECT_EQ(line.device, "/dev/serial/by-id/usb-unit");
-    EXPECT_EQ(form->View.Label12.caption(), "Port is open on Com /dev/serial/by-id/usb-unit at 38400 baud");
+    EXPECT_EQ(line.device, typed);
+    EXPECT_EQ(form->View.Label12.caption(), "Port is open on Com " + typed + " at 38400 baud");
 }
 
 TEST_F(PortStepsTest, StepChangeRunsNoFurtherStepInTheSameTick)
@@ -105,13 +107,14 @@ TEST_F(PortStepsTest, FactoryPortFailureIsInTheHistory)
 
 TEST_F(PortStepsTest, TypedDevicePathIsSavedAndRestored)
 {
-    start("/dev/ttyACM3");
+    const std::string typed = platform::typedPortName();
+    start(typed);
     tick(3);
     ASSERT_TRUE(form->View.BtnChooseFile.showing());
-    EXPECT_EQ(line.device, "/dev/ttyACM3");
+    EXPECT_EQ(line.device, typed);
     makeForm();
     form->FormActivate();
-    EXPECT_EQ(form->View.CommPortBox.text(), "/dev/ttyACM3");
+    EXPECT_EQ(form->View.CommPortBox.text(), typed);
 }
 
 struct OpenFailureCase {

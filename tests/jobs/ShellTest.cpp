@@ -1,5 +1,6 @@
 #include "tests/support/CoreFixture.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/Platform.h"
 
 #include <algorithm>
 #include <functional>
@@ -43,6 +44,12 @@ void PrintTo(const SettingsCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// The settings file's line for a port typed as the system names it.
+std::string savedPort(const std::string& port)
+{
+    return port + ",38400\r\n";
+}
+
 class PortSettingsLoad : public CoreFixture, public ::testing::WithParamInterface<SettingsCase> {};
 
 TEST_P(PortSettingsLoad, SelectsPortAndRate)
@@ -69,9 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingsCase{"unreadableFile", std::nullopt, "1", "38400", true},
                       // A saved port comes back as it was typed.
                       SettingsCase{"savedNumber", std::string("3,38400\r\n"), "3", "38400"},
-                      SettingsCase{"savedDevicePath", std::string("/dev/ttyUSB7,38400\r\n"), "/dev/ttyUSB7", "38400"},
-                      SettingsCase{"savedPathById", std::string("/dev/serial/by-id/usb-FTDI_X-if00-port0,38400\r\n"),
-                                   "/dev/serial/by-id/usb-FTDI_X-if00-port0", "38400"}),
+                      SettingsCase{"savedDevicePath", savedPort(platform::windows ? "COM7" : "/dev/ttyUSB7"),
+                                   platform::windows ? "COM7" : "/dev/ttyUSB7", "38400"},
+                      SettingsCase{
+                          "savedPathById",
+                          savedPort(platform::windows ? "\\\\.\\COM12" : "/dev/serial/by-id/usb-FTDI_X-if00-port0"),
+                          platform::windows ? "\\\\.\\COM12" : "/dev/serial/by-id/usb-FTDI_X-if00-port0", "38400"}),
     CaseName());
 
 TEST_F(ShellTest, SettingsWrittenOnlyForAnotherPortAndAgainEachTime)
@@ -118,8 +128,9 @@ TEST_F(ShellTest, BadInputStopsSoftwareUploadWithAMessage)
     struct Case {
         std::string port, baud, named;
     };
+    const std::string foreign = platform::otherSystemsPortName();
     for (const Case& c : {Case{"1", "fast", "fast"}, Case{"1", "", "''"}, Case{"1", "99999", "99999"},
-                          Case{"12", "38400", "12"}, Case{"COM1", "38400", "COM1"}, Case{"", "38400", "\"\""}}) {
+                          Case{"12", "38400", "12"}, Case{foreign, "38400", foreign}, Case{"", "38400", "\"\""}}) {
         SCOPED_TRACE("port '" + c.port + "', rate '" + c.baud + "'");
         makeForm();
         ui.errors.clear();

@@ -155,6 +155,19 @@ inline bool makeSocketFile(const std::string& path)
 } // namespace platform
 #endif
 
+namespace platform {
+// A port typed as this system names its devices, and a name of the other
+// system's, which is no port here.
+inline std::string typedPortName()
+{
+    return windows ? "COM12" : "/dev/serial/by-id/usb-unit";
+}
+inline std::string otherSystemsPortName()
+{
+    return windows ? "/dev/ttyUSB0" : "COM1";
+}
+} // namespace platform
+
 // Skips the rest of a test on a system without what it needs.
 #define SKIP_ON_WINDOWS(reason)                                                                                        \
     do {                                                                                                               \

@@ -10,6 +10,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/CoreFixture.h"
 #include "tests/support/JsonLine.h"
+#include "tests/support/Platform.h"
 #include "tests/support/WriteRecorder.h"
 
 #include <cmath>
@@ -296,14 +297,14 @@ TEST_F(UnitCheckTest, ALogThatCannotBeWrittenStopsTheCheckBeforeThePortOpens)
 TEST_F(UnitCheckTest, AnInvalidPortIsRefused)
 {
     UnitCheck::Settings settings;
-    settings.port = "COM1";
+    settings.port = platform::otherSystemsPortName();
     check = std::make_unique<UnitCheck>(
         clock, std::make_unique<sim::VirtualLink>(sim::UnitConfig{}), [](int) { return std::string(); }, settings);
     subscription = check->subscribe(events);
     check->start();
     EXPECT_EQ(events.results.at(0).kind, JobEnd::PortError);
     EXPECT_EQ(events.results.at(0).message,
-              "Port \"COM1\" is not valid: choose a port number from 1 to 9 or type a device path");
+              "Port \"" + settings.port + "\" is not valid: choose a port number from 1 to 9 or type a device path");
 }
 
 } // namespace
