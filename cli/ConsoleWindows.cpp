@@ -19,15 +19,27 @@ std::vector<std::string> programArguments(int, char**)
     return args;
 }
 
+namespace {
+
+// Wine's console takes the flag for control sequences, then prints them as
+// text on the terminal it runs in.
+bool consoleOfWine()
+{
+    const HMODULE system = ::GetModuleHandleW(L"ntdll.dll");
+    return system && ::GetProcAddress(system, "wine_get_version") != nullptr;
+}
+
+} // namespace
+
 ConsoleInfo prepareConsole()
 {
     ::SetConsoleOutputCP(CP_UTF8);
     ConsoleInfo info;
     const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
-    // A console without control sequences (before Windows 10) gets plain
-    // lines, as a file does.
-    if (::GetConsoleMode(output, &mode) &&
+    // A console without control sequences (before Windows 10, or Wine's)
+    // gets plain lines, as a file does.
+    if (::GetConsoleMode(output, &mode) && !consoleOfWine() &&
         ::SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
         info.outputTerminal = true;
         CONSOLE_SCREEN_BUFFER_INFO screen{};
