@@ -7,9 +7,14 @@
 
 namespace {
 
-// The running loop's semaphore; the handler, on a thread of the system's,
-// may touch nothing else.
+// The running loop's semaphore and the event it sets once it has ended;
+// the handler, on a thread of the system's, may touch nothing else.
 std::atomic<HANDLE> interruptSemaphore{nullptr};
+std::atomic<HANDLE> loopFinished{nullptr};
+
+// Windows ends a program whose console is closed 5 s after asking it to;
+// the job under way gets most of that to end and write its unit's record.
+constexpr DWORD CloseGraceMs = 4500;
 
 // More interrupts than anyone presses before the loop turns.
 constexpr LONG MaxPendingInterrupts = 1000;
@@ -21,9 +26,15 @@ BOOL WINAPI WinEventLoop::consoleControl(DWORD event)
     switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
         if (const HANDLE semaphore = interruptSemaphore.load())
             ::ReleaseSemaphore(semaphore, 1, nullptr);
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+        // The program ends when this returns: not before the loop has.
+        if (const HANDLE semaphore = interruptSemaphore.load())
+            ::ReleaseSemaphore(semaphore, 1, nullptr);
+        if (const HANDLE finished = loopFinished.load())
+            ::WaitForSingleObject(finished, CloseGraceMs);
         return TRUE;
     default:
         return FALSE;
@@ -31,18 +42,22 @@ BOOL WINAPI WinEventLoop::consoleControl(DWORD event)
 }
 
 WinEventLoop::WinEventLoop(std::chrono::milliseconds tick)
-    : tick(tick), interrupts(::CreateSemaphoreW(nullptr, 0, MaxPendingInterrupts, nullptr))
+    : tick(tick), interrupts(::CreateSemaphoreW(nullptr, 0, MaxPendingInterrupts, nullptr)),
+      finished(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
-    if (!interrupts)
+    if (!interrupts || !finished)
         throw std::runtime_error("cannot set up interrupt handling: " + serial::systemMessage(::GetLastError()));
     interruptSemaphore = interrupts.get();
+    loopFinished = finished.get();
     ::SetConsoleCtrlHandler(consoleControl, TRUE);
 }
 
 WinEventLoop::~WinEventLoop()
 {
+    ::SetEvent(finished.get());
     ::SetConsoleCtrlHandler(consoleControl, FALSE);
     interruptSemaphore = nullptr;
+    loopFinished = nullptr;
 }
 
 void WinEventLoop::watch(serial::Waitable event, std::function<void()> signalled)
@@ -104,5 +119,6 @@ int WinEventLoop::run()
                 tickHandler();
         }
     }
+    ::SetEvent(finished.get());
     return *ended;
 }

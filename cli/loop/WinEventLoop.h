@@ -28,8 +28,9 @@ public:
     void quit(int status) override { ended = status; }
 
     // The console control handler: it only counts the interrupt for the
-    // loop's thread. True for the events it takes (Ctrl-C, Ctrl-Break, the
-    // console closed).
+    // loop's thread; for a closed console it then waits a while for the loop
+    // to end. True for the events it takes (Ctrl-C, Ctrl-Break, the console
+    // closed).
     static BOOL WINAPI consoleControl(DWORD event);
 
 private:
@@ -42,4 +43,5 @@ private:
     std::optional<int> ended;
     std::vector<HANDLE> handles;
     serial::WinHandle interrupts;
+    serial::WinHandle finished; // set once run() has returned
 };

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 struct Event {
@@ -70,8 +73,7 @@ TEST(WinEventLoop, TheConsolesInterruptsReachTheLoopEachTime)
         bool taken;
     };
     for (const Case& c : {Case{CTRL_C_EVENT, "Ctrl-C", true}, Case{CTRL_BREAK_EVENT, "Ctrl-Break", true},
-                          Case{CTRL_CLOSE_EVENT, "console closed", true}, Case{CTRL_LOGOFF_EVENT, "log-off", false},
-                          Case{CTRL_SHUTDOWN_EVENT, "shut-down", false}}) {
+                          Case{CTRL_LOGOFF_EVENT, "log-off", false}, Case{CTRL_SHUTDOWN_EVENT, "shut-down", false}}) {
         SCOPED_TRACE(c.name);
         WinEventLoop loop(std::chrono::milliseconds(1));
         int interrupts = 0;
@@ -93,6 +95,31 @@ TEST(WinEventLoop, TheConsolesInterruptsReachTheLoopEachTime)
         EXPECT_EQ(loop.run(), c.taken ? 130 : 0);
         EXPECT_EQ(interrupts, c.taken ? 2 : 0);
     }
+}
+
+// Windows ends the program once the handler returns from a closed
+// console: it returns only after the loop has ended, and the job with it.
+TEST(WinEventLoop, AClosedConsoleWaitsForTheLoopToEnd)
+{
+    WinEventLoop loop(std::chrono::milliseconds(1));
+    std::atomic<bool> handlerReturned{false};
+    std::thread systemThread;
+    bool returnedBeforeTheJobEnded = true;
+    loop.onTick([&] {
+        if (!systemThread.joinable())
+            systemThread = std::thread([&] {
+                EXPECT_EQ(WinEventLoop::consoleControl(CTRL_CLOSE_EVENT), TRUE);
+                handlerReturned = true;
+            });
+    });
+    loop.onInterrupt([&] {
+        returnedBeforeTheJobEnded = handlerReturned;
+        loop.quit(130);
+    });
+    EXPECT_EQ(loop.run(), 130);
+    systemThread.join();
+    EXPECT_FALSE(returnedBeforeTheJobEnded);
+    EXPECT_TRUE(handlerReturned);
 }
 
 } // namespace
