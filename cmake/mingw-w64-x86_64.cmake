@@ -19,3 +19,5 @@ endif()
 # Every program runs from a folder holding nothing but itself: the C++ and
 # threads runtimes are linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# The zip carries the program without its symbols.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
