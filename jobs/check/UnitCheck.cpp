@@ -9,46 +9,17 @@
 #include "jobs/ports/PortLimits.h"
 #include "serial/PortMap.h"
 
-#include <cctype>
-
-namespace {
-
-bool isHexText(const std::string& text)
-{
-    if (text.empty())
-        return false;
-    for (unsigned char c : text) {
-        if (!std::isxdigit(c))
-            return false;
-    }
-    return true;
-}
-
-// What follows key in line, up to the line's end.
-std::string valueAfter(const std::string& line, const std::string& key)
-{
-    const std::size_t at = line.find(key);
-    if (at == std::string::npos)
-        return {};
-    const std::size_t from = at + key.size();
-    return line.substr(from, line.find_first_of("\r\n", from) - from);
-}
-
-} // namespace
-
 UnitCheck::UnitCheck(Clock& clock, std::unique_ptr<serial::SerialBackend> backend, TSerial::DeviceResolver ports,
                      Settings settings)
-    : settings(std::move(settings)),
-      log(
-          clock, [this](JobLogEntry& entry) { describeLogged(entry); },
-          [this](const std::string& failure) {
-              // The check's own end still reaches its front end.
-              observers.tell([&](JobObserver& o) { o.jobNotice(failure); });
-          }),
+    : settings(std::move(settings)), log(
+                                         clock, [this](JobLogEntry& entry) { describeLogged(entry); },
+                                         [this](const std::string& failure) {
+                                             // The check's own end still reaches its front end.
+                                             observers.tell([&](JobObserver& o) { o.jobNotice(failure); });
+                                         }),
       logSubscription(observers.subscribe(log)),
-      serial(std::move(backend), std::move(ports), [this](const std::string& text) {
-          observers.tell([&](JobObserver& o) { o.jobNotice(text); });
-      })
+      serial(std::move(backend), std::move(ports),
+             [this](const std::string& text) { observers.tell([&](JobObserver& o) { o.jobNotice(text); }); })
 {
     serial.setDataBits(d8bit);
     serial.setCheckParity(false);
@@ -140,7 +111,8 @@ void UnitCheck::portOpened()
     serial.FlushRx();
     serial.FlushTx();
     received.clear();
-    say(TextRole::Status, "Port is open on Com " + settings.port + " at " + std::to_string(serial.Baudrate()) + " baud");
+    say(TextRole::Status,
+        "Port is open on Com " + settings.port + " at " + std::to_string(serial.Baudrate()) + " baud");
     say(TextRole::Progress, "Querying unit software version ...");
     tries = 0;
     askVersion();
@@ -172,7 +144,7 @@ void UnitCheck::tickVersion()
     ++waitTicks;
     const std::string line = takeReplyFrom(received, "SWR=", '\n');
     if (!line.empty()) {
-        version = valueAfter(line, "SWR=");
+        version = replyValue(line, "SWR=");
         say(TextRole::Result, "Software version: " + version);
         askChecksum();
         return;
@@ -200,10 +172,8 @@ void UnitCheck::tickChecksum()
         }
         return;
     }
-    // Nothing but the four digits after "Main:" is the unit's checksum: a
-    // reply cut short must not pass for one.
-    const std::string main = valueAfter(line, "Main:").substr(0, 4);
-    if (main.size() != 4 || !isHexText(main)) {
+    const std::string main = memoryChecksumIn(line);
+    if (main.empty()) {
         const std::string message = "The unit's checksum reply holds no checksum: " + OneLine(line);
         say(TextRole::Progress, message);
         finish(JobEnd::UnitFailure, message);

@@ -1,5 +1,7 @@
 #include "jobs/link/ReplyText.h"
 
+#include <cctype>
+
 namespace {
 
 // As much of the received text as a reply is looked for in, after the
@@ -27,4 +29,25 @@ std::string takeReplyFrom(std::string& received, const std::string& expected, ch
     std::string taken = received.substr(0, terminatorAt + 1);
     received = received.substr(terminatorAt + 1, ReplyWindow);
     return taken;
+}
+
+std::string replyValue(const std::string& line, const std::string& key)
+{
+    const std::size_t at = line.find(key);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t from = at + key.size();
+    return line.substr(from, line.find_first_of("\r\n", from) - from);
+}
+
+std::string memoryChecksumIn(const std::string& reply)
+{
+    const std::string digits = replyValue(reply, "Main:").substr(0, 4);
+    if (digits.size() != 4)
+        return {};
+    for (unsigned char c : digits) {
+        if (!std::isxdigit(c))
+            return {};
+    }
+    return digits;
 }

@@ -13,3 +13,12 @@ std::string commandText(const std::string& address, const std::string& command, 
 // a reply is looked for in). Empty while they have not, or for an empty
 // expected.
 std::string takeReplyFrom(std::string& received, const std::string& expected, char terminator);
+
+// What follows key in a reply line, up to the line's end; empty without key.
+std::string replyValue(const std::string& line, const std::string& key);
+
+// The unit's memory checksum in its reply to "FCS?": the four hexadecimal
+// digits after "Main:". Empty when the reply holds none (cut short, garbled,
+// another answer): such a reply is never taken for a checksum, nor for a
+// match.
+std::string memoryChecksumIn(const std::string& reply);

@@ -60,6 +60,7 @@ public:
 
     int blockTotal() const { return total; }
     std::string uploadFileChecksum;
+    // Empty until the unit has told it, and when its reply held none.
     std::string unitChecksum;
     int blocksSent = 0;
     // Records sent again: asked for again, doubtful requests, silence.

@@ -1,6 +1,8 @@
 // After the boot-block upload: the re-booted unit asked for its version and
 // its memory checksum; what the user sees of size, progress and verdict.
 
+#include "jobs/JobLog.h"
+#include "jobs/link/ReplyText.h"
 #include "jobs/upload/BootBlockUpload.h"
 #include "jobs/upload/UploadLimits.h"
 #include "jobs/upload/UploadReport.h"
@@ -48,9 +50,7 @@ void BootBlockUpload::awaitChecksum()
 
 void BootBlockUpload::takeChecksum()
 {
-    auto main = job.link.reply.find("Main");
-    std::size_t start = main == std::string::npos ? 4 : main + 5;
-    unitChecksum = start < job.link.reply.size() ? job.link.reply.substr(start, 4) : std::string();
+    unitChecksum = memoryChecksumIn(job.link.reply);
     showChecksumVerdict();
     job.sequencer.go(82);
 }
@@ -83,7 +83,10 @@ void BootBlockUpload::showChecksumVerdict()
     job.showUploadText(TextRole::Status, "Unit memory checksum: " + unitChecksum);
     job.showUploadText(TextRole::Detail, "Upload file checksum: " + uploadFileChecksum);
     job.view.Label8.setColour(Colour::Black);
-    if (unitChecksum == uploadFileChecksum) {
+    if (unitChecksum.empty()) {
+        job.showUploadText(TextRole::Result, "The unit's checksum reply holds no checksum: " + OneLine(job.link.reply));
+        job.view.Label15.setColour(Colour::Red);
+    } else if (unitChecksum == uploadFileChecksum) {
         job.showUploadText(TextRole::Result, "Checksums match, Upload successful");
         job.view.Label15.setColour(Colour::Green);
     } else {
@@ -104,7 +107,7 @@ void BootBlockUpload::finish()
     job.view.Label4.setColour(Colour::Black);
     if (total < upload::VerifiedFromBlocks)
         job.endJob(JobEnd::Done, job.view.Label15.caption());
-    else if (unitChecksum == uploadFileChecksum)
+    else if (!unitChecksum.empty() && unitChecksum == uploadFileChecksum)
         job.endJob(JobEnd::Verified, job.view.Label15.caption());
     else
         job.endJob(JobEnd::UnitFailure, job.view.Label15.caption());

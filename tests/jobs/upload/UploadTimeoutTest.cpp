@@ -1,6 +1,7 @@
 // Each wait of the upload against a scripted unit that stops answering at a
 // chosen point.
 
+#include "jobs/JobLog.h"
 #include "tests/support/ScriptedUploadFixture.h"
 #include "tests/support/UnitFixture.h"
 
@@ -64,17 +65,24 @@ TEST_F(ScriptedUploadTest, VersionQueryIsRepeatedTwentyTimes)
     EXPECT_EQ(line.settings.baudRate, 9600u);
 }
 
-TEST_F(ScriptedUploadTest, ChecksumIsTakenAfterMain)
+// Only four hexadecimal digits after "Main:" are the unit's checksum; a
+// reply without them fails the unit, whatever the file's checksum.
+TEST_F(ScriptedUploadTest, ChecksumIsTheFourDigitsAfterMain)
 {
     struct Case {
+        const char* name;
         std::string reply;
-        std::string checksum;
+        std::string checksum; // empty: the reply holds none
     };
-    for (const Case& c : {Case{">0000/FCS=Boot:1234 Main:EE72\r\n", "EE72"}, Case{">0000/FCS=Boot\r\n", "0/FC"},
-                          Case{"FCS\r\n", "\n"}}) {
-        SCOPED_TRACE(testing::PrintToString(c.reply));
+    for (const Case& c :
+         {Case{"whole", ">0000/FCS=Boot:1234 Main:EE72\r\n", "EE72"}, Case{"noMain", ">0000/FCS=Boot\r\n", ""},
+          Case{"bare", "FCS\r\n", ""}, Case{"cutShort", ">0000/FCS=Boot:1234 Main:EE\r\n", ""},
+          Case{"notHex", ">0000/FCS=Boot:1234 Main:EX72\r\n", ""},
+          Case{"withoutColon", ">0000/FCS=Boot:1234 Main EE72\r\n", ""}}) {
+        SCOPED_TRACE(c.name);
         makeForm();
         line = {};
+        jobs.results.clear();
         auto rules = throughRecords(2000);
         rules.push_back({"UPLOAD DONE\r", "THANK YOU\r\n"});
         rules.push_back({"SWR?", ">0000/SWR=1.01\r\n"});
@@ -83,6 +91,12 @@ TEST_F(ScriptedUploadTest, ChecksumIsTakenAfterMain)
         ASSERT_TRUE(runUntilIdle());
         EXPECT_EQ(form->upload().UnitChecksum, c.checksum) << c.reply;
         EXPECT_EQ(form->View.Label12.caption(), "Unit memory checksum: " + c.checksum);
+        ASSERT_EQ(jobs.results.size(), 1u);
+        EXPECT_EQ(jobs.results[0].kind, JobEnd::UnitFailure); // the scripted records' checksum is not EE72
+        if (c.checksum.empty()) {
+            EXPECT_EQ(jobs.results[0].message, "The unit's checksum reply holds no checksum: " + OneLine(c.reply));
+            EXPECT_EQ(form->View.Label15.caption(), jobs.results[0].message);
+        }
     }
 }
 
