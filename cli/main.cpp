@@ -6,6 +6,8 @@
 #include "jobs/SequencerTick.h"
 #include "jobs/SystemClock.h"
 #include "jobs/JobControls.h"
+#include "jobs/SettingsFolder.h"
+#include "jobs/ports/SavedPort.h"
 #include "cli/CheckCommand.h"
 #include "cli/Console.h"
 #include "cli/ExecutableDir.h"
@@ -173,8 +175,8 @@ int main(int argc, char** argv)
     };
     // The port a single job would use when none is given: the saved one.
     auto savedPort = [&] {
-        CliUi probe([](const std::string& line) { std::cerr << line << "\n"; }, {});
-        return makeForm(probe)->View.CommPortBox.text();
+        CliUi notes([](const std::string& line) { std::cerr << line << "\n"; }, {});
+        return SavedPortIn(SettingsFolder(programDir, notes).read(PortSettingsFileName)).value_or(FirstPortText);
     };
     if (options.command == "check" && options.ports.size() <= 1) {
         check = std::make_unique<CheckCommand>(

@@ -2,6 +2,7 @@
 #include "jobs/ports/PortOpening.h"
 
 #include "jobs/ports/PortLimits.h"
+#include "jobs/ports/SavedPort.h"
 #include "serial/PortMap.h"
 #include "serial/TSerial.h"
 
@@ -111,28 +112,16 @@ void PortOpening::showUploadPort()
 
 void PortOpening::loadSettings()
 {
-    const std::string text = settings.read("commsUP.txt");
-    bool selected = false;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        // A typed device path comes back whole; a port number is its first
-        // character.
-        const std::string port = line.substr(0, line.find_first_of(",\r"));
-        if (serial::isDevicePathText(port))
-            job.view.CommPortBox.setText(port);
-        else
-            job.view.CommPortBox.selectItem(line.substr(0, 1));
-        job.view.BaudRateBox.selectItem("38400");
-        selected = true;
-    }
-    if (!selected) {
+    const std::optional<std::string> saved = SavedPortIn(settings.read(PortSettingsFileName));
+    if (!saved) {
         job.view.CommPortBox.selectItem(job.view.CommPortBox.items().front());
         job.view.BaudRateBox.selectItem(job.view.BaudRateBox.items().front());
+    } else {
+        if (serial::isDevicePathText(*saved))
+            job.view.CommPortBox.setText(*saved);
+        else
+            job.view.CommPortBox.selectItem(*saved);
+        job.view.BaudRateBox.selectItem("38400");
     }
     savedPortText = job.view.CommPortBox.text();
 }
@@ -141,5 +130,5 @@ void PortOpening::saveSettings()
 {
     if (!rememberPort || job.view.CommPortBox.text() == savedPortText)
         return;
-    settings.write("commsUP.txt", job.view.CommPortBox.text() + ',' + job.view.BaudRateBox.text() + "\r\n");
+    settings.write(PortSettingsFileName, job.view.CommPortBox.text() + ',' + job.view.BaudRateBox.text() + "\r\n");
 }

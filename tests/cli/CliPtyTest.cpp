@@ -146,8 +146,8 @@ TEST_F(CliPtyTest, ALogThatFillsUpEndsTheJobWithAWholeLastLine)
     auto unit = startUnit({"--erase-ms", "100"});
     writeFirmware("fw.h86", 3);
     ASSERT_EQ(cli({"convert", "--home", dir.path(), dir.file("fw.h86")})->wait(60'000), 0);
-    ChildProcess job({"/usr/bin/prlimit", "--fsize=700", CLI_PATH, "upload", "--home", dir.path(), "--port", dir.file("unit"),
-                      "--log", dir.file("bench.jsonl"), dir.file("fw.TUF")});
+    ChildProcess job({"/usr/bin/prlimit", "--fsize=700", CLI_PATH, "upload", "--home", dir.path(), "--port",
+                      dir.file("unit"), "--log", dir.file("bench.jsonl"), dir.file("fw.TUF")});
     EXPECT_EQ(job.wait(60'000), 2) << job.text();
     EXPECT_NE(job.text().find("only part of the line could be written"), std::string::npos) << job.text();
     EXPECT_NE(job.text().find("is not on record"), std::string::npos) << job.text();
@@ -266,9 +266,7 @@ TEST_F(CliPtyTest, ContinuousRunTakesUnitAfterUnitUntilCtrlC)
     // The vanished unit's device comes back with a unit on it.
     second.reset();
     auto again = startUnit({"--erase-ms", "100"}, "unitB");
-    const auto units = [&] {
-        return journalEndLines(dir.read("bench.jsonl")).size();
-    };
+    const auto units = [&] { return journalEndLines(dir.read("bench.jsonl")).size(); };
     for (int i = 0; i < 300 && units() < 4; ++i)
         job.waitForOutput("never printed", 100);
     ASSERT_EQ(units(), 4u) << dir.read("bench.jsonl") << job.text() << job.errors();
@@ -449,6 +447,26 @@ TEST_F(CliPtyTest, CheckWithoutAFilePrintsTheUnitsAnswers)
     EXPECT_NE(check->text().find("Software version: 1.01"), std::string::npos) << check->text();
     EXPECT_NE(check->text().find("Unit checksum: 0000"), std::string::npos) << check->text();
     EXPECT_NE(dir.read("uploads.jsonl").find("\"kind\":\"check\""), std::string::npos);
+}
+
+// Without --port a job takes the port the program directory keeps: a typed
+// device path whole, a port number through the port map.
+TEST_F(CliPtyTest, WithoutAPortTheSavedOneIsUsed)
+{
+    auto unit = startUnit({"--application"});
+    struct Case {
+        const char* name;
+        std::string saved;
+    };
+    for (const Case& c : {Case{"devicePath", dir.file("unit") + ",38400\r\n"}, Case{"portNumber", "2,38400\r\n"}}) {
+        SCOPED_TRACE(c.name);
+        dir.write("commsUP.txt", c.saved);
+        ChildProcess::Options options;
+        options.env = {"FLASHUPLOAD_COM2=" + dir.file("unit")};
+        ChildProcess check({CLI_PATH, "check", "--home", dir.path()}, options);
+        EXPECT_EQ(check.wait(30'000), 0) << check.text();
+        EXPECT_NE(check.text().find("Software version: 1.01"), std::string::npos) << check.text();
+    }
 }
 
 TEST_F(CliPtyTest, CheckEndsOnCtrlC)
