@@ -6,6 +6,20 @@
 
 namespace common {
 
+OpenedFile openRefused(std::string reason)
+{
+    OpenedFile result;
+    result.failure = std::move(reason);
+    return result;
+}
+
+OpenedFile openFailed(int errorNumber)
+{
+    OpenedFile result = openRefused(std::strerror(errorNumber));
+    result.errorNumber = errorNumber;
+    return result;
+}
+
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
 {
     if (this != &other) {

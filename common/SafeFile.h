@@ -44,6 +44,11 @@ struct OpenedFile {
 // What a name in the file system is.
 enum class FileKind { Regular, Directory, Fifo, Socket, Device, SymbolicLink, Other };
 
+// An OpenedFile that says why it is not open: a refusal in words, or the
+// system's errno with its text.
+OpenedFile openRefused(std::string reason);
+OpenedFile openFailed(int errorNumber);
+
 // "a directory", "a FIFO", "a socket" or "a device"; null for a regular file,
 // a symbolic link or a kind without a name.
 const char* unusableKind(FileKind kind);

@@ -14,20 +14,6 @@ namespace common {
 
 namespace {
 
-OpenedFile refused(std::string reason)
-{
-    OpenedFile result;
-    result.failure = std::move(reason);
-    return result;
-}
-
-OpenedFile systemFailure(int errorNumber)
-{
-    OpenedFile result = refused(std::strerror(errorNumber));
-    result.errorNumber = errorNumber;
-    return result;
-}
-
 // The descriptor as a regular file in blocking mode, or why it is not one:
 // the name may have changed between the check and the open.
 OpenedFile keepRegular(int fd)
@@ -36,12 +22,12 @@ OpenedFile keepRegular(int fd)
     result.fd = UniqueFd(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0)
-        return systemFailure(errno);
+        return openFailed(errno);
     if (!S_ISREG(info.st_mode))
-        return refused(notAFile(fileKindOfMode(info.st_mode)));
+        return openRefused(notAFile(fileKindOfMode(info.st_mode)));
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return systemFailure(errno);
+        return openFailed(errno);
     return result;
 }
 
@@ -68,13 +54,13 @@ OpenedFile openForReading(const std::string& path)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
-        return systemFailure(errno);
+        return openFailed(errno);
     if (!S_ISREG(info.st_mode))
-        return refused(notAFile(fileKindOfMode(info.st_mode)));
+        return openRefused(notAFile(fileKindOfMode(info.st_mode)));
     // O_NONBLOCK: a FIFO put at the name since the check does not wait.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return systemFailure(errno);
+        return openFailed(errno);
     return keepRegular(fd);
 }
 
@@ -83,12 +69,12 @@ OpenedFile openForAppending(const std::string& path)
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0) {
         if (S_ISLNK(info.st_mode))
-            return refused("it is a symbolic link, which is not written through");
+            return openRefused("it is a symbolic link, which is not written through");
         const FileKind kind = fileKindOfMode(info.st_mode);
         if (unusableKind(kind))
-            return refused(notAFile(kind));
+            return openRefused(notAFile(kind));
     } else if (errno != ENOENT) {
-        return systemFailure(errno);
+        return openFailed(errno);
     }
     // Read as well where allowed, so that an appender can see how the file ends.
     constexpr int flags = O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -97,10 +83,10 @@ OpenedFile openForAppending(const std::string& path)
         fd = ::open(path.c_str(), O_WRONLY | flags, 0666);
     if (fd < 0) {
         if (errno == ELOOP)
-            return refused("it is a symbolic link, which is not written through");
+            return openRefused("it is a symbolic link, which is not written through");
         if (errno == ENXIO)
-            return refused(notAFile(FileKind::Fifo));
-        return systemFailure(errno);
+            return openRefused(notAFile(FileKind::Fifo));
+        return openFailed(errno);
     }
     return keepRegular(fd);
 }

@@ -19,23 +19,9 @@ namespace {
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 const char* const LinkRefused = "it is a symbolic link, which is not written through";
 
-OpenedFile refused(std::string reason)
-{
-    OpenedFile result;
-    result.failure = std::move(reason);
-    return result;
-}
-
-OpenedFile systemFailure(int errorNumber)
-{
-    OpenedFile result = refused(std::strerror(errorNumber));
-    result.errorNumber = errorNumber;
-    return result;
-}
-
 OpenedFile lastSystemFailure(const std::string& path)
 {
-    return systemFailure(errnoOfSystemError(::GetLastError(), path));
+    return openFailed(errnoOfSystemError(::GetLastError(), path));
 }
 
 FileKind kindOfHandle(HANDLE handle)
@@ -63,13 +49,13 @@ OpenedFile keepRegular(HANDLE handle, int flags)
     const FileKind kind = kindOfHandle(handle);
     if (kind != FileKind::Regular) {
         ::CloseHandle(handle);
-        return refused(kind == FileKind::SymbolicLink ? LinkRefused : notAFile(kind));
+        return openRefused(kind == FileKind::SymbolicLink ? LinkRefused : notAFile(kind));
     }
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
     if (fd < 0) {
         const int error = errno;
         ::CloseHandle(handle);
-        return systemFailure(error);
+        return openFailed(error);
     }
     ::_setmode(fd, _O_BINARY);
     OpenedFile result;
@@ -83,13 +69,13 @@ OpenedFile openForReading(const std::string& path)
 {
     // Opening a device would reach it (a serial port's lines move).
     if (isWindowsDeviceName(path))
-        return refused(notAFile(FileKind::Device));
+        return openRefused(notAFile(FileKind::Device));
     const std::wstring name = wideText(path);
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return lastSystemFailure(path);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return refused(notAFile(FileKind::Directory));
+        return openRefused(notAFile(FileKind::Directory));
     const HANDLE handle =
         ::CreateFileW(name.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
@@ -100,14 +86,14 @@ OpenedFile openForReading(const std::string& path)
 OpenedFile openForAppending(const std::string& path)
 {
     if (isWindowsDeviceName(path))
-        return refused(notAFile(FileKind::Device));
+        return openRefused(notAFile(FileKind::Device));
     const std::wstring name = wideText(path);
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-            return refused(LinkRefused);
+            return openRefused(LinkRefused);
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            return refused(notAFile(FileKind::Directory));
+            return openRefused(notAFile(FileKind::Directory));
     } else if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
         return lastSystemFailure(path);
     }

@@ -1,11 +1,22 @@
 #include "serial/PortMap.h"
 
 #include "common/SafeFile.h"
+#include "serial/SystemPortInfo.h"
 
 #include <cstdlib>
 #include <sstream>
 
 namespace serial {
+
+void addSystemInfo(DeviceDetails& details, const SystemPortInfo& info)
+{
+    details.known = info.known;
+    details.manufacturer = info.manufacturer;
+    details.product = info.product;
+    details.serialNumber = info.serialNumber;
+    details.vendorId = info.vendorId;
+    details.productId = info.productId;
+}
 
 namespace {
 

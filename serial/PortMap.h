@@ -22,6 +22,10 @@ struct DeviceDetails {
     int latencyTimerMs = -1;
 };
 
+struct SystemPortInfo;
+// Adds what the system tells of the device to details.
+void addSystemInfo(DeviceDetails& details, const SystemPortInfo& info);
+
 struct PortMapping {
     int number = 0;
     std::string device;      // empty when nothing stands for the number

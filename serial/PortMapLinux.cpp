@@ -67,13 +67,7 @@ DeviceDetails PortMap::details(const std::string& device)
             break;
         }
     }
-    const SystemPortInfo info = systemPortInfo(real.string());
-    result.known = info.known;
-    result.manufacturer = info.manufacturer;
-    result.product = info.product;
-    result.serialNumber = info.serialNumber;
-    result.vendorId = info.vendorId;
-    result.productId = info.productId;
+    addSystemInfo(result, systemPortInfo(real.string()));
     return result;
 }
 

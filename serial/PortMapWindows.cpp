@@ -24,13 +24,7 @@ DeviceDetails PortMap::details(const std::string& device)
     if (device.empty() || !devicePresent(device))
         return result;
     result.present = true;
-    const SystemPortInfo info = systemPortInfo(device);
-    result.known = info.known;
-    result.manufacturer = info.manufacturer;
-    result.product = info.product;
-    result.serialNumber = info.serialNumber;
-    result.vendorId = info.vendorId;
-    result.productId = info.productId;
+    addSystemInfo(result, systemPortInfo(device));
     return result;
 }
 

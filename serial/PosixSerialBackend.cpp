@@ -1,6 +1,7 @@
 #include "serial/PosixSerialBackend.h"
 
 #include "serial/DeviceAccess.h"
+#include "serial/Inbox.h"
 #include "serial/LowLatency.h"
 
 #include <cerrno>
@@ -236,10 +237,7 @@ int PosixSerialBackend::read(uint8_t* data, std::size_t maxSize)
 {
     // Only what the loop has taken in: a read of the device here would
     // mostly find nothing, a system call for each.
-    const std::size_t n = std::min(maxSize, inbox.size());
-    std::copy(inbox.begin(), inbox.begin() + static_cast<std::ptrdiff_t>(n), data);
-    inbox.erase(inbox.begin(), inbox.begin() + static_cast<std::ptrdiff_t>(n));
-    return static_cast<int>(n);
+    return takeFromInbox(inbox, data, maxSize);
 }
 
 void PosixSerialBackend::flush(Queue queue)

@@ -2,6 +2,7 @@
 
 #include "serial/ComName.h"
 #include "serial/DeviceAccess.h"
+#include "serial/Inbox.h"
 #include "serial/WinText.h"
 
 #include <algorithm>
@@ -287,10 +288,7 @@ int WinSerialBackend::write(const uint8_t* data, std::size_t size)
 int WinSerialBackend::read(uint8_t* data, std::size_t maxSize)
 {
     // Only what the loop has taken in.
-    const std::size_t n = std::min(maxSize, inbox.size());
-    std::copy(inbox.begin(), inbox.begin() + static_cast<std::ptrdiff_t>(n), data);
-    inbox.erase(inbox.begin(), inbox.begin() + static_cast<std::ptrdiff_t>(n));
-    return static_cast<int>(n);
+    return takeFromInbox(inbox, data, maxSize);
 }
 
 void WinSerialBackend::flush(Queue queue)
