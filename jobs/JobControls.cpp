@@ -1,7 +1,6 @@
 #include "jobs/JobControls.h"
 
 #include "firmware/FileHandle.h"
-#include "jobs/ports/PortLimits.h"
 #include "serial/PortMap.h"
 
 JobControls::JobControls(UserInterface& ui, Clock& clock, std::unique_ptr<serial::SerialBackend> backend, std::string programDir,
@@ -13,7 +12,7 @@ JobControls::JobControls(UserInterface& ui, Clock& clock, std::unique_ptr<serial
                                            clock, [this](JobLogEntry& entry) { describeLoggedJob(entry); },
                                            [&ui](const std::string& message) { ui.showError(message); }),
       // The log is the first to hear of a job's end.
-      jobLogSubscription(observers.subscribe(jobLog)), link(Serial1, capture, sequencer),
+      jobLogSubscription(observers.subscribe(jobLog)), link(Serial1, capture),
       context(View, Serial1, capture, ui, clock, sequencer, link, observers, jobLog),
       settingsFolder(settings.programDir, ui), ports(context, settingsFolder)
 {
@@ -59,7 +58,6 @@ void JobControls::FormActivate()
     settings.conversionImage = false;
     LoadPortSettings();
     LoadTransferSetting();
-    link.waitLimit = ports::StartUpWaitLimit;
     sequencer.stop();
     sequencer.enable();
 }
@@ -75,7 +73,7 @@ JobControls::JobView JobControls::job() const
 
 JobControls::ExchangeView JobControls::exchange() const
 {
-    return ExchangeView{link.received, link.waitTicks, link.waitLimit, link.waitText, link.reply, link.tries};
+    return ExchangeView{link.received(), static_cast<int16_t>(run && run->upload ? run->upload->handshakeTries() : 0)};
 }
 
 JobControls::PreparationView JobControls::preparation() const
@@ -142,7 +140,7 @@ void JobControls::BtnBackToStartClick()
     context.helpContext = 1;
     Serial1.FlushRx();
     Serial1.FlushTx();
-    link.received.clear();
+    link.clearReceived();
     for (Control* c :
          {&View.BtnChooseFile, &View.BtnRepeatUpload, &View.BtnBackToStart, &View.FactoryBox, &View.MainBox})
         c->hide();

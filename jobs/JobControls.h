@@ -69,21 +69,9 @@ public:
     // Unit command exchange.
     void ReadMessage(TSerial& Sender);
     void Serial1Message(TSerial& Sender, const std::string& RxMessage);
-    void SendCommand(const std::string& Address, const std::string& Command, bool WithAddress)
-    {
-        link.sendCommand(Address, Command, WithAddress);
-    }
     // False when a pair is not hexadecimal; the error has been shown.
     [[nodiscard]] bool SendHexBytes(const std::string& HexText);
     void SendByte(uint8_t Value) { Serial1.WriteByte(Value); }
-    std::string WaitReplyCR(const std::string& Expected, int16_t TimeoutStep, int16_t SuccessStep)
-    {
-        return link.waitReply(Expected, '\r', TimeoutStep, SuccessStep);
-    }
-    std::string WaitReplyLF(const std::string& Expected, int16_t TimeoutStep, int16_t SuccessStep)
-    {
-        return link.waitReply(Expected, '\n', TimeoutStep, SuccessStep);
-    }
 
     // Capture file.
     bool CaptureEnabled() const { return capture.CaptureEnabled(); }
@@ -141,10 +129,7 @@ public:
     };
     struct ExchangeView {
         std::string RxText;
-        int16_t WaitTicks = 0;
-        int16_t WaitLimit = 0;
-        std::string WaitText;
-        std::string ReplyText;
+        // "U" sent in the handshake of the upload under way.
         int16_t TryCount = 0;
     };
     struct PreparationView {

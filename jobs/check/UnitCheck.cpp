@@ -1,10 +1,8 @@
 #include "jobs/check/UnitCheck.h"
 
-#include "common/ShortText.h"
 #include "firmware/FileHandle.h"
 #include "jobs/JobLog.h"
 #include "jobs/check/CheckLimits.h"
-#include "jobs/link/ReplyText.h"
 #include "jobs/ports/PortFailure.h"
 #include "jobs/ports/PortLimits.h"
 #include "serial/PortMap.h"
@@ -19,7 +17,8 @@ UnitCheck::UnitCheck(Clock& clock, std::unique_ptr<serial::SerialBackend> backen
                                          }),
       logSubscription(observers.subscribe(log)),
       serial(std::move(backend), std::move(ports),
-             [this](const std::string& text) { observers.tell([&](JobObserver& o) { o.jobNotice(text); }); })
+             [this](const std::string& text) { observers.tell([&](JobObserver& o) { o.jobNotice(text); }); }),
+      capture([] { return std::string(); }, [](const std::string&) {}), link(serial, capture)
 {
     serial.setDataBits(d8bit);
     serial.setCheckParity(false);
@@ -60,7 +59,7 @@ void UnitCheck::start()
     serial.setBaudrate(check::QueryBaud);
     say(TextRole::Status, "Opening Com Port...");
     state = State::Opening;
-    waitTicks = 0;
+    openTicks = 0;
     serial.setActive(true);
     if (serial.Active())
         portOpened();
@@ -74,7 +73,7 @@ void UnitCheck::tick()
     if (state == State::Opening) {
         if (serial.Active()) {
             portOpened();
-        } else if (++waitTicks >= ports::PortOpenTickLimit) {
+        } else if (++openTicks >= ports::PortOpenTickLimit) {
             finish(JobEnd::PortError, portFailureText(serial, "Port did not open on Com " + settings.port + " at " +
                                                                   std::to_string(check::QueryBaud) + " baud"));
         }
@@ -86,10 +85,8 @@ void UnitCheck::tick()
         finish(JobEnd::PortLost, message);
         return;
     }
-    if (state == State::AskingVersion)
-        tickVersion();
-    else if (state == State::AskingChecksum)
-        tickChecksum();
+    if (state == State::Asking)
+        ask();
 }
 
 void UnitCheck::interrupt()
@@ -103,86 +100,56 @@ void UnitCheck::readReceived(TSerial& sender)
 {
     std::string text;
     if (sender.ReadText(text, 255) > 0)
-        appendShort(received, text);
+        link.receive(text);
 }
 
 void UnitCheck::portOpened()
 {
     serial.FlushRx();
     serial.FlushTx();
-    received.clear();
+    link.clearReceived();
     say(TextRole::Status,
         "Port is open on Com " + settings.port + " at " + std::to_string(serial.Baudrate()) + " baud");
     say(TextRole::Progress, "Querying unit software version ...");
-    tries = 0;
-    askVersion();
+    query.emplace(link, UnitQuery::Limits{check::VersionWaitTicks, check::VersionTries, check::ChecksumWaitTicks});
+    state = State::Asking;
+    // The first question goes as soon as the port is open.
+    ask();
 }
 
-void UnitCheck::askVersion()
+void UnitCheck::ask()
 {
-    ++tries;
-    send(commandText("0000", "SWR?", true));
-    state = State::AskingVersion;
-}
-
-void UnitCheck::askChecksum()
-{
-    say(TextRole::Progress, "Querying unit memory checksum ...");
-    send(commandText("0000", "FCS?", true));
-    state = State::AskingChecksum;
-}
-
-void UnitCheck::send(const std::string& command)
-{
-    received.clear();
-    serial.writeBytes(reinterpret_cast<const uint8_t*>(command.data()), command.size());
-    waitTicks = 0;
-}
-
-void UnitCheck::tickVersion()
-{
-    ++waitTicks;
-    const std::string line = takeReplyFrom(received, "SWR=", '\n');
-    if (!line.empty()) {
-        version = replyValue(line, "SWR=");
-        say(TextRole::Result, "Software version: " + version);
-        askChecksum();
-        return;
-    }
-    if (waitTicks < check::VersionWaitTicks)
-        return;
-    if (tries >= check::VersionTries) {
-        const std::string message = "Timed out waiting for SWR=";
-        say(TextRole::Progress, message);
-        finish(JobEnd::TimedOut, message);
-        return;
-    }
-    askVersion();
-}
-
-void UnitCheck::tickChecksum()
-{
-    ++waitTicks;
-    const std::string line = takeReplyFrom(received, "FCS", '\n');
-    if (line.empty()) {
-        if (waitTicks >= check::ChecksumWaitTicks) {
-            const std::string message = "Timed out waiting for FCS";
-            say(TextRole::Progress, message);
-            finish(JobEnd::TimedOut, message);
+    // Unlike the upload's steps, the check asks in the tick that decides to:
+    // a question again at once after a silent second, "FCS?" right after the
+    // version.
+    do {
+        switch (query->tick()) {
+        case UnitQuery::News::VersionTold: say(TextRole::Result, "Software version: " + query->version()); break;
+        case UnitQuery::News::AskedChecksum: say(TextRole::Progress, "Querying unit memory checksum ..."); break;
+        case UnitQuery::News::Ended: compare(); return;
+        case UnitQuery::News::Nothing:
+        case UnitQuery::News::AskedVersion: break;
         }
+    } while (query->phase() == UnitQuery::Phase::AskVersion || query->phase() == UnitQuery::Phase::AskChecksum);
+}
+
+void UnitCheck::compare()
+{
+    const UnitQuery::Result& result = *query->result();
+    if (result.kind == UnitQuery::Result::Kind::TimedOut) {
+        say(TextRole::Progress, result.message);
+        finish(JobEnd::TimedOut, result.message);
         return;
     }
-    const std::string main = memoryChecksumIn(line);
-    if (main.empty()) {
-        const std::string message = "The unit's checksum reply holds no checksum: " + OneLine(line);
-        say(TextRole::Progress, message);
-        finish(JobEnd::UnitFailure, message);
+    if (result.kind == UnitQuery::Result::Kind::NoChecksum) {
+        say(TextRole::Progress, result.message);
+        finish(JobEnd::UnitFailure, result.message);
         return;
     }
-    checksum = main;
+    const std::string& checksum = query->checksum();
     say(TextRole::Status, "Unit checksum: " + checksum);
     if (settings.fileChecksum.empty()) {
-        finish(JobEnd::Done, "Software version " + version + ", unit checksum " + checksum);
+        finish(JobEnd::Done, "Software version " + query->version() + ", unit checksum " + checksum);
         return;
     }
     say(TextRole::Detail, "File checksum: " + settings.fileChecksum);
@@ -221,5 +188,5 @@ void UnitCheck::describeLogged(JobLogEntry& entry) const
     entry.records = settings.records;
     entry.warnings = settings.warnings;
     entry.forced = settings.forced;
-    entry.unitChecksum = checksum;
+    entry.unitChecksum = unitChecksum();
 }

@@ -8,9 +8,13 @@
 #include "jobs/JobEvents.h"
 #include "jobs/JobLogObserver.h"
 #include "jobs/JobObservers.h"
+#include "jobs/link/UnitLink.h"
+#include "jobs/query/UnitQuery.h"
+#include "capture/CaptureFile.h"
 #include "serial/TSerial.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,20 +51,17 @@ public:
     bool running() const { return state != State::Idle && state != State::Ended; }
     bool ended() const { return state == State::Ended; }
     // What the unit answered; empty until it has.
-    const std::string& softwareVersion() const { return version; }
-    const std::string& unitChecksum() const { return checksum; }
+    const std::string& softwareVersion() const { return query ? query->version() : nothing; }
+    const std::string& unitChecksum() const { return query ? query->checksum() : nothing; }
     const TSerial& port() const { return serial; }
 
 private:
-    enum class State { Idle, Opening, AskingVersion, AskingChecksum, Ended };
+    enum class State { Idle, Opening, Asking, Ended };
 
     void readReceived(TSerial& sender);
     void portOpened();
-    void askVersion();
-    void askChecksum();
-    void tickVersion();
-    void tickChecksum();
-    void send(const std::string& command);
+    void ask();
+    void compare();
     void say(TextRole role, const std::string& text);
     void finish(JobEnd kind, const std::string& message);
     void describeLogged(JobLogEntry& entry) const;
@@ -73,10 +74,11 @@ private:
     JobLogObserver log;
     JobObservers::Subscription logSubscription;
     TSerial serial;
+    // Never switched on: the check's exchange is not captured.
+    CaptureFile capture;
+    UnitLink link;
     State state = State::Idle;
-    std::string received;
-    int waitTicks = 0;
-    int tries = 0;
-    std::string version;
-    std::string checksum;
+    int openTicks = 0;
+    std::optional<UnitQuery> query;
+    const std::string nothing;
 };

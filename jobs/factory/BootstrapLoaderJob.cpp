@@ -91,7 +91,7 @@ void BootstrapLoaderJob::proceed()
     job.view.Label16.setFontSize(12);
     job.view.Label16.setColour(Colour::Red);
     job.view.BtnGoOn.hide();
-    job.link.tries = 0;
+    ticks = 0;
     job.addHistory("Establishing comms with the C161 chip...");
     job.sequencer.go(544);
 }
@@ -101,7 +101,7 @@ void BootstrapLoaderJob::sendZeroByte()
     quietBeforeZeroByte = quietTicks;
     job.serial.WriteByte(0x00);
     job.captureLine("char 0", "[out]");
-    ++job.link.tries;
+    ++ticks;
     job.sequencer.go(545);
 }
 
@@ -111,14 +111,14 @@ void BootstrapLoaderJob::awaitIdentification()
         awaitChipAnswer();
         return;
     }
-    std::string reply = job.link.received;
+    std::string reply = job.link.received();
     if (reply.empty()) {
-        ++job.link.tries;
-        if (job.link.tries > factory::ZeroByteTickLimit) {
+        ++ticks;
+        if (ticks > factory::ZeroByteTickLimit) {
             job.addHistory("Timed out waiting for response to initial character");
             job.setTextShown(TextScreen::Factory, TextRole::Advice, false);
             job.endJob(JobEnd::TimedOut, "Timed out waiting for response to initial character");
-        } else if (job.link.tries % factory::ZeroByteResendTicks == 0) {
+        } else if (ticks % factory::ZeroByteResendTicks == 0) {
             job.sequencer.go(544);
         }
     } else if (holdsByte(reply, 0xB5) || holdsByte(reply, 0xD5)) {
@@ -148,21 +148,21 @@ void BootstrapLoaderJob::wrongChip(const std::string& reply)
 
 void BootstrapLoaderJob::strayBytes()
 {
-    job.link.received.clear();
+    job.link.clearReceived();
     quietTicks = 0;
     job.tellStrayBytes("Something answers, but not as a C161 bootstrap loader");
 }
 
 void BootstrapLoaderJob::awaitChipAnswer()
 {
-    const std::string reply = job.link.received;
-    const int16_t ticksSinceZeroByte = job.link.tries++;
+    const std::string reply = job.link.received();
+    const int16_t ticksSinceZeroByte = ticks++;
     if (possibleAnswer) {
         if (!reply.empty()) {
             // More bytes after a lone one: noise, not a chip.
             strayBytes();
             possibleAnswer.reset();
-            job.link.tries = 0;
+            ticks = 0;
             job.sequencer.go(544);
         } else if (++quietTicks >= factory::OtherChipQuietTicks) {
             // A chip of another kind, waiting for its loader.
@@ -174,8 +174,8 @@ void BootstrapLoaderJob::awaitChipAnswer()
     if (reply.empty()) {
         quietTicks = std::min<int16_t>(quietTicks + 1, factory::QuietLineTicks);
         // The count only keeps the pace of the zero bytes.
-        if (job.link.tries >= factory::ZeroByteResendTicks) {
-            job.link.tries = 0;
+        if (ticks >= factory::ZeroByteResendTicks) {
+            ticks = 0;
             job.sequencer.go(544);
         }
         return;
@@ -196,7 +196,7 @@ void BootstrapLoaderJob::awaitChipAnswer()
     // stayed quiet, since the chip would take it for Loader 1.
     possibleAnswer = static_cast<uint8_t>(reply[0]);
     quietTicks = 0;
-    job.link.received.clear();
+    job.link.clearReceived();
 }
 
 void BootstrapLoaderJob::sendLoader1()
@@ -207,15 +207,15 @@ void BootstrapLoaderJob::sendLoader1()
     txHexText = bootstrap::Loader1Texts()[0] + bootstrap::Loader1Texts()[1];
     if (!sendBootstrapHex(txHexText))
         return;
-    job.link.tries = 0;
+    ticks = 0;
     job.sequencer.go(548);
 }
 
 void BootstrapLoaderJob::awaitLoader1()
 {
-    std::string reply = job.link.received;
+    std::string reply = job.link.received();
     if (reply.empty()) {
-        if (++job.link.tries > factory::Loader1TickLimit) {
+        if (++ticks > factory::Loader1TickLimit) {
             job.addHistory("Timed out waiting for response to Loader 1");
             job.endJob(JobEnd::TimedOut, "Timed out waiting for response to Loader 1");
         }
@@ -245,15 +245,15 @@ void BootstrapLoaderJob::sendLoader2()
         return;
     }
     job.link.sendBytes(loader);
-    job.link.tries = 0;
+    ticks = 0;
     job.sequencer.go(552);
 }
 
 void BootstrapLoaderJob::awaitLoader2()
 {
-    std::string reply = job.link.received;
+    std::string reply = job.link.received();
     if (reply.empty()) {
-        if (++job.link.tries > factory::Loader2TickLimit) {
+        if (++ticks > factory::Loader2TickLimit) {
             job.addHistory("Timed out waiting for response to Loader 2");
             job.endJob(JobEnd::TimedOut, "Timed out waiting for response to Loader 2");
         }
@@ -267,7 +267,7 @@ void BootstrapLoaderJob::awaitLoader2()
         expectedReply = prepareBootRecord();
         if (!sendBootstrapHex(txHexText))
             return;
-        job.link.tries = 0;
+        ticks = 0;
         badChecksumCount = 0;
         job.sequencer.go(568);
     } else {

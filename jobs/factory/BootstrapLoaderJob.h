@@ -95,6 +95,9 @@ private:
     // and up to now (a new job has no evidence of noise); a lone byte that
     // may be a chip's answer, and the quiet ticks since.
     int16_t quietBeforeZeroByte = 0;
+    // Ticks of the wait under way: since the zero byte, or for the loaders'
+    // and each record's answer.
+    int16_t ticks = 0;
     int16_t quietTicks = factory::QuietLineTicks;
     std::optional<uint8_t> possibleAnswer;
 };

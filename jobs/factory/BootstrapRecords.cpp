@@ -70,9 +70,9 @@ void BootstrapLoaderJob::sendBootstrapRecords()
         job.sequencer.go(571);
         return;
     }
-    std::string reply = job.link.received;
+    std::string reply = job.link.received();
     if (reply.empty()) {
-        if (++job.link.tries > factory::BootLineTickLimit) {
+        if (++ticks > factory::BootLineTickLimit) {
             job.addHistory("Timed out waiting for response to Bootstrap line");
             job.endJob(JobEnd::TimedOut, "Timed out waiting for response to Bootstrap line");
         }
@@ -80,7 +80,7 @@ void BootstrapLoaderJob::sendBootstrapRecords()
         expectedReply = prepareBootRecord();
         if (!sendBootstrapHex(txHexText))
             return;
-        job.link.tries = 0;
+        ticks = 0;
         badChecksumCount = 0;
     } else if (++badChecksumCount >= factory::BadChecksumLimit) {
         job.addHistory("Problem - got bad checksum 5 times, bad cable?");
@@ -118,7 +118,7 @@ void BootstrapLoaderJob::drainLine()
     job.serial.FlushTx();
     std::string discarded;
     job.serial.ReadText(discarded, 255);
-    job.link.received.clear();
+    job.link.clearReceived();
 }
 
 void BootstrapLoaderJob::factoryFileFailed(const std::string& message)

@@ -9,43 +9,40 @@
 
 #include <algorithm>
 
-UnitLink::UnitLink(TSerial& serial, CaptureFile& capture, StepSequencer& sequencer)
-    : serial(serial), capture(capture), sequencer(sequencer)
+UnitLink::UnitLink(TSerial& serial, CaptureFile& capture) : serial(serial), capture(capture)
 {
 }
 
 void UnitLink::receive(const std::string& text)
 {
-    appendShort(received, text);
+    appendShort(inbox, text);
     if (capture.CaptureEnabled())
-        capture.CaptureLine(received, "[in]");
+        capture.CaptureLine(inbox, "[in]");
     if (onReceived)
         onReceived();
 }
 
 void UnitLink::receiveMessage(const std::string& message)
 {
-    received = shortText(message);
+    inbox = shortText(message);
     if (capture.CaptureEnabled())
-        capture.CaptureLine(received, "[in]");
+        capture.CaptureLine(inbox, "[in]");
 }
 
 void UnitLink::sendCommand(const std::string& address, const std::string& command, bool withAddress)
 {
-    received.clear();
+    inbox.clear();
     const std::string text = shortText(commandText(address, command, withAddress));
     if (capture.CaptureEnabled())
         capture.CaptureLine(text, "[out]");
     sendBytes(std::vector<uint8_t>(text.begin(), text.end()));
-    waitTicks = 0;
-    sequencer.next();
 }
 
 std::string UnitLink::collectHexBytes(const std::string& hexText, std::vector<uint8_t>& bytes)
 {
     if (hexText.empty())
         return {};
-    received.clear();
+    inbox.clear();
     if (capture.CaptureEnabled())
         capture.CaptureLine(hexText, "[out]");
     for (std::size_t i = 0; i + 1 < hexText.size(); i += 2) {
@@ -78,42 +75,19 @@ void UnitLink::sendText(const std::string& text, const std::string& captured)
         capture.CaptureLine(captured, "[out]");
 }
 
-std::string UnitLink::waitReply(const std::string& expected, char terminator, int16_t timeoutStep, int16_t successStep)
-{
-    ++waitTicks;
-    if (waitTicks >= waitLimit) {
-        sequencer.go(timeoutStep);
-        return "";
-    }
-    std::string taken = takeReply(expected, terminator);
-    if (!taken.empty())
-        sequencer.go(successStep);
-    return taken;
-}
-
 std::string UnitLink::takeReply(const std::string& expected, char terminator)
 {
-    return takeReplyFrom(received, expected, terminator);
+    return takeReplyFrom(inbox, expected, terminator);
 }
 
 std::string UnitLink::takeStrayBytes(const std::string& awaited)
 {
-    if (received.find(awaited) != std::string::npos)
+    if (inbox.find(awaited) != std::string::npos)
         return {};
-    std::size_t kept = std::min(received.size(), awaited.size() - 1);
-    while (kept > 0 && received.compare(received.size() - kept, kept, awaited, 0, kept) != 0)
+    std::size_t kept = std::min(inbox.size(), awaited.size() - 1);
+    while (kept > 0 && inbox.compare(inbox.size() - kept, kept, awaited, 0, kept) != 0)
         --kept;
-    std::string stray = received.substr(0, received.size() - kept);
-    received.erase(0, stray.size());
+    std::string stray = inbox.substr(0, inbox.size() - kept);
+    inbox.erase(0, stray.size());
     return stray;
-}
-
-void UnitLink::takeRecordRequest(const std::function<void(const std::string&)>& answer)
-{
-    std::string request = takeReply("LO", '\r');
-    if (request.empty())
-        return;
-    StepSequencer::Busy busy(sequencer);
-    reply = request;
-    answer(request);
 }

@@ -1,8 +1,7 @@
 #pragma once
-// The command exchange with the unit: what has been received, the wait for
-// a reply, and what goes out (captured as it goes).
-
-#include "jobs/sequencer/StepSequencer.h"
+// The bytes to and from the unit: what has been received so far and what
+// goes out, captured as it goes. Waits for replies belong to the steps that
+// wait (ReplyWait); the link holds no state of an exchange.
 
 #include <cstdint>
 #include <functional>
@@ -15,18 +14,11 @@ class TSerial;
 
 class UnitLink {
 public:
-    UnitLink(TSerial& serial, CaptureFile& capture, StepSequencer& sequencer);
+    UnitLink(TSerial& serial, CaptureFile& capture);
 
     // Received text, cut to the length a reply is looked for in.
-    std::string received;
-    // The reply wait: ticks waited, the limit, what the job waits for (the
-    // time-out names it) and the reply taken.
-    int16_t waitTicks = 0;
-    int16_t waitLimit = 0;
-    std::string waitText;
-    std::string reply;
-    // Tries of the step under way.
-    int16_t tries = 0;
+    const std::string& received() const { return inbox; }
+    void clearReceived() { inbox.clear(); }
 
     // Text from the port, as it arrives or as a whole message.
     void receive(const std::string& text);
@@ -34,7 +26,7 @@ public:
     // Told after each arrival of text; the job may take a reply from there.
     std::function<void()> onReceived;
 
-    // A framed command; the job moves on to the next step.
+    // A framed command in one write; what came before it is dropped.
     void sendCommand(const std::string& address, const std::string& command, bool withAddress);
     // The bytes hexText spells, sent as one message, up to a pair that is
     // not hexadecimal; returns the error for that pair, empty when none.
@@ -47,18 +39,9 @@ public:
     // text as it is; the capture shows captured as sent.
     void sendText(const std::string& text, const std::string& captured);
 
-    // One tick of a reply wait: the reply up to its terminator once expected
-    // has arrived (the job goes to successStep), or the job goes to
-    // timeoutStep when the limit is reached.
-    std::string waitReply(const std::string& expected, char terminator, int16_t timeoutStep, int16_t successStep);
     // The reply up to its terminator once expected has arrived, taken out of
     // the received text; empty while it has not.
     std::string takeReply(const std::string& expected, char terminator);
-
-    // The one way in for the unit's record request, from the tick and from
-    // the receive path: answer gets the request once it is whole, and never
-    // while another step is under way.
-    void takeRecordRequest(const std::function<void(const std::string&)>& answer);
 
     // While a job waits for a unit, bytes that are no start of awaited are
     // taken out of the received text and returned, so that noise never
@@ -69,5 +52,5 @@ public:
 private:
     TSerial& serial;
     CaptureFile& capture;
-    StepSequencer& sequencer;
+    std::string inbox;
 };

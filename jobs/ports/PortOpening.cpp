@@ -55,7 +55,7 @@ void PortOpening::openPort()
     job.serial.setActive(true);
     job.serial.FlushRx();
     job.serial.FlushTx();
-    job.link.received.clear();
+    job.link.clearReceived();
     openTicks = 0;
     job.sequencer.go(6);
 }
@@ -65,7 +65,7 @@ void PortOpening::waitUntilOpen()
     ++openTicks;
     if (job.serial.Active()) {
         job.serial.FlushRx();
-        job.link.received.clear();
+        job.link.clearReceived();
         job.sequencer.go(route.opened);
     } else if (openTicks >= ports::PortOpenTickLimit) {
         job.sequencer.go(route.failed);

@@ -35,10 +35,10 @@ const std::vector<StepOf<BootBlockUpload>>& BootBlockUpload::steps()
         {74, "wait for THANK YOU", &U::awaitThankYou, true},
         {75, "upload written", &U::takeWritten, true},
         {76, "unit re-booting", &U::awaitReboot, true},
-        {77, "version query", &U::queryVersion, true},
-        {78, "wait for version", &U::awaitVersion, true},
-        {79, "checksum query", &U::queryChecksum, true},
-        {80, "wait for checksum", &U::awaitChecksum, true},
+        {77, "version query", &U::askUnit, true},
+        {78, "wait for version", &U::askUnit, true},
+        {79, "checksum query", &U::askUnit, true},
+        {80, "wait for checksum", &U::askUnit, true},
         {81, "compare checksums", &U::takeChecksum, true},
         {82, "upload complete", &U::finish, false},
         {83, "upload failed", &U::halt, false},
@@ -53,7 +53,7 @@ void BootBlockUpload::start(bool waitUntilAnswered)
 {
     waitForUnit = waitUntilAnswered;
     startTime = job.clock.timeOfDay();
-    job.link.tries = 0;
+    tries = 0;
     job.sequencer.go(44);
 }
 
@@ -115,14 +115,14 @@ void BootBlockUpload::writeU()
 void BootBlockUpload::sendFirstU()
 {
     writeU();
-    ++job.link.tries;
+    ++tries;
     job.sequencer.go(45);
 }
 
 void BootBlockUpload::awaitReady()
 {
-    job.link.waitText = "waiting for response";
-    if (job.link.received.find("READY") != std::string::npos) {
+    timeoutText = "Timed out waiting for response";
+    if (job.link.received().find("READY") != std::string::npos) {
         job.tellUnitAnswered();
         job.setTextShown(TextScreen::Upload, TextRole::Advice, true);
         job.sequencer.go(54);
@@ -135,8 +135,8 @@ void BootBlockUpload::awaitReady()
         return;
     }
     writeU();
-    ++job.link.tries;
-    if (job.link.tries > upload::HandshakeTryLimit)
+    ++tries;
+    if (tries > upload::HandshakeTryLimit)
         job.sequencer.go(99);
 }
 
@@ -149,32 +149,31 @@ void BootBlockUpload::sendGo()
     job.addHistory("Sending GO");
     job.showUploadText(TextRole::Progress, "Got READY, sending GO...");
     job.link.sendCommand("", "GO", false);
-    job.link.waitLimit = upload::UnitReplyTickLimit;
+    wait = ReplyWait(upload::UnitReplyTickLimit, "waiting for Erasing message");
+    job.sequencer.go(55);
 }
 
 void BootBlockUpload::awaitErasing()
 {
-    job.link.waitText = "waiting for Erasing message";
-    job.link.reply = job.link.waitReply("ERASING", '\r', 99, 56);
+    awaitReply("ERASING", '\r', 56);
 }
 
 void BootBlockUpload::showErasing()
 {
     job.addHistory("Erasing...");
     job.showUploadText(TextRole::Progress, "Erasing...");
-    job.link.waitTicks = 0;
+    wait = ReplyWait(wait.limit(), "waiting for Erase Complete/Timeout");
     job.sequencer.go(57);
 }
 
 void BootBlockUpload::awaitEraseEnd()
 {
-    job.link.waitText = "waiting for Erase Complete/Timeout";
-    job.link.reply = job.link.waitReply("ERASE", '\r', 99, 58);
+    awaitReply("ERASE", '\r', 58);
 }
 
 void BootBlockUpload::takeEraseEnd()
 {
-    if (job.link.reply.find("ERASE ERROR") != std::string::npos) {
+    if (reply.find("ERASE ERROR") != std::string::npos) {
         // A unit that reports erase errors without end would hold a fast or
         // unattended job for ever.
         if (fast() && ++eraseErrorReports > upload::FastEraseErrorLimit) {
@@ -182,32 +181,31 @@ void BootBlockUpload::takeEraseEnd()
                         "The unit reported more than " + std::to_string(upload::FastEraseErrorLimit) + " erase errors");
             return;
         }
-        job.addHistory(job.link.reply);
-        job.showUploadText(TextRole::Progress, job.link.reply);
-        job.link.waitTicks = 0;
+        job.addHistory(reply);
+        job.showUploadText(TextRole::Progress, reply);
+        wait = ReplyWait(wait.limit(), "waiting for Error Block");
         job.sequencer.go(59);
-    } else if (job.link.reply.find("COMPLETE") != std::string::npos) {
+    } else if (reply.find("COMPLETE") != std::string::npos) {
         job.addHistory("Erase complete");
         job.showUploadText(TextRole::Progress, "Erase complete...");
         job.sequencer.go(66);
     } else {
-        job.showUploadText(TextRole::Progress, "unexpected response: " + job.link.reply);
-        job.endJob(JobEnd::UnitFailure, "unexpected response: " + job.link.reply);
+        job.showUploadText(TextRole::Progress, "unexpected response: " + reply);
+        job.endJob(JobEnd::UnitFailure, "unexpected response: " + reply);
     }
 }
 
 void BootBlockUpload::awaitErrorBlock()
 {
-    job.link.waitText = "waiting for Error Block";
-    job.link.reply = job.link.waitReply("BLOCK", '\r', 99, 60);
-    job.captureLine(job.link.reply, "[in]");
+    awaitReply("BLOCK", '\r', 60);
+    job.captureLine(reply, "[in]");
 }
 
 void BootBlockUpload::showErrorBlock()
 {
-    job.addHistory(job.link.reply);
-    job.showUploadText(TextRole::Progress, job.link.reply);
-    job.link.waitTicks = 0;
+    job.addHistory(reply);
+    job.showUploadText(TextRole::Progress, reply);
+    wait = ReplyWait(wait.limit(), "waiting for Erase Complete/Timeout");
     job.sequencer.go(57);
 }
 
@@ -226,13 +224,14 @@ void BootBlockUpload::unitGaveOut(JobEnd kind, const std::string& message)
 void BootBlockUpload::sendUploadDone()
 {
     job.link.sendCommand("", "UPLOAD DONE", false);
+    wait = ReplyWait(upload::UnitReplyTickLimit, "waiting for Thank You");
     job.showUploadText(TextRole::Result, "Upload done...");
+    job.sequencer.go(74);
 }
 
 void BootBlockUpload::awaitThankYou()
 {
-    job.link.waitText = "waiting for Thank You";
-    job.link.reply = job.link.waitReply("THANK YOU", '\r', 99, 75);
+    awaitReply("THANK YOU", '\r', 75);
 }
 
 void BootBlockUpload::takeWritten()
@@ -272,8 +271,25 @@ void BootBlockUpload::timedOut()
     job.view.BtnBackToStart.show();
     if (end.offerRepeat)
         job.view.BtnRepeatUpload.show();
-    job.addHistory("Timed out " + job.link.waitText);
-    job.showUploadText(TextRole::Progress, "Timed out " + job.link.waitText);
+    job.addHistory(timeoutText);
+    job.showUploadText(TextRole::Progress, timeoutText);
     job.showUploadText(TextRole::Advice, "");
-    job.endJob(JobEnd::TimedOut, "Timed out " + job.link.waitText);
+    job.endJob(JobEnd::TimedOut, timeoutText);
+}
+
+void BootBlockUpload::awaitReply(const std::string& expected, char terminator, int16_t successStep)
+{
+    ReplyWait::Outcome got = wait.tick(job.link, expected, terminator);
+    switch (got.state) {
+    case ReplyWait::State::Waiting: reply.clear(); return;
+    case ReplyWait::State::Replied:
+        reply = std::move(got.reply);
+        job.sequencer.go(successStep);
+        return;
+    case ReplyWait::State::TimedOut:
+        reply.clear();
+        timeoutText = wait.timedOutText();
+        job.sequencer.go(99);
+        return;
+    }
 }

@@ -6,12 +6,15 @@
 
 #include "firmware/UploadRecordFile.h"
 #include "jobs/JobContext.h"
+#include "jobs/link/ReplyWait.h"
 #include "jobs/prepare/PreparedUpload.h"
+#include "jobs/query/UnitQuery.h"
 #include "jobs/sequencer/StepsOf.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,8 @@ public:
     // A fast upload waits for the unit's record request on the receive path.
     bool waitsForRecordRequest() const;
     void takeRecordRequest();
+    // "U" sent in the handshake so far.
+    int handshakeTries() const { return tries; }
 
     // Null once the records are dropped.
     const std::shared_ptr<const PreparedUpload>& preparedUpload() const { return prepared; }
@@ -62,6 +67,8 @@ public:
     std::string uploadFileChecksum;
     // Empty until the unit has told it, and when its reply held none.
     std::string unitChecksum;
+    // What the unit answered to "SWR?" after its re-boot; empty until then.
+    std::string unitVersion;
     int blocksSent = 0;
     // Records sent again: asked for again, doubtful requests, silence.
     int resends = 0;
@@ -97,11 +104,11 @@ private:
     void awaitThankYou();
     void takeWritten();
     void awaitReboot();
-    void queryVersion();
-    void awaitVersion();
-    void queryChecksum();
-    void awaitChecksum();
+    void askUnit();
     void takeChecksum();
+    // One tick of the wait in wait: on a reply the job goes to successStep,
+    // on a time-out to the time-out step.
+    void awaitReply(const std::string& expected, char terminator, int16_t successStep);
     void finish();
     void halt();
     void timedOut();
@@ -113,6 +120,13 @@ private:
     Pacing pacing;
     bool waitForUnit = false;
     const int total;
+    int16_t tries = 0;
+    ReplyWait wait;
+    // The reply the last wait took; empty while waiting.
+    std::string reply;
+    // What the time-out step says: the wait that gave up.
+    std::string timeoutText;
+    std::optional<UnitQuery> query;
     double startTime = 0;
     int16_t rebootTicks = 0;
     // Fast transfer: resends in a row that got no answer at all.

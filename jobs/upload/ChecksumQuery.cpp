@@ -8,49 +8,44 @@
 #include "jobs/upload/UploadReport.h"
 #include "serial/TSerial.h"
 
+#include <stdexcept>
+
 void BootBlockUpload::awaitReboot()
 {
     ++rebootTicks;
     // Fast transfer asks at once: the first answer shows the unit is up.
     if (rebootTicks == upload::RebootTicks || fast()) {
-        // A query every interval: step 77's tick and the wait's ticks.
-        job.link.waitLimit = fast() ? upload::FastQueryIntervalTicks - 1 : upload::QueryReplyTickLimit;
         job.showUploadText(TextRole::Prompt, "Querying unit memory checksum ...");
-        job.link.tries = 0;
-        job.sequencer.go(77);
+        // A query every interval: the asking tick and the wait's ticks.
+        const UnitQuery::Limits limits{fast() ? upload::FastQueryIntervalTicks - 1 : upload::QueryReplyTickLimit,
+                                       fast() ? upload::FastQueryTryLimit : upload::QueryTryLimit,
+                                       upload::ChecksumReplyTickLimit};
+        query.emplace(job.link, limits);
+        job.sequencer.go(UnitQuery::stepNumber(query->phase()));
     }
 }
 
-void BootBlockUpload::queryVersion()
+void BootBlockUpload::askUnit()
 {
-    job.link.sendCommand("0000", "SWR?", true);
-    ++job.link.tries;
-}
-
-void BootBlockUpload::awaitVersion()
-{
-    job.link.waitText = "waiting for SWR=";
-    job.link.reply = job.link.waitReply("SWR=", '\n', 77, 79);
-    const int16_t tryLimit = fast() ? upload::FastQueryTryLimit : upload::QueryTryLimit;
-    if (job.sequencer.current() == 77 && job.link.tries == tryLimit)
+    if (!query)
+        throw std::logic_error("the unit is asked before its re-boot");
+    if (query->tick() != UnitQuery::News::Ended) {
+        job.sequencer.go(UnitQuery::stepNumber(query->phase()));
+        return;
+    }
+    const UnitQuery::Result& result = *query->result();
+    unitVersion = query->version();
+    if (result.kind == UnitQuery::Result::Kind::TimedOut) {
+        timeoutText = result.message;
         job.sequencer.go(99);
-}
-
-void BootBlockUpload::queryChecksum()
-{
-    job.link.sendCommand("0000", "FCS?", true);
-    job.link.waitLimit = upload::ChecksumReplyTickLimit;
-}
-
-void BootBlockUpload::awaitChecksum()
-{
-    job.link.waitText = "waiting for FCS";
-    job.link.reply = job.link.waitReply("FCS", '\n', 99, 81);
+        return;
+    }
+    job.sequencer.go(81);
 }
 
 void BootBlockUpload::takeChecksum()
 {
-    unitChecksum = memoryChecksumIn(job.link.reply);
+    unitChecksum = query ? query->checksum() : std::string();
     showChecksumVerdict();
     job.sequencer.go(82);
 }
@@ -84,7 +79,7 @@ void BootBlockUpload::showChecksumVerdict()
     job.showUploadText(TextRole::Detail, "Upload file checksum: " + uploadFileChecksum);
     job.view.Label8.setColour(Colour::Black);
     if (unitChecksum.empty()) {
-        job.showUploadText(TextRole::Result, "The unit's checksum reply holds no checksum: " + OneLine(job.link.reply));
+        job.showUploadText(TextRole::Result, query && query->result() ? query->result()->message : "");
         job.view.Label15.setColour(Colour::Red);
     } else if (unitChecksum == uploadFileChecksum) {
         job.showUploadText(TextRole::Result, "Checksums match, Upload successful");

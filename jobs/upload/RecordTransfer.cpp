@@ -16,7 +16,7 @@ bool BootBlockUpload::waitsForRecordRequest() const
 
 void BootBlockUpload::sendRecord()
 {
-    job.link.received.clear();
+    job.link.clearReceived();
     if (job.capture.CaptureEnabled())
         job.capture.CaptureRecord(blockRecord.data());
     job.link.sendBytes(blockRecord);
@@ -55,11 +55,10 @@ void BootBlockUpload::startRecords()
 {
     job.view.Gauge.setMaxValue(total);
     job.view.Gauge.show();
-    job.link.waitTicks = 0;
-    if (fast()) {
-        job.link.waitLimit = fastResendTicks();
+    // Paced by the tick, the unit has as long for each record as for GO.
+    wait = ReplyWait(fast() ? fastResendTicks() : wait.limit(), "waiting for SEND BLOCK message");
+    if (fast())
         silentResends = 0;
-    }
     job.addHistory("Sending FlashCode...");
     job.addHistory("Sending Lines...");
     job.sequencer.go(67);
@@ -67,9 +66,8 @@ void BootBlockUpload::startRecords()
 
 void BootBlockUpload::awaitRecordRequest()
 {
-    job.link.waitText = "waiting for SEND BLOCK message";
-    job.link.reply.clear();
-    if (++job.link.waitTicks >= job.link.waitLimit) {
+    reply.clear();
+    if (wait.expired()) {
         job.sequencer.go(999);
         return;
     }
@@ -78,7 +76,14 @@ void BootBlockUpload::awaitRecordRequest()
 
 void BootBlockUpload::takeRecordRequest()
 {
-    job.link.takeRecordRequest([this](const std::string&) { answerBlockRequest(); });
+    // The one way in for the request, from the tick and from the receive
+    // path: once it is whole, and never while another step is under way.
+    std::string request = job.link.takeReply("LO", '\r');
+    if (request.empty())
+        return;
+    StepSequencer::Busy busy(job.sequencer);
+    reply = std::move(request);
+    answerBlockRequest();
 }
 
 namespace {
@@ -106,7 +111,7 @@ BlockRequest blockRequest(const std::string& reply)
 void BootBlockUpload::answerBlockRequest()
 {
     silentResends = 0;
-    switch (blockRequest(job.link.reply)) {
+    switch (blockRequest(reply)) {
     case BlockRequest::Again:
     case BlockRequest::Doubtful:
         if (fast() && ++repeatedRequests > upload::FastRepeatedRequestLimit) {
@@ -118,21 +123,19 @@ void BootBlockUpload::answerBlockRequest()
         sendCurrentRecordAgain();
         if (job.sequencer.idle())
             return;
-        job.link.waitTicks = 0;
+        wait.restart();
         job.sequencer.go(67);
         break;
     case BlockRequest::Next:
         repeatedRequests = 0;
         if (blocksSent == total) {
             // The closing exchange waits the full reply limit, fast or not.
-            if (fast())
-                job.link.waitLimit = upload::UnitReplyTickLimit;
             job.sequencer.go(73);
         } else {
             sendNextRecord();
             if (job.sequencer.idle())
                 return;
-            job.link.waitTicks = 0;
+            wait.restart();
             job.sequencer.go(67);
         }
         break;
@@ -161,7 +164,7 @@ void BootBlockUpload::resendRecord()
     }
     if (fast())
         ++silentResends;
-    job.link.received.clear();
+    job.link.clearReceived();
     job.captureLine("resend", "[out]");
     sendCurrentRecordAgain();
     if (job.sequencer.idle())
@@ -171,7 +174,7 @@ void BootBlockUpload::resendRecord()
     const std::string notice =
         "No answer for block " + std::to_string(blocksSent) + " of " + std::to_string(total) + ", sending it again";
     job.tellNotice(notice);
-    job.link.waitTicks = 0;
+    wait.restart();
     job.sequencer.go(67);
 }
 

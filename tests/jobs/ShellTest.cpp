@@ -25,7 +25,6 @@ TEST_F(ShellTest, StartUpSetsTheScreenAndState)
     EXPECT_FALSE(v.FactoryBox.visible());
     EXPECT_EQ(form->job().ProgramDir, home.path());
     EXPECT_EQ(form->job().HelpContextNo, 1);
-    EXPECT_EQ(form->exchange().WaitLimit, 8);
     EXPECT_EQ(form->job().SeqState, 0);
     EXPECT_FALSE(form->job().ConversionImageSelected);
     EXPECT_TRUE(form->Timer1Enabled());
@@ -162,7 +161,7 @@ TEST_F(ShellTest, BackToStartShowsTheOpeningScreenAndKeepsThePortOpen)
     form->Btn2UploadClick();
     tick(3);
     ASSERT_TRUE(form->Serial1.Active());
-    JobControlsTestAccess::link(*form).received = "junk";
+    port->deliver("junk");
     form->View.BtnChooseFile.show();
     form->View.BtnBackToStart.show();
     form->BtnBackToStartClick();

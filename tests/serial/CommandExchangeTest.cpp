@@ -1,6 +1,8 @@
 #include "tests/support/CoreFixture.h"
 #include "tests/support/CaseName.h"
 
+#include "jobs/link/ReplyWait.h"
+
 namespace {
 
 class ExchangeTest : public CoreFixture {
@@ -32,15 +34,14 @@ class WaitReplyTest : public ExchangeTest, public ::testing::WithParamInterface<
 TEST_P(WaitReplyTest, DeliversUpToTheTerminator)
 {
     const WaitCase& c = GetParam();
-    JobControlsTestAccess::link(*form).received = c.rx;
-    JobControlsTestAccess::link(*form).waitLimit = 1000;
-    JobControlsTestAccess::link(*form).waitTicks = 0;
-    JobControlsTestAccess::setStep(*form, 55);
-    std::string reply = c.lineFeed ? form->WaitReplyLF(c.expected, 99, 56) : form->WaitReplyCR(c.expected, 99, 56);
-    EXPECT_EQ(reply, c.reply);
-    EXPECT_EQ(form->exchange().RxText, c.rest);
-    EXPECT_EQ(form->job().SeqState, c.reply.empty() ? 55 : 56);
-    EXPECT_EQ(form->exchange().WaitTicks, 1);
+    UnitLink& link = JobControlsTestAccess::link(*form);
+    link.receive(c.rx);
+    ReplyWait wait(1000, "waiting for it");
+    const ReplyWait::Outcome got = wait.tick(link, c.expected, c.lineFeed ? '\n' : '\r');
+    EXPECT_EQ(got.reply, c.reply);
+    EXPECT_EQ(got.state, c.reply.empty() ? ReplyWait::State::Waiting : ReplyWait::State::Replied);
+    EXPECT_EQ(link.received(), c.rest);
+    EXPECT_EQ(wait.ticksWaited(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,39 +63,41 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ExchangeTest, PartialReplyIsFoundOnceComplete)
 {
-    form->SendCommand("", "GO", false);
-    JobControlsTestAccess::link(*form).waitLimit = 1000;
+    UnitLink& link = JobControlsTestAccess::link(*form);
+    link.sendCommand("", "GO", false);
+    ReplyWait wait(1000, "waiting for SEND BLOCK message");
     port->deliver("SEND BL");
-    EXPECT_EQ(form->WaitReplyCR("BLOCK", 99, 68), "");
-    EXPECT_EQ(form->job().SeqState, 1);
+    EXPECT_EQ(wait.tick(link, "BLOCK", '\r').state, ReplyWait::State::Waiting);
     port->deliver("OCK\r\n");
-    EXPECT_EQ(form->WaitReplyCR("BLOCK", 99, 68), "SEND BLOCK\r");
-    EXPECT_EQ(form->job().SeqState, 68);
-    EXPECT_EQ(form->exchange().RxText, "\n");
+    const ReplyWait::Outcome got = wait.tick(link, "BLOCK", '\r');
+    EXPECT_EQ(got.state, ReplyWait::State::Replied);
+    EXPECT_EQ(got.reply, "SEND BLOCK\r");
+    EXPECT_EQ(link.received(), "\n");
 }
 
 TEST_F(ExchangeTest, LimitedWaitLooksOnlyBeforeTheLastTick)
 {
-    JobControlsTestAccess::setStep(*form, 54);
-    form->SendCommand("", "GO", false);
-    ASSERT_EQ(form->exchange().WaitLimit, 8);
-    for (int call = 1; call <= 7; ++call) {
-        EXPECT_EQ(form->WaitReplyCR("ERASING", 99, 56), "");
-        EXPECT_EQ(form->job().SeqState, 55) << call;
-    }
-    JobControlsTestAccess::link(*form).received = "ERASING\r";
-    EXPECT_EQ(form->WaitReplyCR("ERASING", 99, 56), "");
-    EXPECT_EQ(form->job().SeqState, 99);
-    EXPECT_EQ(form->exchange().RxText, "ERASING\r");
+    UnitLink& link = JobControlsTestAccess::link(*form);
+    ReplyWait wait(8, "waiting for Erasing message");
+    for (int call = 1; call <= 7; ++call)
+        EXPECT_EQ(wait.tick(link, "ERASING", '\r').state, ReplyWait::State::Waiting) << call;
+    port->deliver("ERASING\r");
+    // On the limit's tick the wait has given up, whatever came.
+    EXPECT_EQ(wait.tick(link, "ERASING", '\r').state, ReplyWait::State::TimedOut);
+    EXPECT_EQ(wait.timedOutText(), "Timed out waiting for Erasing message");
+    EXPECT_EQ(link.received(), "ERASING\r");
+    wait.restart();
+    EXPECT_EQ(wait.tick(link, "ERASING", '\r').reply, "ERASING\r");
 }
 
-TEST_F(ExchangeTest, CommandsAreFramedAndAdvanceTheStep)
+TEST_F(ExchangeTest, CommandsAreFramedInOneWriteAndDropWhatCameBefore)
 {
     struct Case {
         std::string address, command;
         bool withAddress;
         std::string wire;
     };
+    UnitLink& link = JobControlsTestAccess::link(*form);
     for (const Case& c :
          {Case{"0000", "FCS?", true, "<0000/FCS?\r"}, Case{"0000", "GO", false, "GO\r"}, Case{"", "", false, "\r"},
           // Cut to 255 bytes, its carriage return with it.
@@ -102,22 +105,18 @@ TEST_F(ExchangeTest, CommandsAreFramedAndAdvanceTheStep)
         SCOPED_TRACE(testing::PrintToString(c.wire));
         line.written.clear();
         line.writes.clear();
-        JobControlsTestAccess::link(*form).received = "old";
-        JobControlsTestAccess::link(*form).waitTicks = 5;
-        JobControlsTestAccess::setStep(*form, 77);
-        form->SendCommand(c.address, c.command, c.withAddress);
+        port->deliver("old");
+        link.sendCommand(c.address, c.command, c.withAddress);
         EXPECT_EQ(written(), c.wire);
         // The whole command in one write.
         EXPECT_EQ(line.writes.size(), 1u);
-        EXPECT_EQ(form->exchange().RxText, "");
-        EXPECT_EQ(form->exchange().WaitTicks, 0);
-        EXPECT_EQ(form->job().SeqState, 78);
+        EXPECT_EQ(link.received(), "");
     }
 }
 
 TEST_F(ExchangeTest, HexBytesAreSentInPairs)
 {
-    JobControlsTestAccess::link(*form).received = "keep";
+    port->deliver("keep");
     EXPECT_TRUE(form->SendHexBytes(""));
     EXPECT_EQ(form->exchange().RxText, "keep");
     EXPECT_TRUE(line.written.empty());
@@ -161,7 +160,7 @@ TEST_F(ExchangeTest, ReceivedTextIsCutAt255AndAtZeroBytes)
     port->deliver(std::string(200, 'a'));
     port->deliver(std::string(100, 'b'));
     EXPECT_EQ(form->exchange().RxText, std::string(200, 'a') + std::string(55, 'b'));
-    JobControlsTestAccess::link(*form).received.clear();
+    JobControlsTestAccess::link(*form).clearReceived();
     port->deliver(std::string("OK\0lost", 7));
     EXPECT_EQ(form->exchange().RxText, "OK");
     form->ReadMessage(form->Serial1);
