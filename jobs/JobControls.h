@@ -184,6 +184,9 @@ public:
         settings.waitForUnit = on;
         jobLog.setWaitForUnit(on);
     }
+    // Before an upload the unit is asked what it holds; one that holds the
+    // file already is left as it is. Off by default.
+    void setSkipCurrent(bool on) { settings.skipCurrent = on; }
     // The preparation steps run back to back instead of one per tick.
     void setPrepareAtOnce(bool on) { settings.prepareAtOnce = on; }
     // Several jobs of one run share a program directory: each captures to
@@ -213,6 +216,7 @@ private:
         // The handshakes keep trying until a unit answers.
         bool waitForUnit = false;
         bool forceConversion = false;
+        bool skipCurrent = false;
     };
     // The parts of one run, made when it starts; the next run starts with
     // none of them.

@@ -7,6 +7,7 @@
 
 enum class JobEnd {
     Verified,    // done, and the unit's checksum matches the file's
+    Current,     // the unit already held the file's firmware: nothing was written
     Done,        // done; this job does not verify
     UnitFailure, // the unit reported a failure or answered nonsense
     TimedOut,    // the unit did not answer in time

@@ -105,6 +105,7 @@ const char* JobEndText(JobEnd end)
     switch (end) {
     case JobEnd::Verified: return "verified";
     case JobEnd::Done: return "done";
+    case JobEnd::Current: return "current";
     case JobEnd::UnitFailure: return "unit failure";
     case JobEnd::TimedOut: return "time-out";
     case JobEnd::PortError: return "port error";

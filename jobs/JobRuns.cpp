@@ -163,7 +163,7 @@ void JobControls::BtnStartRunClick()
     }
     // Each upload of the file counts afresh.
     run->upload.emplace(context, std::move(prepared), BootBlockUpload::UploadEnd{}, pacing());
-    run->upload->start(settings.waitForUnit);
+    run->upload->start(settings.waitForUnit, settings.skipCurrent);
 }
 
 void JobControls::BtnBootClick()

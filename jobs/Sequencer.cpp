@@ -69,8 +69,9 @@ JobControls::UnitStage JobControls::unitStage() const
 {
     if (!sequencer.talkingToUnit())
         return UnitStage::Idle;
-    // The bootstrap loader's steps load only memory.
-    if (!BootBlockUpload::ownsStep(sequencer.current()))
+    // The bootstrap loader's steps load only memory; a unit asked what it
+    // holds before its upload has not been touched.
+    if (!BootBlockUpload::ownsStep(sequencer.current()) || (run && run->upload && run->upload->askingFirst()))
         return UnitStage::NotWritten;
     switch (BootBlockUpload::stageAt(sequencer.current())) {
     case BootBlockUpload::Stage::NotWritten: return UnitStage::NotWritten;

@@ -4,6 +4,7 @@ int jobExitStatus(JobEnd end)
 {
     switch (end) {
     case JobEnd::Verified:
+    case JobEnd::Current:
     case JobEnd::Done: return 0;
     case JobEnd::UnitFailure:
     case JobEnd::TimedOut:

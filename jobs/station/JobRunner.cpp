@@ -25,6 +25,7 @@ void JobRunner::start()
     form.setFastTransfer(config.fast);
     form.setForceConversion(config.force);
     form.setWaitForUnit(config.waitForUnit);
+    form.setSkipCurrent(config.skipCurrent);
     if (config.givenFile)
         form.setGivenFile(*config.givenFile);
     switch (config.kind) {

@@ -25,6 +25,9 @@ public:
         bool fast = false;
         // Faults of the file that the conversion refuses become warnings.
         bool force = false;
+        // The unit is asked what it holds before an upload, and left as it
+        // is when it holds the file.
+        bool skipCurrent = false;
         // The handshake waits for a unit without its try limit.
         bool waitForUnit = false;
         // The file as the user gave it, where file holds records made of it.

@@ -79,7 +79,7 @@ int stationStatus(const std::vector<int>& statuses)
 
 bool unitPassed(JobEnd end)
 {
-    return end == JobEnd::Verified || end == JobEnd::Done;
+    return end == JobEnd::Verified || end == JobEnd::Done || end == JobEnd::Current;
 }
 
 int StationSummary::passed() const

@@ -49,11 +49,15 @@ const std::vector<StepOf<BootBlockUpload>>& BootBlockUpload::steps()
     return table;
 }
 
-void BootBlockUpload::start(bool waitUntilAnswered)
+void BootBlockUpload::start(bool waitUntilAnswered, bool askFirst)
 {
     waitForUnit = waitUntilAnswered;
     startTime = job.clock.timeOfDay();
     tries = 0;
+    if (askFirst) {
+        askWhatTheUnitHolds();
+        return;
+    }
     job.sequencer.go(44);
 }
 

@@ -37,8 +37,12 @@ public:
     static const std::vector<StepOf<BootBlockUpload>>& steps();
 
     // From the handshake on; waitUntilAnswered: "U" goes out until the unit
-    // answers, however long that takes.
-    void start(bool waitUntilAnswered);
+    // answers, however long that takes. askFirst: the running unit is asked
+    // for its version and checksum before, and a unit that already holds the
+    // file is left as it is.
+    void start(bool waitUntilAnswered, bool askFirst = false);
+    // The unit is being asked what it holds before anything is sent to it.
+    bool askingFirst() const { return query && purpose == QueryPurpose::SkipCurrent; }
     // Start Upload: the screen of a running upload, its log line begun.
     static void showStarting(JobContext& job);
     // How far the unit's flash has come at one of the upload's steps.
@@ -105,6 +109,11 @@ private:
     void takeWritten();
     void awaitReboot();
     void askUnit();
+    void askWhatTheUnitHolds();
+    // After the question before the upload: the unit keeps what it holds,
+    // or the upload goes on with the handshake.
+    void uploadUnlessCurrent();
+    void showCurrent();
     void takeChecksum();
     // One tick of the wait in wait: on a reply the job goes to successStep,
     // on a time-out to the time-out step.
@@ -127,6 +136,10 @@ private:
     // What the time-out step says: the wait that gave up.
     std::string timeoutText;
     std::optional<UnitQuery> query;
+    enum class QueryPurpose { Verify, SkipCurrent };
+    QueryPurpose purpose = QueryPurpose::Verify;
+    // The upload's rate while the unit is asked at its application's.
+    uint32_t uploadBaud = 0;
     double startTime = 0;
     int16_t rebootTicks = 0;
     // Fast transfer: resends in a row that got no answer at all.

@@ -2,6 +2,7 @@
 // its memory checksum; what the user sees of size, progress and verdict.
 
 #include "jobs/JobLog.h"
+#include "jobs/check/CheckLimits.h"
 #include "jobs/link/ReplyText.h"
 #include "jobs/upload/BootBlockUpload.h"
 #include "jobs/upload/UploadLimits.h"
@@ -21,6 +22,7 @@ void BootBlockUpload::awaitReboot()
                                        fast() ? upload::FastQueryTryLimit : upload::QueryTryLimit,
                                        upload::ChecksumReplyTickLimit};
         query.emplace(job.link, limits);
+        purpose = QueryPurpose::Verify;
         job.sequencer.go(UnitQuery::stepNumber(query->phase()));
     }
 }
@@ -33,6 +35,10 @@ void BootBlockUpload::askUnit()
         job.sequencer.go(UnitQuery::stepNumber(query->phase()));
         return;
     }
+    if (purpose == QueryPurpose::SkipCurrent) {
+        uploadUnlessCurrent();
+        return;
+    }
     const UnitQuery::Result& result = *query->result();
     unitVersion = query->version();
     if (result.kind == UnitQuery::Result::Kind::TimedOut) {
@@ -41,6 +47,58 @@ void BootBlockUpload::askUnit()
         return;
     }
     job.sequencer.go(81);
+}
+
+void BootBlockUpload::askWhatTheUnitHolds()
+{
+    // As the check asks: the unit runs its application at its own rate.
+    uploadBaud = job.serial.Baudrate();
+    job.serial.setBaudrate(upload::ApplicationBaud);
+    job.showUploadText(TextRole::Progress, "Querying unit software version ...");
+    query.emplace(job.link, UnitQuery::Limits{check::VersionWaitTicks, check::VersionTries, check::ChecksumWaitTicks});
+    purpose = QueryPurpose::SkipCurrent;
+    job.sequencer.go(UnitQuery::stepNumber(query->phase()));
+}
+
+void BootBlockUpload::uploadUnlessCurrent()
+{
+    const UnitQuery::Result& result = *query->result();
+    const std::string fileChecksum = prepared->records.trailer();
+    unitVersion = query->version();
+    if (result.kind == UnitQuery::Result::Kind::Answered && query->checksum() == fileChecksum) {
+        unitChecksum = query->checksum();
+        uploadFileChecksum = fileChecksum;
+        showCurrent();
+        return;
+    }
+    if (result.kind == UnitQuery::Result::Kind::Answered)
+        job.tellNotice("The unit holds other firmware (version " + unitVersion + ", checksum " + query->checksum() +
+                       "): uploading");
+    else
+        job.tellNotice("The unit did not tell what it holds (" + result.message + "): uploading");
+    query.reset();
+    purpose = QueryPurpose::Verify;
+    job.serial.setBaudrate(uploadBaud);
+    job.link.clearReceived();
+    job.showUploadText(TextRole::Progress, "POWER UP THE UNIT, NOW");
+    job.sequencer.go(44);
+}
+
+void BootBlockUpload::showCurrent()
+{
+    const std::string message = "The unit already holds this firmware (version " + unitVersion + ", checksum " +
+                                unitChecksum + "); nothing was written";
+    job.showUploadText(TextRole::Progress, "");
+    job.showUploadText(TextRole::Status, "Unit memory checksum: " + unitChecksum);
+    job.showUploadText(TextRole::Detail, "Upload file checksum: " + uploadFileChecksum);
+    job.showUploadText(TextRole::Result, message);
+    job.view.Label15.setColour(Colour::Green);
+    job.view.BtnBackToStart.show();
+    job.view.BtnRepeatUpload.show();
+    job.view.Label10.setFontSize(12);
+    job.view.Label10.setColour(Colour::Blue);
+    job.showUploadText(TextRole::Advice, "Program complete. <Go back to Start> or <Close>");
+    job.endJob(JobEnd::Current, message);
 }
 
 void BootBlockUpload::takeChecksum()

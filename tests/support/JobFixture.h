@@ -37,6 +37,7 @@ inline const char* jobEndName(JobEnd end)
     switch (end) {
     case JobEnd::Verified: return "Verified";
     case JobEnd::Done: return "Done";
+    case JobEnd::Current: return "Current";
     case JobEnd::UnitFailure: return "UnitFailure";
     case JobEnd::TimedOut: return "TimedOut";
     case JobEnd::PortError: return "PortError";
