@@ -10,8 +10,8 @@
 namespace sim {
 
 SimulatedUnit::SimulatedUnit(UnitConfig config, int64_t powerOnUs)
-    : settings(std::move(config)), io(settings.silent), jumpers(settings.jumpersFitted), clockUs(powerOnUs),
-      noiseSource(settings.noiseSeed)
+    : settings(std::move(config)), io(settings.silent), jumpers(settings.jumpersFitted),
+      firmware(settings.runsApplication), clockUs(powerOnUs), noiseSource(settings.noiseSeed)
 {
     writeRecords(mainFlash, settings.flashRecords);
     powerUp(powerOnUs);
@@ -28,21 +28,31 @@ void SimulatedUnit::powerUp(int64_t nowUs)
     stageEndUs = nowUs + settings.powerOnDelayUs;
     scheduleNoise(nowUs);
     if (settings.powerOnDelayUs <= 0)
-        startProgram();
+        startProgram(nowUs);
 }
 
-void SimulatedUnit::startProgram()
+void SimulatedUnit::startProgram(int64_t nowUs)
 {
     if (jumpers) {
         loader.emplace(settings, io, loaded);
         current = Stage::BootstrapLoader;
-    } else if (settings.runsApplication) {
-        application.emplace(settings, mainFlash, io);
-        current = Stage::Application;
+    } else if (firmware && settings.bootWindowUs <= 0) {
+        startApplication();
     } else {
         bootBlock.emplace(settings, mainFlash, 0, io);
         current = Stage::BootBlock;
+        if (firmware) {
+            current = Stage::BootWindow;
+            stageEndUs = nowUs + settings.bootWindowUs;
+        }
     }
+}
+
+void SimulatedUnit::startApplication()
+{
+    bootBlock.reset();
+    application.emplace(settings, mainFlash, io);
+    current = Stage::Application;
 }
 
 void SimulatedUnit::powerCycle(int64_t nowUs)
@@ -69,7 +79,7 @@ void SimulatedUnit::scheduleNoise(int64_t fromUs)
 
 std::optional<int64_t> SimulatedUnit::stageTimerUs() const
 {
-    if (current == Stage::PoweringUp || current == Stage::Rebooting)
+    if (current == Stage::PoweringUp || current == Stage::BootWindow || current == Stage::Rebooting)
         return stageEndUs;
     if (bootBlock)
         return bootBlock->nextEventUs();
@@ -104,11 +114,9 @@ void SimulatedUnit::runEventAt(int64_t atUs)
         return;
     }
     switch (current) {
-    case Stage::PoweringUp: startProgram(); break;
-    case Stage::Rebooting:
-        application.emplace(settings, mainFlash, io);
-        current = Stage::Application;
-        break;
+    case Stage::PoweringUp: startProgram(atUs); break;
+    case Stage::BootWindow: // no "U" in time
+    case Stage::Rebooting: startApplication(); break;
     case Stage::BootBlock:
     case Stage::BootstrapImage:
         bootBlock->advanceTo(atUs);
@@ -122,6 +130,12 @@ void SimulatedUnit::receive(uint8_t byte, uint32_t senderBaud, int64_t nowUs)
 {
     advanceTo(nowUs);
     switch (current) {
+    case Stage::BootWindow:
+        bootBlock->receive(byte, senderBaud, clockUs);
+        // Once it has answered "U", the boot block keeps the unit for the upload.
+        if (bootBlock->phase() != BootBlock::Phase::AwaitAutobaud)
+            current = Stage::BootBlock;
+        break;
     case Stage::BootBlock:
     case Stage::BootstrapImage:
         bootBlock->receive(byte, senderBaud, clockUs);
@@ -153,6 +167,15 @@ void SimulatedUnit::vanish()
 
 void SimulatedUnit::afterBootBlock(int64_t nowUs)
 {
+    if (current == Stage::BootBlock) {
+        // The erase takes the old firmware with it; only "THANK YOU" leaves
+        // the unit something to run again.
+        const BootBlock::Phase phase = bootBlock->phase();
+        if (phase == BootBlock::Phase::Done)
+            firmware = true;
+        else if (phase != BootBlock::Phase::AwaitAutobaud && phase != BootBlock::Phase::AwaitGo)
+            firmware = false;
+    }
     if (settings.vanishAfterRecords > 0 &&
         bootBlock->recordsAccepted() >= static_cast<uint64_t>(settings.vanishAfterRecords)) {
         ++io.counters.faultsInjected;
@@ -177,6 +200,7 @@ const char* stageName(SimulatedUnit::Stage stage)
 {
     switch (stage) {
     case SimulatedUnit::Stage::PoweringUp: return "powering-up";
+    case SimulatedUnit::Stage::BootWindow: return "boot-window";
     case SimulatedUnit::Stage::BootBlock: return "boot-block";
     case SimulatedUnit::Stage::Rebooting: return "rebooting";
     case SimulatedUnit::Stage::Application: return "application";

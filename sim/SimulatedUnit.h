@@ -29,6 +29,7 @@ class SimulatedUnit {
 public:
     enum class Stage {
         PoweringUp,      // deaf and mute for the power-on delay
+        BootWindow,      // firmware held: the boot block hears "U" before the application starts
         BootBlock,       // resident boot block on the main memory
         Rebooting,       // deaf after "THANK YOU"
         Application,     // answers queries at 9600 baud
@@ -61,6 +62,9 @@ public:
     bool jumpersFitted() const { return jumpers; }
 
     Stage stage() const { return current; }
+    // Whether the main memory holds firmware the unit runs after its boot
+    // window: given, or left by a finished upload; lost when an erase begins.
+    bool holdsFirmware() const { return firmware; }
     std::optional<BootBlock::Phase> bootBlockPhase() const;
     bool vanished() const { return current == Stage::Vanished; }
     int64_t nowUs() const { return clockUs; }
@@ -75,7 +79,8 @@ public:
 
 private:
     void powerUp(int64_t nowUs);
-    void startProgram();
+    void startProgram(int64_t nowUs);
+    void startApplication();
     void runEventAt(int64_t atUs);
     void afterBootBlock(int64_t nowUs);
     std::optional<int64_t> stageTimerUs() const;
@@ -88,6 +93,7 @@ private:
     std::map<uint32_t, uint8_t> loaded;
 
     bool jumpers;
+    bool firmware;
     Stage current = Stage::PoweringUp;
     int64_t clockUs = 0;
     int64_t stageEndUs = 0;

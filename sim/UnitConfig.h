@@ -13,14 +13,16 @@ struct UnitConfig {
     // Jumpers on JP2 and JP3: the unit starts in the C161 bootstrap loader
     // instead of its boot block. Read at every power-up.
     bool jumpersFitted = false;
-    // The unit holds working firmware: without jumpers it runs its
-    // application from power-up instead of waiting in its boot block.
+    // The unit holds working firmware: without jumpers its boot block hears
+    // "U" for the boot window after power-up, then its application runs.
+    // A finished upload gives a unit firmware; an erase takes it away.
     bool runsApplication = false;
     // Upload records, as a .TUF file holds them, already in the main flash.
     std::vector<uint8_t> flashRecords{};
 
     // Timings, in microseconds.
     int64_t powerOnDelayUs = 0;      // deaf and mute after power-up
+    int64_t bootWindowUs = 500'000;  // with firmware: "U" takes the unit into an upload
     int64_t eraseTimeUs = 1'500'000; // "ERASING..." to "ERASE COMPLETE"
     int64_t eraseErrorIntervalUs = 300'000;
     int64_t recordWriteTimeUs = 0;    // a good record to the next request

@@ -132,9 +132,17 @@ const std::vector<Option>& options()
          "instead of the boot block",
          [](UnitsimOptions& o, const std::string&, const std::string&) { o.unit.jumpersFitted = true; }},
         {"--application", nullptr,
-         "the unit holds working firmware: without jumpers it runs its application (the "
-         "version and checksum queries at 9600 baud) from power-up instead of its boot block",
+         "the unit holds working firmware: without jumpers its boot block answers \"U\" for "
+         "the boot window after power-up, then its application runs (the version and checksum "
+         "queries at 9600 baud)",
          [](UnitsimOptions& o, const std::string&, const std::string&) { o.unit.runsApplication = true; }},
+        {"--boot-window-ms", "MS",
+         "how long after power-up the boot block of a unit with working firmware (--application, "
+         "or a finished upload) takes \"U\" into an upload before the application starts; "
+         "0 starts the application at once (default 500)",
+         [](UnitsimOptions& o, const std::string& n, const std::string& v) {
+             o.unit.bootWindowUs = milliseconds(n, v);
+         }},
         {"--flash", "FILE",
          "start with the records of the upload record file FILE (.TUF) in the main flash",
          [](UnitsimOptions& o, const std::string& n, const std::string& v) { o.unit.flashRecords = recordFile(n, v); }},
@@ -274,7 +282,11 @@ std::string unitsimHelp()
                        "boot block (software upload; after \"THANK YOU\" and the re-boot its application\n"
                        "answers queries at 9600 baud); with --jumpers it starts in the C161 bootstrap\n"
                        "loader at 19200 baud, whose loaded image then runs the upload at 38400 baud.\n"
-                       "With --application it starts in its application, as a unit flashed before.\n"
+                       "With --application it holds working firmware, as a unit flashed before: after\n"
+                       "each power-up its boot block answers \"U\" for a short window (--boot-window-ms),\n"
+                       "then its application runs. A finished upload leaves a unit so at its next\n"
+                       "power-up; one cut short after its erase began leaves it waiting in its boot\n"
+                       "block.\n"
                        "\n"
                        "Faults are off unless asked for; a count N of 0 leaves its fault off.\n"
                        "\n"

@@ -1,6 +1,7 @@
 // The version and checksum queries are the application's: a unit in its boot
-// block, re-booting or in the bootstrap loader leaves them unanswered, so a
-// check can never take such a unit for one that runs its firmware.
+// block, in the boot window before its application, re-booting or in the
+// bootstrap loader leaves them unanswered, so a check can never take such a
+// unit for one that runs its firmware.
 
 #include "UnitHarness.h"
 
@@ -48,6 +49,9 @@ std::vector<uint8_t> oneRecord()
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
+// The default boot window, after which a unit with firmware runs its application.
+const int64_t kBootWindowUs = sim::UnitConfig{}.bootWindowUs;
+
 INSTANTIATE_TEST_SUITE_P(
     Stages, ApplicationQuery,
     ::testing::Values(
@@ -56,11 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
                   sim::SimulatedUnit::Stage::PoweringUp, ""},
         QueryCase{"BootstrapLoader", {.jumpersFitted = true, .runsApplication = true}, 0,
                   sim::SimulatedUnit::Stage::BootstrapLoader, ""},
+        QueryCase{"BootWindow", {.runsApplication = true}, 0, sim::SimulatedUnit::Stage::BootWindow, ""},
         // Erased memory sums to 0.
-        QueryCase{"Application", {.runsApplication = true}, 0, sim::SimulatedUnit::Stage::Application,
+        QueryCase{"Application", {.runsApplication = true}, kBootWindowUs, sim::SimulatedUnit::Stage::Application,
                   ">0000/SWR=1.01\r\n>0000/FCS=Boot:5A3C Main:0000\r\n"},
+        QueryCase{"ApplicationWithoutBootWindow", {.runsApplication = true, .bootWindowUs = 0}, 0,
+                  sim::SimulatedUnit::Stage::Application, ">0000/SWR=1.01\r\n>0000/FCS=Boot:5A3C Main:0000\r\n"},
         // A block of 0..127 adds 8128 - 128 x 0xFF.
-        QueryCase{"ApplicationWithRecords", {.runsApplication = true, .flashRecords = oneRecord()}, 0,
+        QueryCase{"ApplicationWithRecords", {.runsApplication = true, .flashRecords = oneRecord()}, kBootWindowUs,
                   sim::SimulatedUnit::Stage::Application, ">0000/SWR=1.01\r\n>0000/FCS=Boot:5A3C Main:A040\r\n"}),
     CaseName());
 

@@ -148,6 +148,24 @@ std::vector<ExchangeCase> cases()
          {},
          {},
          Stage::BootBlock},
+        // The image writes the small flash only: the main memory's firmware,
+        // or the lack of it, is as it was.
+        {"ImageUploadGivesTheMainMemoryNoFirmware",
+         jumpers,
+         handshake() + loadImage() + startUpload(k38400) + finishUpload(k38400) +
+             Script{fitJumpers(false), powerCycle(), waitMs(5000), send("<0000/SWR?\r", k9600), nothing(),
+                    send("U", k38400), expect(kReady, k38400)},
+         {},
+         {},
+         Stage::BootBlock},
+        {"ImageUploadKeepsTheMainFirmware",
+         {.jumpersFitted = true, .runsApplication = true},
+         handshake() + loadImage() + startUpload(k38400) + finishUpload(k38400) +
+             Script{fitJumpers(false), powerCycle(), waitMs(500), send("<0000/SWR?\r", k9600),
+                    expect(">0000/SWR=1.01\r\n", k9600)},
+         {},
+         {},
+         Stage::Application},
         {"JumpersFittedStartTheLoader",
          {},
          Script{fitJumpers(true), send("U", k38400), expect(kReady, k38400), powerCycle()} +

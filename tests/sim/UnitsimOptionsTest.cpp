@@ -33,10 +33,12 @@ TEST(UnitsimOptions, OptionsSetTheUnit)
              EXPECT_EQ(o.unit.identificationByte, 0xD5);
              EXPECT_TRUE(o.unit.expectedLoader2.empty());
              EXPECT_EQ(o.unit.adapterLatencyUs, 0);
+             EXPECT_FALSE(o.unit.runsApplication);
+             EXPECT_EQ(o.unit.bootWindowUs, 500'000);
          }},
         {"timings",
          {"--link=/tmp/u", "--erase-ms", "50", "--reboot-ms=100", "--write-ms", "3", "--power-on-ms", "7",
-          "--erase-error-interval-ms", "20", "--frame-gap-ms", "9", "--latency-ms", "16"},
+          "--erase-error-interval-ms", "20", "--frame-gap-ms", "9", "--latency-ms", "16", "--boot-window-ms", "250"},
          [](const sim::UnitsimOptions& o) {
              EXPECT_EQ(o.linkPath, "/tmp/u");
              EXPECT_EQ(o.unit.eraseTimeUs, 50'000);
@@ -46,6 +48,7 @@ TEST(UnitsimOptions, OptionsSetTheUnit)
              EXPECT_EQ(o.unit.eraseErrorIntervalUs, 20'000);
              EXPECT_EQ(o.unit.frameGapUs, 9'000);
              EXPECT_EQ(o.unit.adapterLatencyUs, 16'000);
+             EXPECT_EQ(o.unit.bootWindowUs, 250'000);
          }},
         {"faults",
          {"--link",
@@ -97,6 +100,13 @@ TEST(UnitsimOptions, OptionsSetTheUnit)
          [](const sim::UnitsimOptions& o) {
              EXPECT_TRUE(o.unit.runsApplication);
              EXPECT_TRUE(o.unit.flashRecords.empty());
+             EXPECT_EQ(o.unit.bootWindowUs, 500'000);
+         }},
+        {"application at once",
+         {"--link", "u", "--application", "--boot-window-ms=0"},
+         [](const sim::UnitsimOptions& o) {
+             EXPECT_TRUE(o.unit.runsApplication);
+             EXPECT_EQ(o.unit.bootWindowUs, 0);
          }},
         {"help needs no link", {"--help"}, [](const sim::UnitsimOptions& o) { EXPECT_TRUE(o.help); }},
         {"version needs no link", {"--version"}, [](const sim::UnitsimOptions& o) { EXPECT_TRUE(o.version); }},
@@ -120,6 +130,9 @@ TEST(UnitsimOptions, UnusableCommandLinesNameTheFault)
         {{"--link", "u", "--erase-ms", "-5"}, {"--erase-ms", "'-5'"}},
         {{"--link", "u", "--reboot-ms", "1.5"}, {"--reboot-ms", "'1.5'"}},
         {{"--link", "u", "--reboot-ms", "86400001"}, {"--reboot-ms", "'86400001'"}},
+        {{"--link", "u", "--boot-window-ms", "-1"}, {"--boot-window-ms", "milliseconds", "'-1'"}},
+        {{"--link", "u", "--boot-window-ms", "0.5"}, {"--boot-window-ms", "'0.5'"}},
+        {{"--link", "u", "--boot-window-ms"}, {"--boot-window-ms needs a value MS"}},
         {{"--link", "u", "--corrupt-every", "x"}, {"--corrupt-every", "'x'"}},
         {{"--link", "u", "--latency-ms", "256"}, {"--latency-ms", "from 0 to 255", "'256'"}},
         {{"--link", "u", "--id-byte", "D55"}, {"--id-byte", "'D55'"}},

@@ -137,6 +137,9 @@ struct UnitCase {
     std::vector<std::string> wire;
     std::vector<int> wireTicks;
     std::string unitChecksum; // "file": the file's trailer
+    // How long the unit has been on when the check starts: one with firmware
+    // hears only "U" in its boot window after power-up.
+    int64_t unitOnUs = 0;
 };
 
 void PrintTo(const UnitCase& c, std::ostream* os)
@@ -157,6 +160,7 @@ TEST_P(UnitCheckTable, VerdictBytesAndLog)
     if (c.holdsFile)
         config.flashRecords = fileBytes(file);
     makeCheck(config, c.withFile ? trailer : std::string());
+    link->advance(c.unitOnUs);
 
     start();
     ASSERT_TRUE(runUntilEnded());
@@ -186,6 +190,9 @@ TEST_P(UnitCheckTable, VerdictBytesAndLog)
 const std::vector<std::string> ThreeVersionQueries = {VersionQuery, VersionQuery, VersionQuery};
 const std::vector<int> ASecondApart = {0, 20, 40};
 
+// Past the boot window of a unit with firmware.
+const int64_t OnForAWhileUs = 2'000'000;
+
 INSTANTIATE_TEST_SUITE_P(
     Units, UnitCheckTable,
     ::testing::Values(UnitCase{"Matching",
@@ -197,7 +204,21 @@ INSTANTIATE_TEST_SUITE_P(
                                "Checksums match",
                                {VersionQuery, ChecksumQuery},
                                {0, 1},
-                               "file"},
+                               "file",
+                               OnForAWhileUs},
+                      // The first query falls into the boot window; the one a
+                      // second later finds the application.
+                      UnitCase{"JustSwitchedOn",
+                               true,
+                               true,
+                               false,
+                               true,
+                               JobEnd::Verified,
+                               "Checksums match",
+                               {VersionQuery, VersionQuery, ChecksumQuery},
+                               {0, 20, 21},
+                               "file",
+                               0},
                       UnitCase{"Different",
                                true,
                                false,
@@ -207,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "Checksums different",
                                {VersionQuery, ChecksumQuery},
                                {0, 1},
-                               "0000"},
+                               "0000",
+                               OnForAWhileUs},
                       UnitCase{"Silent", true, true, true, true, JobEnd::TimedOut,
                                "Timed out waiting for SWR=", ThreeVersionQueries, ASecondApart, ""},
                       // A unit waiting in its boot block for an upload is no unit that
