@@ -60,7 +60,7 @@ std::string cliUsage()
            "  flashupload-cli ports [--json]\n"
            "  flashupload-cli convert [--force] FILE\n"
            "  flashupload-cli upload  [--port N|PATH]... [--ports RANGE] [--baud RATE] [--capture] [--fast]\n"
-           "                          [--force] [--continuous] [--log FILE] FILE\n"
+           "                          [--force] [--continuous | --skip-current] [--log FILE] FILE\n"
            "  flashupload-cli factory [--port N|PATH]... [--ports RANGE] [--capture] [--conversion-image] [--fast]\n"
            "                          [--continuous] [--log FILE] [--yes]\n"
            "  flashupload-cli check   [--port N|PATH]... [--ports RANGE] [--force] [--log FILE] [FILE]\n"
@@ -91,6 +91,10 @@ std::string cliUsage()
            "           whose device goes away waits for it to come back. Ctrl-C ends the run: ports\n"
            "           between units stop at once, jobs under way are interrupted. The end shows\n"
            "           every unit and the counts per port (also written to the log)\n"
+           "--skip-current\n"
+           "           upload: asks the running unit for its version and checksum first (as check);\n"
+           "           a unit that already holds FILE is left as it is (exit 0, logged \"current\"),\n"
+           "           any other unit is uploaded after it is switched off and on\n"
            "--json     ports: the same as JSON, with each device's by-id link and USB details\n"
            "--log      appends a line of JSON for the job to FILE (default uploads.jsonl in the\n"
            "           program directory)\n"
@@ -167,6 +171,8 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
             o.force = true;
         } else if (arg == "--continuous") {
             o.continuous = true;
+        } else if (arg == "--skip-current") {
+            o.skipCurrent = true;
         } else if (arg == "--yes" || arg == "-y") {
             o.yes = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -216,6 +222,12 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
         o.error = "--force goes with convert, upload or check";
     if (o.error.empty() && o.continuous && o.command != "upload" && o.command != "factory")
         o.error = "--continuous goes with upload or factory";
+    if (o.error.empty() && o.skipCurrent && o.command != "upload")
+        o.error = "--skip-current goes with upload";
+    // A line's units come fresh from the tray: asking each first would cost
+    // every unit a second power-cycle.
+    if (o.error.empty() && o.skipCurrent && o.continuous)
+        o.error = "--skip-current does not go with --continuous: each unit would need a second power-cycle";
     if (o.error.empty() && o.conversionImage && o.command != "factory")
         o.error = "--conversion-image goes with factory";
     return o;

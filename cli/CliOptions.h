@@ -20,6 +20,8 @@ struct CliOptions {
     bool force = false;
     // Unit after unit on every port until Ctrl-C.
     bool continuous = false;
+    // upload: the unit is asked first and left as it is when it holds the file.
+    bool skipCurrent = false;
     bool json = false;
     bool help = false;
     bool version = false;

@@ -130,6 +130,7 @@ int main(int argc, char** argv)
     settings.capture = options.capture;
     settings.conversionImage = options.conversionImage;
     settings.fast = options.fast;
+    settings.skipCurrent = options.skipCurrent;
     settings.force = options.force;
     settings.terminal = console.outputTerminal;
     if (console.columns > 0)

@@ -153,7 +153,7 @@ void JobControls::BtnRepeatUploadClick()
 void JobControls::BtnStartRunClick()
 {
     settings.fastTransfer = View.ChkFastTransfer.checked();
-    BootBlockUpload::showStarting(context);
+    BootBlockUpload::showStarting(context, settings.skipCurrent);
     std::shared_ptr<const PreparedUpload> prepared =
         run && run->upload ? run->upload->preparedUpload() : std::shared_ptr<const PreparedUpload>();
     if (!prepared) {

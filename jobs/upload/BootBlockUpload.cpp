@@ -78,7 +78,7 @@ bool BootBlockUpload::ownsStep(int16_t step)
     return std::any_of(table.begin(), table.end(), [step](const auto& s) { return s.number == step; });
 }
 
-void BootBlockUpload::showStarting(JobContext& job)
+void BootBlockUpload::showStarting(JobContext& job, bool askFirst)
 {
     job.log.begin();
     job.log.restartClock();
@@ -93,7 +93,7 @@ void BootBlockUpload::showStarting(JobContext& job)
     job.view.Label8.setColour(Colour::Black);
     job.view.Label15.setColour(Colour::Black);
     job.view.Label2.setFontSize(13);
-    job.showUploadText(TextRole::Progress, "POWER UP THE UNIT, NOW");
+    job.showUploadText(TextRole::Progress, askFirst ? "Querying unit software version ..." : "POWER UP THE UNIT, NOW");
 }
 
 void BootBlockUpload::showReady()

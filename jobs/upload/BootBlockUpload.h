@@ -43,8 +43,9 @@ public:
     void start(bool waitUntilAnswered, bool askFirst = false);
     // The unit is being asked what it holds before anything is sent to it.
     bool askingFirst() const { return query && purpose == QueryPurpose::SkipCurrent; }
-    // Start Upload: the screen of a running upload, its log line begun.
-    static void showStarting(JobContext& job);
+    // Start Upload: the screen of a running upload, its log line begun;
+    // askFirst: the unit is asked what it holds before it is powered up.
+    static void showStarting(JobContext& job, bool askFirst = false);
     // How far the unit's flash has come at one of the upload's steps.
     enum class Stage { NotWritten, Writing, Written };
     static Stage stageAt(int16_t step);

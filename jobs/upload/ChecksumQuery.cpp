@@ -54,7 +54,6 @@ void BootBlockUpload::askWhatTheUnitHolds()
     // As the check asks: the unit runs its application at its own rate.
     uploadBaud = job.serial.Baudrate();
     job.serial.setBaudrate(upload::ApplicationBaud);
-    job.showUploadText(TextRole::Progress, "Querying unit software version ...");
     query.emplace(job.link, UnitQuery::Limits{check::VersionWaitTicks, check::VersionTries, check::ChecksumWaitTicks});
     purpose = QueryPurpose::SkipCurrent;
     job.sequencer.go(UnitQuery::stepNumber(query->phase()));

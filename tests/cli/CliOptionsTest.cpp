@@ -64,7 +64,11 @@ TEST(CliOptions, RefusesWordsThatAreOff)
                           Case{{"ports", "--port"}, "--port needs a value"},
                           Case{{"ports", "--fast"}, "--fast goes with upload or factory"},
                           Case{{"factory", "--baud", "9600"}, "--baud goes with upload"},
-                          Case{{"upload", "--conversion-image", "f"}, "--conversion-image goes with factory"}}) {
+                          Case{{"upload", "--conversion-image", "f"}, "--conversion-image goes with factory"},
+                          Case{{"check", "--skip-current"}, "--skip-current goes with upload"},
+                          Case{{"upload", "--skip-current", "--continuous", "f"},
+                               "--skip-current does not go with --continuous: each unit would need a second "
+                               "power-cycle"}}) {
         EXPECT_EQ(parseCliOptions(c.args).error, c.error);
     }
 }

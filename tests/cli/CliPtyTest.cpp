@@ -245,6 +245,46 @@ TEST_F(CliPtyTest, ThreeUnitsInOneRunAndOneVanishes)
         EXPECT_NE(dir.read(capture).find("[in]READY"), std::string::npos) << capture;
 }
 
+// A service upload on three ports: the unit that holds the file is left as
+// it is, the one with other firmware is uploaded once it is switched off and
+// on, the one that answers no query is uploaded at once.
+TEST_F(CliPtyTest, SkipCurrentUploadsOnlyTheUnitsWithoutTheFile)
+{
+    writeFirmware("fw.h86", 12);
+    ASSERT_EQ(cli({"convert", "--home", dir.path(), dir.file("fw.h86")})->wait(30'000), 0);
+    auto holding = startUnit({"--application", "--flash", dir.file("fw.TUF")}, "unitA");
+    auto other = startUnit({"--application", "--erase-ms", "100"}, "unitB");
+    auto blank = startUnit({"--erase-ms", "100"}, "unitC");
+    ChildProcess::Options options;
+    options.separateErrors = true;
+    ChildProcess job({CLI_PATH, "upload", "--skip-current", "--fast", "--home", dir.path(), "--log",
+                      dir.file("bench.jsonl"), "--port", dir.file("unitA"), "--port", dir.file("unitB"), "--port",
+                      dir.file("unitC"), dir.file("fw.h86")},
+                     options);
+    ASSERT_TRUE(job.waitForOutput("[unitB] POWER UP THE UNIT, NOW", 30'000)) << job.text() << job.errors();
+    other->signal(SIGUSR1);
+    EXPECT_EQ(job.wait(60'000), 0) << job.text() << job.errors();
+    const std::string& text = job.text();
+    EXPECT_NE(text.find("[unitA] The unit already holds this firmware (version 1.01, checksum "), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[unitB] The unit holds other firmware (version 1.01, checksum 0000): uploading"),
+              std::string::npos)
+        << text;
+    const auto table = text.find("\nPort ");
+    ASSERT_NE(table, std::string::npos) << text;
+    for (const std::string& row : {dir.file("unitA") + "  " + dir.file("unitA") + "  current",
+                                   dir.file("unitB") + "  " + dir.file("unitB") + "  done",
+                                   dir.file("unitC") + "  " + dir.file("unitC") + "  done"})
+        EXPECT_NE(text.find(row, table), std::string::npos) << row << "\n" << text;
+    const std::string log = dir.read("bench.jsonl");
+    EXPECT_EQ(journalEndLines(log).size(), 3u) << log;
+    EXPECT_NE(log.find("\"result\":\"current\""), std::string::npos) << log;
+    // Nothing of the unit that held the file was erased or written.
+    holding->signal(SIGINT);
+    ASSERT_EQ(holding->wait(5'000), 0);
+    EXPECT_NE(holding->text().find("\"recordsAccepted\": 0"), std::string::npos) << holding->text();
+}
+
 // Unit after unit on two ports: a unit switched off and on again is the
 // next unit; a port whose unit vanished picks up when it comes back.
 TEST_F(CliPtyTest, ContinuousRunTakesUnitAfterUnitUntilCtrlC)
