@@ -111,9 +111,8 @@ JobControls::FactoryView JobControls::factory() const
     return FactoryView{f.txHexText, f.bootLineNo, f.memoLineIndex, f.endRecordSeen};
 }
 
-bool JobControls::startJobChecks()
+bool JobControls::startJobChecks(const std::string& port)
 {
-    std::string port = View.CommPortBox.text();
     if (!serial::isPortNumberText(port) && !serial::isDevicePathText(port)) {
         const std::string message =
             "Port \"" + port + "\" is not valid: choose a port number from 1 to 9 or type a device path";
@@ -167,6 +166,14 @@ void JobControls::ToggleCapture()
 
 void JobControls::BtnCaptureFileClick()
 {
+    ToggleCapture();
+    context.showCaptureState();
+}
+
+void JobControls::startCapture()
+{
+    if (CaptureEnabled())
+        return;
     ToggleCapture();
     context.showCaptureState();
 }

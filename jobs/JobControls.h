@@ -43,6 +43,19 @@ public:
     ViewModel View;
     TSerial Serial1;
 
+    // What a front end asks for; the window's buttons ask the same with what
+    // its boxes hold. A port is a number 1 to 9 or a device path; a rate is
+    // as typed.
+    void startUpload(const std::string& port, const std::string& baudText);
+    // The file to prepare for the upload whose port is open.
+    void uploadFile(const std::string& name, const std::string& folder = {});
+    // Start Upload: the prepared file goes to the unit.
+    void beginUpload();
+    // baudText is only kept with the port for the next start.
+    void startFactory(const std::string& port, const std::string& baudText);
+    // The factory job's jumpers are fitted and the unit is on.
+    void proceed();
+
     // Start-up and the buttons.
     void FormActivate();
     void Btn2UploadClick();
@@ -61,7 +74,7 @@ public:
     bool Timer1Enabled() const { return sequencer.enabled(); }
 
     void LoadPortSettings() { ports.loadSettings(); }
-    void SavePortSettings() { ports.saveSettings(); }
+    void SavePortSettings() { ports.saveSettings(View.CommPortBox.text(), View.BaudRateBox.text()); }
     // The fast transfer check box and its own settings file.
     void LoadTransferSetting();
     void ChkFastTransferClick();
@@ -76,6 +89,8 @@ public:
     // Capture file.
     bool CaptureEnabled() const { return capture.CaptureEnabled(); }
     void ToggleCapture();
+    // Capture switched on, and the screen told.
+    void startCapture();
     void CloseCapture() { context.closeCapture(); }
     void CaptureLine(const std::string& Text, const std::string& Tag) { capture.CaptureLine(Text, Tag); }
 
@@ -126,6 +141,7 @@ public:
     struct PortView {
         int16_t PortOpenTicks = 0;
         std::string SavedPortText;
+        std::string SavedBaudText;
     };
     struct ExchangeView {
         std::string RxText;
@@ -154,7 +170,7 @@ public:
         bool EndRecordSeen = false;
     };
     JobView job() const;
-    PortView port() const { return {ports.openTicks, ports.savedPortText}; }
+    PortView port() const { return {ports.openTicks, ports.savedPortText, ports.savedBaudText}; }
     ExchangeView exchange() const;
     PreparationView preparation() const;
     UploadView upload() const;
@@ -232,7 +248,7 @@ private:
     void guardedStep(const std::function<void()>& step);
     // A job of the user's starts: nothing of the run before it stays.
     void startRun(TextScreen screen);
-    [[nodiscard]] bool startJobChecks();
+    [[nodiscard]] bool startJobChecks(const std::string& port);
     void portLost();
     // checkFirst: a directory, FIFO or device is named as such before any work.
     void prepareFile(const std::string& name, const std::string& folder, bool checkFirst);

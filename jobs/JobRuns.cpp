@@ -37,7 +37,11 @@ BootBlockUpload::Pacing JobControls::pacing() const
 
 void JobControls::Btn2UploadClick()
 {
-    const std::string& rateText = View.BaudRateBox.text();
+    startUpload(View.CommPortBox.text(), View.BaudRateBox.text());
+}
+
+void JobControls::startUpload(const std::string& port, const std::string& rateText)
+{
     bool digits =
         !rateText.empty() && rateText.size() <= 5 && rateText.find_first_not_of("0123456789") == std::string::npos;
     unsigned long rate = digits ? std::stoul(rateText) : 0;
@@ -46,7 +50,7 @@ void JobControls::Btn2UploadClick()
         context.failJob(JobEnd::PortError, message);
         return;
     }
-    if (!startJobChecks())
+    if (!startJobChecks(port))
         return;
     startRun(TextScreen::Upload);
     // A red line of a lost port is blue again.
@@ -62,7 +66,7 @@ void JobControls::Btn2UploadClick()
     context.helpContext = 3;
     settings.fileDialogFilter = "Tarnell Upload (.tuf)|*.tuf|Binary (.bin)|*.bin|";
     settings.fileDialogFilter += "Intel HEX (.h86)|*.h86|Intel HEX (.mcs)|*.mcs|";
-    ports.start(settings.baud, {10, 10});
+    ports.start(settings.baud, {10, 10}, port, rateText);
 }
 
 void JobControls::BtnChooseFileClick()
@@ -71,7 +75,13 @@ void JobControls::BtnChooseFileClick()
     std::optional<ChosenFile> chosen = ui.chooseFile(settings.fileDialogFilter);
     if (!chosen)
         return;
-    prepareFile(chosen->name, chosen->folder, true);
+    uploadFile(chosen->name, chosen->folder);
+}
+
+void JobControls::uploadFile(const std::string& name, const std::string& folder)
+{
+    View.BtnChooseFile.hide();
+    prepareFile(name, folder, true);
 }
 
 void JobControls::StartConversion(const std::string& fileName)
@@ -153,6 +163,11 @@ void JobControls::BtnRepeatUploadClick()
 void JobControls::BtnStartRunClick()
 {
     settings.fastTransfer = View.ChkFastTransfer.checked();
+    beginUpload();
+}
+
+void JobControls::beginUpload()
+{
     BootBlockUpload::showStarting(context, settings.skipCurrent);
     std::shared_ptr<const PreparedUpload> prepared =
         run && run->upload ? run->upload->preparedUpload() : std::shared_ptr<const PreparedUpload>();
@@ -168,7 +183,12 @@ void JobControls::BtnStartRunClick()
 
 void JobControls::BtnBootClick()
 {
-    if (!startJobChecks())
+    startFactory(View.CommPortBox.text(), View.BaudRateBox.text());
+}
+
+void JobControls::startFactory(const std::string& port, const std::string& baudText)
+{
+    if (!startJobChecks(port))
         return;
     startRun(TextScreen::Factory);
     View.Label2.setColour(Colour::Blue);
@@ -176,16 +196,21 @@ void JobControls::BtnBootClick()
                          [this](std::shared_ptr<const PreparedUpload> prepared) { uploadFlashCode(prepared); });
     jobLog.begin();
     settings.baud = factory::LoaderBaud;
-    context.restartHistory("Opening Com Port " + View.CommPortBox.text() + "...");
+    context.restartHistory("Opening Com Port " + port + "...");
     View.FactoryBox.show();
     View.OpeningBox.hide();
     context.helpContext = 9;
     context.showFactoryText(TextRole::Prompt, "");
     context.showFactoryText(TextRole::Advice, "");
-    ports.start(settings.baud, {541, 9});
+    ports.start(settings.baud, {541, 9}, port, baudText);
 }
 
 void JobControls::BtnGoOnClick()
+{
+    proceed();
+}
+
+void JobControls::proceed()
 {
     // Proceed always belongs to a factory job; without one it starts one.
     if (!run || !run->factory) {
@@ -246,7 +271,7 @@ void JobControls::describeLoggedJob(JobLogEntry& entry) const
 {
     const bool factoryJob = run && run->factory;
     entry.kind = factoryJob ? "factory" : "upload";
-    entry.port = View.CommPortBox.text();
+    entry.port = ports.port();
     entry.device = Serial1.deviceName();
     entry.usbSerial = serial::PortMap::details(entry.device).serialNumber;
     const UploadView figures = upload();

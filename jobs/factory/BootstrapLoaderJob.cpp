@@ -59,7 +59,7 @@ bool BootstrapLoaderJob::sendBootstrapHex(const std::string& hexText)
 void BootstrapLoaderJob::showJumpers()
 {
     job.view.BtnCaptureFile.show();
-    ports.saveSettings();
+    ports.saveGivenPort();
     job.view.BtnGoOn.show();
     job.showFactoryText(TextRole::Prompt, "With power off, put a jumper on the Bootstrap Enable header (JP2)"
                                           " and a jumper on the Bootblock Unprotect header (JP3)");

@@ -20,10 +20,12 @@ const std::vector<StepOf<PortOpening>>& PortOpening::steps()
     return table;
 }
 
-void PortOpening::start(uint16_t rate, Route to)
+void PortOpening::start(uint16_t rate, Route to, const std::string& port, const std::string& baudText)
 {
     baud = rate;
     route = to;
+    portGiven = port;
+    baudGiven = baudText;
     job.sequencer.go(5);
 }
 
@@ -39,7 +41,7 @@ std::string PortOpening::openFailure(const std::string& text) const
 
 void PortOpening::applyPort()
 {
-    const std::string& text = job.view.CommPortBox.text();
+    const std::string& text = portGiven;
     if (serial::isDevicePathText(text)) {
         job.serial.setDevicePath(text);
     } else {
@@ -97,7 +99,7 @@ void PortOpening::showUploadPort()
     std::string verb = "did not";
     if (job.serial.Active()) {
         job.view.BtnChooseFile.show();
-        saveSettings();
+        saveGivenPort();
         verb = "is";
     }
     const std::string text =
@@ -124,11 +126,12 @@ void PortOpening::loadSettings()
         job.view.BaudRateBox.selectItem("38400");
     }
     savedPortText = job.view.CommPortBox.text();
+    savedBaudText = job.view.BaudRateBox.text();
 }
 
-void PortOpening::saveSettings()
+void PortOpening::saveSettings(const std::string& port, const std::string& baudText)
 {
-    if (!rememberPort || job.view.CommPortBox.text() == savedPortText)
+    if (!rememberPort || port == savedPortText)
         return;
-    settings.write(PortSettingsFileName, job.view.CommPortBox.text() + ',' + job.view.BaudRateBox.text() + "\r\n");
+    settings.write(PortSettingsFileName, port + ',' + baudText + "\r\n");
 }

@@ -18,11 +18,16 @@ public:
         int16_t opened;
         int16_t failed;
     };
-    void start(uint16_t baud, Route route);
+    // port: a number 1 to 9 or a device path; baudText: the rate as the
+    // settings file keeps it.
+    void start(uint16_t baud, Route route, const std::string& port, const std::string& baudText);
     static const std::vector<StepOf<PortOpening>>& steps();
 
     void loadSettings();
-    void saveSettings();
+    // The port and rate for the next start, unless they are those saved.
+    void saveSettings(const std::string& port, const std::string& baudText);
+    // The port of the job under way, once it is open.
+    void saveGivenPort() { saveSettings(portGiven, baudGiven); }
     bool rememberPort = true;
 
     // The port as the messages name it: its number or its device path.
@@ -32,7 +37,11 @@ public:
     std::string openFailure(const std::string& text) const;
 
     int16_t openTicks = 0;
+    // The port and rate the settings file gave (or the first ones offered).
     std::string savedPortText;
+    std::string savedBaudText;
+    // The port of the job under way.
+    const std::string& port() const { return portGiven; }
 
 private:
     void applyPort();
@@ -49,4 +58,6 @@ private:
     const SettingsFolder& settings;
     uint16_t baud = 0;
     Route route{0, 0};
+    std::string portGiven;
+    std::string baudGiven;
 };

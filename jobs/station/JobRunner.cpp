@@ -11,12 +11,8 @@ JobRunner::~JobRunner() = default;
 void JobRunner::start()
 {
     startClock();
-    if (!config.port.empty())
-        form.View.CommPortBox.setText(config.port);
-    if (!config.baud.empty())
-        form.View.BaudRateBox.setText(config.baud);
     if (config.capture && !form.CaptureEnabled()) {
-        form.BtnCaptureFileClick();
+        form.startCapture();
         if (!form.CaptureEnabled())
             return finish(2);
     }
@@ -28,12 +24,15 @@ void JobRunner::start()
     form.setSkipCurrent(config.skipCurrent);
     if (config.givenFile)
         form.setGivenFile(*config.givenFile);
+    // Without a port or rate the job takes those saved from the last one.
+    const std::string port = config.port.empty() ? form.port().SavedPortText : config.port;
+    const std::string baud = config.baud.empty() ? form.port().SavedBaudText : config.baud;
     switch (config.kind) {
     case Kind::Convert: form.StartConversion(config.file); break;
-    case Kind::Upload: form.Btn2UploadClick(); break;
+    case Kind::Upload: form.startUpload(port, baud); break;
     case Kind::Factory:
         form.setConversionImageSelected(config.conversionImage);
-        form.BtnBootClick();
+        form.startFactory(port, baud);
         break;
     }
 }
@@ -45,23 +44,23 @@ void JobRunner::jobWaiting(JobPrompt prompt)
     JobRelay::jobWaiting(prompt);
     switch (prompt) {
     case JobPrompt::ChooseFile:
-        if (config.kind == Kind::Upload)
-            form.BtnChooseFileClick();
+        if (config.kind == Kind::Upload && !config.file.empty())
+            form.uploadFile(config.file);
         return;
     case JobPrompt::StartUpload:
         if (config.kind == Kind::Convert)
             return finish(0);
         if (config.kind == Kind::Upload)
-            form.BtnStartRunClick();
+            form.beginUpload();
         return;
     case JobPrompt::Proceed:
         if (!askToProceed) {
-            form.BtnGoOnClick();
+            form.proceed();
             return;
         }
         askToProceed([this] {
             if (!finished())
-                form.BtnGoOnClick();
+                form.proceed();
         });
         return;
     }

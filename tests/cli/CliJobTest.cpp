@@ -30,7 +30,6 @@ protected:
         settings.kind = kind;
         settings.file = file;
         settings.fast = fast;
-        ui.nextFile = file;
         job = std::make_unique<CliJob>(
             *form, settings, out, [this](int s) { status = s; }, [](std::function<void()> proceed) { proceed(); });
         job->start();
@@ -111,7 +110,7 @@ TEST_F(CliJobTest, ProgressOnANarrowTerminalIsDrawnOnceAndFits)
     settings.columns = 50;
     double now = 0;
     settings.seconds = [&now] { return now += 1; };
-    ui.nextFile = makeRecordFile("narrow", 40);
+    settings.file = makeRecordFile("narrow", 40);
     job = std::make_unique<CliJob>(
         *form, settings, out, [this](int s) { status = s; }, [](std::function<void()> proceed) { proceed(); });
     job->start();
@@ -275,7 +274,7 @@ TEST_F(CliJobTest, InterruptClosesCaptureAndPort)
     CliJob::Settings settings;
     settings.kind = CliJob::Kind::Upload;
     settings.capture = true;
-    ui.nextFile = makeRecordFile("interrupted", 500);
+    settings.file = makeRecordFile("interrupted", 500);
     job = std::make_unique<CliJob>(
         *form, settings, out, [this](int s) { status = s; }, [](std::function<void()> proceed) { proceed(); });
     job->start();

@@ -33,7 +33,7 @@ struct JobControlsTestAccess {
     static void openPortForFactory(JobControls& form, uint16_t baud)
     {
         form.context.screen = TextScreen::Factory;
-        form.ports.start(baud, {541, 9});
+        form.ports.start(baud, {541, 9}, form.View.CommPortBox.text(), form.View.BaudRateBox.text());
     }
     static std::vector<int16_t> stepNumbers(JobControls& form) { return form.sequencer.numbers(); }
     static const StepSequencer& sequencer(JobControls& form) { return form.sequencer; }
