@@ -86,6 +86,16 @@ void JobContext::reportProgress(JobProgress::Phase phase, int sent, int total, c
     observers.tell([&](JobObserver& o) { o.jobProgress(progress); });
 }
 
+void JobContext::tellScene(JobScene scene)
+{
+    observers.tell([&](JobObserver& o) { o.jobScene(scene); });
+}
+
+void JobContext::tellVerdict(JobVerdict verdict)
+{
+    observers.tell([&](JobObserver& o) { o.jobVerdict(verdict); });
+}
+
 void JobContext::tellUnitAnswered()
 {
     observers.tell([](JobObserver& o) { o.jobUnitAnswered(); });

@@ -50,6 +50,9 @@ public:
     void reportProgress(JobProgress::Phase phase, int sent, int total, const std::string& text,
                         double secondsAfter = 0);
     void tellNotice(const std::string& notice);
+    // Where the job has come to, and its verdict, for the screens.
+    void tellScene(JobScene scene);
+    void tellVerdict(JobVerdict verdict);
     // A unit has answered the handshake.
     void tellUnitAnswered();
     // Bytes came while waiting for a unit that are no unit's answer.

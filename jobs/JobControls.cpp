@@ -12,7 +12,8 @@ JobControls::JobControls(UserInterface& ui, Clock& clock, std::unique_ptr<serial
                                            clock, [this](JobLogEntry& entry) { describeLoggedJob(entry); },
                                            [&ui](const std::string& message) { ui.showError(message); }),
       // The log is the first to hear of a job's end.
-      jobLogSubscription(observers.subscribe(jobLog)), link(Serial1, capture),
+      jobLogSubscription(observers.subscribe(jobLog)), presenter(View),
+      presenterSubscription(observers.subscribe(presenter)), link(Serial1, capture),
       context(View, Serial1, capture, ui, clock, sequencer, link, observers, jobLog),
       settingsFolder(settings.programDir, ui), ports(context, settingsFolder)
 {

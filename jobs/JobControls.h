@@ -20,6 +20,7 @@
 #include "jobs/link/UnitLink.h"
 #include "jobs/ports/PortOpening.h"
 #include "jobs/prepare/FirmwarePreparation.h"
+#include "jobs/screen/ScreenPresenter.h"
 #include "jobs/sequencer/StepSequencer.h"
 #include "jobs/upload/BootBlockUpload.h"
 #include "serial/TSerial.h"
@@ -278,6 +279,9 @@ private:
     JobObservers::Subscription setObserver;
     JobLogObserver jobLog;
     JobObservers::Subscription jobLogSubscription;
+    // Draws the view from the job's events, before any front end hears them.
+    ScreenPresenter presenter;
+    JobObservers::Subscription presenterSubscription;
     StepSequencer sequencer;
     UnitLink link;
     JobContext context;

@@ -75,6 +75,35 @@ struct JobText {
     bool visible = true;
 };
 
+// A moment of a job that the window shows beside its text: what it offers
+// next and what its colours say. Front ends that print ignore it.
+struct JobScene {
+    enum class Kind {
+        UploadReady,     // the prepared file waits for Start Upload
+        UploadStarting,  // Start Upload: an upload under way
+        RecordsStarting, // the records begin; total of them
+        UploadWritten,   // after "THANK YOU": the records are written
+        UploadFinished,  // the upload's end, its verdict told
+        UploadHalted,    // the unit reported that the upload failed
+        UploadStopped,   // the unit stopped answering, or would not stop
+        FactoryWaiting,  // the jumpers and power, then Proceed
+        FactoryStarting, // Proceed: the job talks to the chip
+        FactoryFinished, // the flash code is written
+    };
+    Kind kind = Kind::UploadReady;
+    int total = 0;                // RecordsStarting
+    bool offerRepeat = true;      // UploadStopped: Repeat Upload is offered
+    bool conversionImage = false; // FactoryWaiting: the conversion image's jumper
+};
+
+// How the unit's memory checksum compares with the file's.
+enum class JobVerdict {
+    Match,
+    Different,
+    NoChecksum, // the unit's reply held none
+    Current,    // the unit held the file before the job: nothing was written
+};
+
 class JobObserver {
 public:
     virtual ~JobObserver() = default;
@@ -89,5 +118,7 @@ public:
     // While the job waits for a unit, bytes came that are no unit's answer
     // (noise, a unit in another mode); said is that in the user's words.
     virtual void jobStrayBytes(const std::string& /*said*/) {}
+    virtual void jobScene(const JobScene&) {}
+    virtual void jobVerdict(JobVerdict) {}
     virtual void jobEnded(const JobResult& result) = 0;
 };

@@ -58,23 +58,14 @@ bool BootstrapLoaderJob::sendBootstrapHex(const std::string& hexText)
 
 void BootstrapLoaderJob::showJumpers()
 {
-    job.view.BtnCaptureFile.show();
     ports.saveGivenPort();
-    job.view.BtnGoOn.show();
     job.showFactoryText(TextRole::Prompt, "With power off, put a jumper on the Bootstrap Enable header (JP2)"
                                           " and a jumper on the Bootblock Unprotect header (JP3)");
-    job.view.Label1.setFontSize(11);
-    job.view.Label1.setColour(Colour::Red);
-    job.view.LblConvJP3.setVisible(useConversionImage);
-    job.view.LblConvJP3.setColour(Colour::Red);
-    job.view.LblConvJP3.setFontSize(11);
     job.showFactoryText(TextRole::Advice, "Turn the Unit power on, then click on <Proceed>");
-    job.view.Label16.setColour(Colour::Blue);
-    job.view.Label16.setFontSize(11);
     job.setTextShown(TextScreen::Factory, TextRole::Advice, true);
     job.serial.setBaudrate(factory::LoaderBaud);
     job.showFactoryText(TextRole::Estimate, "Factory Upload will take about 19 seconds");
-    job.view.Label19.setColour(Colour::Blue);
+    job.tellScene({JobScene::Kind::FactoryWaiting, 0, false, useConversionImage});
     job.addHistory(std::string("Port is") + " open on Com " + ports.portText() + " at " +
                    std::to_string(job.serial.Baudrate()) + " baud");
     job.promptUser(JobPrompt::Proceed);
@@ -86,11 +77,8 @@ void BootstrapLoaderJob::proceed()
     job.log.begin();
     job.log.restartClock();
     job.showFactoryText(TextRole::Prompt, "");
-    job.view.LblConvJP3.hide();
     job.showFactoryText(TextRole::Advice, "DO NOT INTERRUPT UPLOAD");
-    job.view.Label16.setFontSize(12);
-    job.view.Label16.setColour(Colour::Red);
-    job.view.BtnGoOn.hide();
+    job.tellScene({JobScene::Kind::FactoryStarting});
     ticks = 0;
     job.addHistory("Establishing comms with the C161 chip...");
     job.sequencer.go(544);

@@ -186,13 +186,11 @@ void BootstrapLoaderJob::finish()
     job.addHistory("Factory Upload completed in " + seconds + " seconds");
     job.showFactoryText(TextRole::Estimate, "");
     job.showFactoryText(TextRole::Prompt, "Turn off power to the Unit and remove the Bootstrap jumpers JP2 and JP3");
-    job.view.Label16.setColour(Colour::Blue);
-    job.view.Label16.setFontSize(10);
     job.showFactoryText(TextRole::Advice, "Click on <Go Back to Start> to upload main Application Software");
     // The work files go under the names they were made with.
     std::error_code ec;
     std::filesystem::remove(common::fsPath(recordFileName), ec);
     std::filesystem::remove(common::fsPath(imageFileName), ec);
-    job.view.BtnBackToStart.show();
+    job.tellScene({JobScene::Kind::FactoryFinished});
     job.endJob(JobEnd::Done, "Factory Upload completed in " + seconds + " seconds");
 }

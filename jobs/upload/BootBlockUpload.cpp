@@ -86,13 +86,7 @@ void BootBlockUpload::showStarting(JobContext& job, bool askFirst)
     job.showUploadText(TextRole::Status, "");
     job.showUploadText(TextRole::Result, "");
     job.showUploadText(TextRole::Advice, "DO NOT INTERRUPT UPLOAD");
-    job.view.Label10.setFontSize(14);
-    job.view.Label10.setColour(Colour::Red);
-    job.view.BtnStartRun.hide();
-    job.view.BtnBackToStart.hide();
-    job.view.Label8.setColour(Colour::Black);
-    job.view.Label15.setColour(Colour::Black);
-    job.view.Label2.setFontSize(13);
+    job.tellScene({JobScene::Kind::UploadStarting});
     job.showUploadText(TextRole::Progress, askFirst ? "Querying unit software version ..." : "POWER UP THE UNIT, NOW");
 }
 
@@ -100,14 +94,9 @@ void BootBlockUpload::showReady()
 {
     job.showUploadText(TextRole::Progress, "");
     job.showUploadText(TextRole::Result, "THE UNIT MUST BE OFF");
-    job.view.Label15.setFontSize(12);
-    job.view.Label15.setColour(Colour::Red);
     job.showUploadText(TextRole::Prompt, "Click on <Start Upload> button");
-    job.view.BtnStartRun.show();
-    job.view.Label4.setColour(Colour::Blue);
-    job.view.Label4.setFontSize(12);
     showUploadSize();
-    job.view.Label8.setColour(Colour::Blue);
+    job.tellScene({JobScene::Kind::UploadReady});
     job.promptUser(JobPrompt::StartUpload);
 }
 
@@ -215,9 +204,7 @@ void BootBlockUpload::showErrorBlock()
 
 void BootBlockUpload::unitGaveOut(JobEnd kind, const std::string& message)
 {
-    job.view.BtnBackToStart.show();
-    if (end.offerRepeat)
-        job.view.BtnRepeatUpload.show();
+    job.tellScene({JobScene::Kind::UploadStopped, 0, end.offerRepeat});
     job.addHistory(message);
     job.showUploadText(TextRole::Progress, message);
     job.showUploadText(TextRole::Advice, "");
@@ -229,7 +216,7 @@ void BootBlockUpload::sendUploadDone()
 {
     job.link.sendCommand("", "UPLOAD DONE", false);
     wait = ReplyWait(upload::UnitReplyTickLimit, "waiting for Thank You");
-    job.showUploadText(TextRole::Result, "Upload done...");
+    showResult("Upload done...");
     job.sequencer.go(74);
 }
 
@@ -246,8 +233,8 @@ void BootBlockUpload::takeWritten()
     }
     uploadFileChecksum = prepared->records.trailer();
     job.showUploadText(TextRole::Progress, "");
-    job.view.Gauge.hide();
-    job.showUploadText(TextRole::Result, "Software Upload complete");
+    job.tellScene({JobScene::Kind::UploadWritten});
+    showResult("Software Upload complete");
     job.helpContext = 5;
     if (total < upload::VerifiedFromBlocks) {
         job.sequencer.go(82);
@@ -261,20 +248,15 @@ void BootBlockUpload::takeWritten()
 
 void BootBlockUpload::halt()
 {
-    job.showUploadText(TextRole::Result, "Software upload halted");
-    job.view.Label10.setFontSize(12);
-    job.view.Label10.setColour(Colour::Blue);
+    showResult("Software upload halted");
     job.showUploadText(TextRole::Advice, "Click on <Close> button");
-    job.view.BtnRepeatUpload.show();
-    job.view.BtnBackToStart.show();
+    job.tellScene({JobScene::Kind::UploadHalted});
     job.endJob(JobEnd::UnitFailure, "Upload failed");
 }
 
 void BootBlockUpload::timedOut()
 {
-    job.view.BtnBackToStart.show();
-    if (end.offerRepeat)
-        job.view.BtnRepeatUpload.show();
+    job.tellScene({JobScene::Kind::UploadStopped, 0, end.offerRepeat});
     job.addHistory(timeoutText);
     job.showUploadText(TextRole::Progress, timeoutText);
     job.showUploadText(TextRole::Advice, "");
@@ -296,4 +278,10 @@ void BootBlockUpload::awaitReply(const std::string& expected, char terminator, i
         job.sequencer.go(99);
         return;
     }
+}
+
+void BootBlockUpload::showResult(const std::string& text)
+{
+    resultText = text;
+    job.showUploadText(TextRole::Result, text);
 }

@@ -115,6 +115,8 @@ private:
     // or the upload goes on with the handshake.
     void uploadUnlessCurrent();
     void showCurrent();
+    // The upload's result line, kept for the job's end.
+    void showResult(const std::string& text);
     void takeChecksum();
     // One tick of the wait in wait: on a reply the job goes to successStep,
     // on a time-out to the time-out step.
@@ -136,6 +138,7 @@ private:
     std::string reply;
     // What the time-out step says: the wait that gave up.
     std::string timeoutText;
+    std::string resultText;
     std::optional<UnitQuery> query;
     enum class QueryPurpose { Verify, SkipCurrent };
     QueryPurpose purpose = QueryPurpose::Verify;

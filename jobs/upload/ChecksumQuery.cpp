@@ -90,13 +90,10 @@ void BootBlockUpload::showCurrent()
     job.showUploadText(TextRole::Progress, "");
     job.showUploadText(TextRole::Status, "Unit memory checksum: " + unitChecksum);
     job.showUploadText(TextRole::Detail, "Upload file checksum: " + uploadFileChecksum);
-    job.showUploadText(TextRole::Result, message);
-    job.view.Label15.setColour(Colour::Green);
-    job.view.BtnBackToStart.show();
-    job.view.BtnRepeatUpload.show();
-    job.view.Label10.setFontSize(12);
-    job.view.Label10.setColour(Colour::Blue);
+    showResult(message);
+    job.tellVerdict(JobVerdict::Current);
     job.showUploadText(TextRole::Advice, "Program complete. <Go back to Start> or <Close>");
+    job.tellScene({JobScene::Kind::UploadFinished});
     job.endJob(JobEnd::Current, message);
 }
 
@@ -125,7 +122,6 @@ void BootBlockUpload::showProgress()
     // A factory job ends with its last record.
     job.reportProgress(JobProgress::Phase::Records, blocksSent, total, text,
                        end.afterWritten == 0 ? SecondsAfterRecords(total) : 0);
-    job.view.Gauge.setProgress(blocksSent);
     job.replaceHistoryLine(text);
     job.showUploadText(TextRole::Progress, text);
 }
@@ -134,33 +130,28 @@ void BootBlockUpload::showChecksumVerdict()
 {
     job.showUploadText(TextRole::Status, "Unit memory checksum: " + unitChecksum);
     job.showUploadText(TextRole::Detail, "Upload file checksum: " + uploadFileChecksum);
-    job.view.Label8.setColour(Colour::Black);
     if (unitChecksum.empty()) {
-        job.showUploadText(TextRole::Result, query && query->result() ? query->result()->message : "");
-        job.view.Label15.setColour(Colour::Red);
+        showResult(query && query->result() ? query->result()->message : "");
+        job.tellVerdict(JobVerdict::NoChecksum);
     } else if (unitChecksum == uploadFileChecksum) {
-        job.showUploadText(TextRole::Result, "Checksums match, Upload successful");
-        job.view.Label15.setColour(Colour::Green);
+        showResult("Checksums match, Upload successful");
+        job.tellVerdict(JobVerdict::Match);
     } else {
-        job.showUploadText(TextRole::Result, "Checksums different, Upload failed");
-        job.view.Label15.setColour(Colour::Red);
+        showResult("Checksums different, Upload failed");
+        job.tellVerdict(JobVerdict::Different);
     }
 }
 
 void BootBlockUpload::finish()
 {
-    job.view.BtnBackToStart.show();
-    job.view.BtnRepeatUpload.show();
-    job.view.Label10.setFontSize(12);
-    job.view.Label10.setColour(Colour::Blue);
     job.showUploadText(TextRole::Advice, "Program complete. <Go back to Start> or <Close>");
     job.showUploadText(TextRole::Prompt,
                        "Upload time was " + ElapsedText(startTime, job.clock.timeOfDay()) + " minutes");
-    job.view.Label4.setColour(Colour::Black);
+    job.tellScene({JobScene::Kind::UploadFinished});
     if (total < upload::VerifiedFromBlocks)
-        job.endJob(JobEnd::Done, job.view.Label15.caption());
+        job.endJob(JobEnd::Done, resultText);
     else if (!unitChecksum.empty() && unitChecksum == uploadFileChecksum)
-        job.endJob(JobEnd::Verified, job.view.Label15.caption());
+        job.endJob(JobEnd::Verified, resultText);
     else
-        job.endJob(JobEnd::UnitFailure, job.view.Label15.caption());
+        job.endJob(JobEnd::UnitFailure, resultText);
 }

@@ -53,8 +53,7 @@ void BootBlockUpload::sendCurrentRecordAgain()
 
 void BootBlockUpload::startRecords()
 {
-    job.view.Gauge.setMaxValue(total);
-    job.view.Gauge.show();
+    job.tellScene({JobScene::Kind::RecordsStarting, total});
     // Paced by the tick, the unit has as long for each record as for GO.
     wait = ReplyWait(fast() ? fastResendTicks() : wait.limit(), "waiting for SEND BLOCK message");
     if (fast())
