@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include "jobs/JobKinds.h"
+
 #include "serial/TSerial.h"
 
 #include <algorithm>
@@ -193,12 +195,11 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
         return o;
     }
     o.command = words[0];
-    std::size_t wanted = (o.command == "convert" || o.command == "upload") ? 2 : 1;
-    // The file of a check is optional.
-    if (o.command == "check" && words.size() >= 2)
-        wanted = 2;
-    if (o.command != "ports" && o.command != "convert" && o.command != "upload" && o.command != "factory" &&
-        o.command != "check") {
+    const JobKindRow* kind = jobKindNamed(o.command);
+    using File = JobKindRow::File;
+    const File file = kind ? kind->file : File::None;
+    std::size_t wanted = file == File::Needed || (file == File::Optional && words.size() >= 2) ? 2 : 1;
+    if (!kind && o.command != "ports") {
         o.error = "unknown command " + o.command;
     } else if (words.size() < wanted) {
         o.error = o.command + " needs a FILE";
@@ -207,28 +208,30 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
     } else if (wanted == 2) {
         o.file = words[1];
     }
-    if (o.error.empty() && !o.ports.empty() && o.command != "upload" && o.command != "factory" &&
-        o.command != "check")
-        o.error = "--port goes with upload, factory or check";
-    if (o.error.empty() && o.baud && o.command != "upload")
-        o.error = "--baud goes with upload";
+    // Each option given goes with the kinds of job that take it.
+    const struct {
+        bool given;
+        bool JobKindRow::*takes;
+        const char* name;
+    } options[] = {
+        {!o.ports.empty(), &JobKindRow::port, "--port"},
+        {o.baud.has_value(), &JobKindRow::baud, "--baud"},
+        {o.log.has_value(), &JobKindRow::log, "--log"},
+        {o.fast, &JobKindRow::fast, "--fast"},
+        {o.force, &JobKindRow::force, "--force"},
+        {o.continuous, &JobKindRow::continuous, "--continuous"},
+        {o.skipCurrent, &JobKindRow::skipCurrent, "--skip-current"},
+        {o.conversionImage, &JobKindRow::conversionImage, "--conversion-image"},
+    };
     if (o.error.empty() && o.json && o.command != "ports")
         o.error = "--json goes with ports";
-    if (o.error.empty() && o.log && o.command != "upload" && o.command != "factory" && o.command != "check")
-        o.error = "--log goes with upload, factory or check";
-    if (o.error.empty() && o.fast && o.command != "upload" && o.command != "factory")
-        o.error = "--fast goes with upload or factory";
-    if (o.error.empty() && o.force && o.command != "convert" && o.command != "upload" && o.command != "check")
-        o.error = "--force goes with convert, upload or check";
-    if (o.error.empty() && o.continuous && o.command != "upload" && o.command != "factory")
-        o.error = "--continuous goes with upload or factory";
-    if (o.error.empty() && o.skipCurrent && o.command != "upload")
-        o.error = "--skip-current goes with upload";
+    for (const auto& option : options) {
+        if (o.error.empty() && option.given && !(kind && (*kind).*option.takes))
+            o.error = std::string(option.name) + " goes with " + commandsWith(option.takes);
+    }
     // A line's units come fresh from the tray: asking each first would cost
     // every unit a second power-cycle.
     if (o.error.empty() && o.skipCurrent && o.continuous)
         o.error = "--skip-current does not go with --continuous: each unit would need a second power-cycle";
-    if (o.error.empty() && o.conversionImage && o.command != "factory")
-        o.error = "--conversion-image goes with factory";
     return o;
 }

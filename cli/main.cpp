@@ -6,6 +6,7 @@
 #include "jobs/SequencerTick.h"
 #include "jobs/SystemClock.h"
 #include "jobs/JobControls.h"
+#include "jobs/JobKinds.h"
 #include "jobs/SettingsFolder.h"
 #include "jobs/ports/SavedPort.h"
 #include "cli/CheckCommand.h"
@@ -121,9 +122,9 @@ int main(int argc, char** argv)
     const std::string logPath = options.log.value_or(programDir + "uploads.jsonl");
 
     CliJob::Settings settings;
-    settings.kind = options.command == "convert"  ? CliJob::Kind::Convert
-                    : options.command == "upload" ? CliJob::Kind::Upload
-                                                  : CliJob::Kind::Factory;
+    // "ports" has been answered above: every other command is a kind of job.
+    const JobKindRow& kind = *jobKindNamed(options.command);
+    settings.kind = kind.kind;
     settings.port = options.ports.empty() ? std::string() : options.ports.front();
     settings.baud = options.baud.value_or("");
     settings.file = file;
@@ -136,7 +137,7 @@ int main(int argc, char** argv)
     if (console.columns > 0)
         settings.columns = console.columns;
     settings.seconds = steadySeconds;
-    const bool askUser = settings.kind == CliJob::Kind::Factory && !options.yes && console.inputTerminal;
+    const bool askUser = kind.asksToProceed && !options.yes && console.inputTerminal;
 
     std::unique_ptr<EventLoop> loop;
     try {
@@ -179,7 +180,7 @@ int main(int argc, char** argv)
         CliUi notes([](const std::string& line) { std::cerr << line << "\n"; }, {});
         return SavedPortIn(SettingsFolder(programDir, notes).read(PortSettingsFileName)).value_or(FirstPortText);
     };
-    if (options.command == "check" && options.ports.size() <= 1) {
+    if (kind.kind == JobKind::Check && options.ports.size() <= 1) {
         check = std::make_unique<CheckCommand>(
             CheckCommand::Settings{settings.port.empty() ? savedPort() : settings.port, file, options.force, logPath,
                                    ProgramVersion},
@@ -190,7 +191,7 @@ int main(int argc, char** argv)
     } else if (options.ports.size() > 1 || options.continuous) {
         std::string error;
         std::vector<std::string> given = options.ports;
-        const bool checks = options.command == "check";
+        const bool checks = kind.kind == JobKind::Check;
         if (given.empty())
             given.push_back(savedPort());
         std::vector<StationPort> ports = resolveStationPorts(given, deviceOf, error);

@@ -4,6 +4,7 @@
 
 #include "jobs/ports/PortFailure.h"
 #include "jobs/JobControls.h"
+#include "jobs/JobKinds.h"
 
 #include "firmware/FileHandle.h"
 #include "jobs/factory/FactoryLimits.h"
@@ -66,7 +67,8 @@ void JobControls::startUpload(const std::string& port, const std::string& rateTe
     context.helpContext = 3;
     settings.fileDialogFilter = "Tarnell Upload (.tuf)|*.tuf|Binary (.bin)|*.bin|";
     settings.fileDialogFilter += "Intel HEX (.h86)|*.h86|Intel HEX (.mcs)|*.mcs|";
-    ports.start(settings.baud, {10, 10}, port, rateText);
+    const JobKindRow& kind = jobKindRow(JobKind::Upload);
+    ports.start(settings.baud, {kind.portOpened, kind.portFailed}, port, rateText);
 }
 
 void JobControls::BtnChooseFileClick()
@@ -202,7 +204,8 @@ void JobControls::startFactory(const std::string& port, const std::string& baudT
     context.helpContext = 9;
     context.showFactoryText(TextRole::Prompt, "");
     context.showFactoryText(TextRole::Advice, "");
-    ports.start(settings.baud, {541, 9}, port, baudText);
+    const JobKindRow& kind = jobKindRow(JobKind::Factory);
+    ports.start(settings.baud, {kind.portOpened, kind.portFailed}, port, baudText);
 }
 
 void JobControls::BtnGoOnClick()
@@ -270,7 +273,7 @@ void JobControls::portLost()
 void JobControls::describeLoggedJob(JobLogEntry& entry) const
 {
     const bool factoryJob = run && run->factory;
-    entry.kind = factoryJob ? "factory" : "upload";
+    entry.kind = jobKindRow(factoryJob ? JobKind::Factory : JobKind::Upload).logKind;
     entry.port = ports.port();
     entry.device = Serial1.deviceName();
     entry.usbSerial = serial::PortMap::details(entry.device).serialNumber;

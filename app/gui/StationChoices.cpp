@@ -2,6 +2,7 @@
 
 #include "common/SafeFile.h"
 #include "firmware/FileHandle.h"
+#include "jobs/JobKinds.h"
 
 #include <algorithm>
 #include <sstream>
@@ -30,8 +31,8 @@ StationChoices readStationChoices(const std::string& path, std::string& note)
         const auto& rates = stationBaudRates();
         if (key == "file")
             choices.file = value;
-        else if (key == "job" && (value == "upload" || value == "factory"))
-            choices.factory = value == "factory";
+        else if (key == "job" && jobKindNamed(value) && jobKindNamed(value)->atStation)
+            choices.factory = jobKindNamed(value)->kind == JobKind::Factory;
         else if (key == "baud" && std::find(rates.begin(), rates.end(), value) != rates.end())
             choices.baud = value;
         else if (key == "fast" && (value == "on" || value == "off"))
@@ -51,7 +52,7 @@ void writeStationChoices(const std::string& path, const StationChoices& choices)
     // A name with a line feed would read back as two lines.
     if (choices.file.find('\n') == std::string::npos)
         text += "file=" + choices.file + "\n";
-    text += std::string("job=") + (choices.factory ? "factory" : "upload") + "\n";
+    text += std::string("job=") + jobKindRow(choices.factory ? JobKind::Factory : JobKind::Upload).command + "\n";
     text += "baud=" + choices.baud + "\n";
     text += std::string("fast=") + (choices.fast ? "on" : "off") + "\n";
     for (const std::string& port : choices.ports) {

@@ -1,6 +1,7 @@
 #include "jobs/check/UnitCheck.h"
 
 #include "firmware/FileHandle.h"
+#include "jobs/JobKinds.h"
 #include "jobs/JobLog.h"
 #include "jobs/check/CheckLimits.h"
 #include "jobs/ports/PortFailure.h"
@@ -179,7 +180,7 @@ void UnitCheck::finish(JobEnd kind, const std::string& message)
 
 void UnitCheck::describeLogged(JobLogEntry& entry) const
 {
-    entry.kind = "check";
+    entry.kind = jobKindRow(JobKind::Check).logKind;
     entry.port = settings.port;
     entry.device = serial.deviceName();
     entry.usbSerial = serial::PortMap::details(entry.device).serialNumber;

@@ -34,6 +34,10 @@ void JobRunner::start()
         form.setConversionImageSelected(config.conversionImage);
         form.startFactory(port, baud);
         break;
+    case Kind::Check:
+        // A check runs on a UnitCheck of its own, never on the job object.
+        finish(2);
+        break;
     }
 }
 
@@ -48,7 +52,7 @@ void JobRunner::jobWaiting(JobPrompt prompt)
             form.uploadFile(config.file);
         return;
     case JobPrompt::StartUpload:
-        if (config.kind == Kind::Convert)
+        if (jobKindRow(config.kind).endsPrepared)
             return finish(0);
         if (config.kind == Kind::Upload)
             form.beginUpload();

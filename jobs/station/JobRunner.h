@@ -3,6 +3,7 @@
 // answers its prompts and keeps how the job ended. A front end watches the
 // job through a view, which hears of every event before the runner acts.
 
+#include "jobs/JobKinds.h"
 #include "jobs/JobObservers.h"
 #include "jobs/JobControls.h"
 #include "jobs/station/JobRelay.h"
@@ -13,7 +14,7 @@
 
 class JobRunner : private JobRelay {
 public:
-    enum class Kind { Convert, Upload, Factory };
+    using Kind = JobKind;
 
     struct Settings {
         Kind kind = Kind::Upload;

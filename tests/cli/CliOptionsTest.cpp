@@ -1,4 +1,5 @@
 #include "cli/CliOptions.h"
+#include "jobs/JobKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,35 @@ TEST(CliOptions, CheckTakesOnePortAndAnOptionalFile)
         if (c.error.empty()) {
             EXPECT_EQ(o.command, "check");
             EXPECT_EQ(o.file, c.file);
+        }
+    }
+}
+
+// Each kind of job is a command, in the usage, with the options its row
+// gives it and none of the others.
+TEST(CliOptions, EveryKindOfJobIsACommandWithItsOptions)
+{
+    const struct {
+        bool JobKindRow::*takes;
+        std::vector<std::string> words;
+    } options[] = {{&JobKindRow::fast, {"--fast"}},
+                   {&JobKindRow::force, {"--force"}},
+                   {&JobKindRow::baud, {"--baud", "57600"}},
+                   {&JobKindRow::continuous, {"--continuous"}},
+                   {&JobKindRow::skipCurrent, {"--skip-current"}},
+                   {&JobKindRow::conversionImage, {"--conversion-image"}}};
+    for (const JobKindRow& row : jobKinds()) {
+        SCOPED_TRACE(row.command);
+        std::vector<std::string> args{row.command};
+        if (row.file == JobKindRow::File::Needed)
+            args.push_back("fw.h86");
+        EXPECT_EQ(parseCliOptions(args).error, "");
+        EXPECT_NE(cliUsage().find(std::string("flashupload-cli ") + row.command), std::string::npos);
+        for (const auto& option : options) {
+            std::vector<std::string> with = args;
+            with.insert(with.begin() + 1, option.words.begin(), option.words.end());
+            const std::string error = parseCliOptions(with).error;
+            EXPECT_EQ(error.empty(), row.*option.takes) << option.words[0] << ": " << error;
         }
     }
 }
