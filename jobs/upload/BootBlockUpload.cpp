@@ -7,6 +7,7 @@
 #include "serial/TSerial.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 BootBlockUpload::BootBlockUpload(JobContext& job, std::shared_ptr<const PreparedUpload> prepared, UploadEnd end,
                                  Pacing pacing)
@@ -20,15 +21,15 @@ const std::vector<StepOf<BootBlockUpload>>& BootBlockUpload::steps()
     // clang-format off
     static const std::vector<StepOf<U>> table = {
         {42, "upload ready", &U::showReady, false},
-        {44, "handshake: first U", &U::sendFirstU, true},
-        {45, "handshake: U until READY", &U::awaitReady, true},
-        {54, "send GO", &U::sendGo, true},
-        {55, "wait for ERASING", &U::awaitErasing, true},
-        {56, "erasing", &U::showErasing, true},
-        {57, "wait for erase end", &U::awaitEraseEnd, true},
-        {58, "erase complete or error", &U::takeEraseEnd, true},
-        {59, "wait for erase error block", &U::awaitErrorBlock, true},
-        {60, "erase error block", &U::showErrorBlock, true},
+        {44, "handshake: first U", &U::shakeHands, true},
+        {45, "handshake: U until READY", &U::shakeHands, true},
+        {54, "send GO", &U::eraseFlash, true},
+        {55, "wait for ERASING", &U::eraseFlash, true},
+        {56, "erasing", &U::eraseFlash, true},
+        {57, "wait for erase end", &U::eraseFlash, true},
+        {58, "erase complete or error", &U::eraseFlash, true},
+        {59, "wait for erase error block", &U::eraseFlash, true},
+        {60, "erase error block", &U::eraseFlash, true},
         {66, "start records", &U::startRecords, true},
         {67, "wait for record request", &U::awaitRecordRequest, true},
         {73, "send UPLOAD DONE", &U::sendUploadDone, true},
@@ -53,7 +54,8 @@ void BootBlockUpload::start(bool waitUntilAnswered, bool askFirst)
 {
     waitForUnit = waitUntilAnswered;
     startTime = job.clock.timeOfDay();
-    tries = 0;
+    handshake.reset();
+    erase.reset();
     if (askFirst) {
         askWhatTheUnitHolds();
         return;
@@ -100,106 +102,39 @@ void BootBlockUpload::showReady()
     job.promptUser(JobPrompt::StartUpload);
 }
 
-void BootBlockUpload::writeU()
+void BootBlockUpload::shakeHands()
 {
-    job.link.sendText("U", "U");
-}
-
-void BootBlockUpload::sendFirstU()
-{
-    writeU();
-    ++tries;
-    job.sequencer.go(45);
-}
-
-void BootBlockUpload::awaitReady()
-{
-    timeoutText = "Timed out waiting for response";
-    if (job.link.received().find("READY") != std::string::npos) {
-        job.tellUnitAnswered();
-        job.setTextShown(TextScreen::Upload, TextRole::Advice, true);
-        job.sequencer.go(54);
+    if (!handshake)
+        handshake.emplace(job, waitForUnit);
+    switch (handshake->tick()) {
+    case BootHandshake::Outcome::Going: job.sequencer.go(handshake->step()); return;
+    case BootHandshake::Outcome::Answered:
+        blocksSent = 0;
+        erase.emplace(job, fast());
+        job.sequencer.go(erase->step());
         return;
-    }
-    if (waitForUnit) {
-        if (!job.link.takeStrayBytes("READY").empty())
-            job.tellStrayBytes("Something answers, but not as a unit in its boot block");
-        writeU();
-        return;
-    }
-    writeU();
-    ++tries;
-    if (tries > upload::HandshakeTryLimit)
+    case BootHandshake::Outcome::TimedOut:
+        timeoutText = "Timed out waiting for response";
         job.sequencer.go(99);
-}
-
-void BootBlockUpload::sendGo()
-{
-    if (!job.recordUnitStart())
         return;
-    blocksSent = 0;
-    job.addHistory("Got U,READY handshake");
-    job.addHistory("Sending GO");
-    job.showUploadText(TextRole::Progress, "Got READY, sending GO...");
-    job.link.sendCommand("", "GO", false);
-    wait = ReplyWait(upload::UnitReplyTickLimit, "waiting for Erasing message");
-    job.sequencer.go(55);
-}
-
-void BootBlockUpload::awaitErasing()
-{
-    awaitReply("ERASING", '\r', 56);
-}
-
-void BootBlockUpload::showErasing()
-{
-    job.addHistory("Erasing...");
-    job.showUploadText(TextRole::Progress, "Erasing...");
-    wait = ReplyWait(wait.limit(), "waiting for Erase Complete/Timeout");
-    job.sequencer.go(57);
-}
-
-void BootBlockUpload::awaitEraseEnd()
-{
-    awaitReply("ERASE", '\r', 58);
-}
-
-void BootBlockUpload::takeEraseEnd()
-{
-    if (reply.find("ERASE ERROR") != std::string::npos) {
-        // A unit that reports erase errors without end would hold a fast or
-        // unattended job for ever.
-        if (fast() && ++eraseErrorReports > upload::FastEraseErrorLimit) {
-            unitGaveOut(JobEnd::UnitFailure,
-                        "The unit reported more than " + std::to_string(upload::FastEraseErrorLimit) + " erase errors");
-            return;
-        }
-        job.addHistory(reply);
-        job.showUploadText(TextRole::Progress, reply);
-        wait = ReplyWait(wait.limit(), "waiting for Error Block");
-        job.sequencer.go(59);
-    } else if (reply.find("COMPLETE") != std::string::npos) {
-        job.addHistory("Erase complete");
-        job.showUploadText(TextRole::Progress, "Erase complete...");
-        job.sequencer.go(66);
-    } else {
-        job.showUploadText(TextRole::Progress, "unexpected response: " + reply);
-        job.endJob(JobEnd::UnitFailure, "unexpected response: " + reply);
     }
 }
 
-void BootBlockUpload::awaitErrorBlock()
+void BootBlockUpload::eraseFlash()
 {
-    awaitReply("BLOCK", '\r', 60);
-    job.captureLine(reply, "[in]");
-}
-
-void BootBlockUpload::showErrorBlock()
-{
-    job.addHistory(reply);
-    job.showUploadText(TextRole::Progress, reply);
-    wait = ReplyWait(wait.limit(), "waiting for Erase Complete/Timeout");
-    job.sequencer.go(57);
+    if (!erase)
+        throw std::logic_error("the flash is erased before the handshake");
+    switch (erase->tick()) {
+    case FlashErase::Outcome::Going: job.sequencer.go(erase->step()); return;
+    case FlashErase::Outcome::Erased: job.sequencer.go(66); return;
+    case FlashErase::Outcome::TimedOut:
+        timeoutText = erase->message();
+        job.sequencer.go(99);
+        return;
+    case FlashErase::Outcome::TooManyErrors: unitGaveOut(JobEnd::UnitFailure, erase->message()); return;
+    case FlashErase::Outcome::Unexpected: job.endJob(JobEnd::UnitFailure, erase->message()); return;
+    case FlashErase::Outcome::Ended: return;
+    }
 }
 
 void BootBlockUpload::unitGaveOut(JobEnd kind, const std::string& message)

@@ -9,6 +9,8 @@
 #include "jobs/link/ReplyWait.h"
 #include "jobs/prepare/PreparedUpload.h"
 #include "jobs/query/UnitQuery.h"
+#include "jobs/upload/BootHandshake.h"
+#include "jobs/upload/FlashErase.h"
 #include "jobs/sequencer/StepsOf.h"
 
 #include <array>
@@ -61,7 +63,7 @@ public:
     bool waitsForRecordRequest() const;
     void takeRecordRequest();
     // "U" sent in the handshake so far.
-    int handshakeTries() const { return tries; }
+    int handshakeTries() const { return handshake ? handshake->tries() : 0; }
 
     // Null once the records are dropped.
     const std::shared_ptr<const PreparedUpload>& preparedUpload() const { return prepared; }
@@ -89,20 +91,12 @@ private:
     // The unit went silent, or would keep the job going for ever: the job
     // ends with the reason on the screen and in the history.
     void unitGaveOut(JobEnd kind, const std::string& message);
-    void writeU();
     void showProgress();
     void showChecksumVerdict();
 
     void showReady();
-    void sendFirstU();
-    void awaitReady();
-    void sendGo();
-    void awaitErasing();
-    void showErasing();
-    void awaitEraseEnd();
-    void takeEraseEnd();
-    void awaitErrorBlock();
-    void showErrorBlock();
+    void shakeHands();
+    void eraseFlash();
     void startRecords();
     void awaitRecordRequest();
     void sendUploadDone();
@@ -132,7 +126,8 @@ private:
     Pacing pacing;
     bool waitForUnit = false;
     const int total;
-    int16_t tries = 0;
+    std::optional<BootHandshake> handshake;
+    std::optional<FlashErase> erase;
     ReplyWait wait;
     // The reply the last wait took; empty while waiting.
     std::string reply;
@@ -150,5 +145,4 @@ private:
     int16_t silentResends = 0;
     // The same record asked for again, in a row.
     int16_t repeatedRequests = 0;
-    int16_t eraseErrorReports = 0;
 };

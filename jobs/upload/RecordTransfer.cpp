@@ -55,7 +55,7 @@ void BootBlockUpload::startRecords()
 {
     job.tellScene({JobScene::Kind::RecordsStarting, total});
     // Paced by the tick, the unit has as long for each record as for GO.
-    wait = ReplyWait(fast() ? fastResendTicks() : wait.limit(), "waiting for SEND BLOCK message");
+    wait = ReplyWait(fast() ? fastResendTicks() : upload::UnitReplyTickLimit, "waiting for SEND BLOCK message");
     if (fast())
         silentResends = 0;
     job.addHistory("Sending FlashCode...");

@@ -11,6 +11,8 @@
 struct JobControlsTestAccess {
     static void setStep(JobControls& form, int16_t step) { form.sequencer.go(step); }
     static UnitLink& link(JobControls& form) { return form.link; }
+    // What an operation works with, for running one alone.
+    static JobContext& context(JobControls& form) { return form.context; }
     // The run under way, made when there is none.
     static JobControls::Run& run(JobControls& form) { return form.run ? *form.run : form.run.emplace(); }
     // A factory run's bootstrap loader, made when there is none.
