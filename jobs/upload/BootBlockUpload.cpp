@@ -32,8 +32,8 @@ const std::vector<StepOf<BootBlockUpload>>& BootBlockUpload::steps()
         {60, "erase error block", &U::eraseFlash, true},
         {66, "start records", &U::startRecords, true},
         {67, "wait for record request", &U::awaitRecordRequest, true},
-        {73, "send UPLOAD DONE", &U::sendUploadDone, true},
-        {74, "wait for THANK YOU", &U::awaitThankYou, true},
+        {73, "send UPLOAD DONE", &U::closeUpload, true},
+        {74, "wait for THANK YOU", &U::closeUpload, true},
         {75, "upload written", &U::takeWritten, true},
         {76, "unit re-booting", &U::awaitReboot, true},
         {77, "version query", &U::askUnit, true},
@@ -147,17 +147,18 @@ void BootBlockUpload::unitGaveOut(JobEnd kind, const std::string& message)
     job.endJob(kind, message);
 }
 
-void BootBlockUpload::sendUploadDone()
+void BootBlockUpload::closeUpload()
 {
-    job.link.sendCommand("", "UPLOAD DONE", false);
-    wait = ReplyWait(upload::UnitReplyTickLimit, "waiting for Thank You");
-    showResult("Upload done...");
-    job.sequencer.go(74);
-}
-
-void BootBlockUpload::awaitThankYou()
-{
-    awaitReply("THANK YOU", '\r', 75);
+    if (!closing)
+        closing.emplace(job);
+    switch (closing->tick()) {
+    case ClosingExchange::Outcome::Going: job.sequencer.go(closing->step()); return;
+    case ClosingExchange::Outcome::Written: job.sequencer.go(75); return;
+    case ClosingExchange::Outcome::TimedOut:
+        timeoutText = closing->timedOutText();
+        job.sequencer.go(99);
+        return;
+    }
 }
 
 void BootBlockUpload::takeWritten()
@@ -176,7 +177,7 @@ void BootBlockUpload::takeWritten()
         return;
     }
     job.showUploadText(TextRole::Prompt, "Unit re-booting, wait ...");
-    rebootTicks = 0;
+    reboot.emplace(fast());
     job.serial.setBaudrate(upload::ApplicationBaud);
     job.sequencer.go(76);
 }
@@ -196,23 +197,6 @@ void BootBlockUpload::timedOut()
     job.showUploadText(TextRole::Progress, timeoutText);
     job.showUploadText(TextRole::Advice, "");
     job.endJob(JobEnd::TimedOut, timeoutText);
-}
-
-void BootBlockUpload::awaitReply(const std::string& expected, char terminator, int16_t successStep)
-{
-    ReplyWait::Outcome got = wait.tick(job.link, expected, terminator);
-    switch (got.state) {
-    case ReplyWait::State::Waiting: reply.clear(); return;
-    case ReplyWait::State::Replied:
-        reply = std::move(got.reply);
-        job.sequencer.go(successStep);
-        return;
-    case ReplyWait::State::TimedOut:
-        reply.clear();
-        timeoutText = wait.timedOutText();
-        job.sequencer.go(99);
-        return;
-    }
 }
 
 void BootBlockUpload::showResult(const std::string& text)

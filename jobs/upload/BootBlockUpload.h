@@ -10,6 +10,8 @@
 #include "jobs/prepare/PreparedUpload.h"
 #include "jobs/query/UnitQuery.h"
 #include "jobs/upload/BootHandshake.h"
+#include "jobs/upload/ClosingExchange.h"
+#include "jobs/upload/RebootWait.h"
 #include "jobs/upload/FlashErase.h"
 #include "jobs/sequencer/StepsOf.h"
 
@@ -99,8 +101,7 @@ private:
     void eraseFlash();
     void startRecords();
     void awaitRecordRequest();
-    void sendUploadDone();
-    void awaitThankYou();
+    void closeUpload();
     void takeWritten();
     void awaitReboot();
     void askUnit();
@@ -112,9 +113,7 @@ private:
     // The upload's result line, kept for the job's end.
     void showResult(const std::string& text);
     void takeChecksum();
-    // One tick of the wait in wait: on a reply the job goes to successStep,
-    // on a time-out to the time-out step.
-    void awaitReply(const std::string& expected, char terminator, int16_t successStep);
+
     void finish();
     void halt();
     void timedOut();
@@ -128,6 +127,8 @@ private:
     const int total;
     std::optional<BootHandshake> handshake;
     std::optional<FlashErase> erase;
+    std::optional<ClosingExchange> closing;
+    std::optional<RebootWait> reboot;
     ReplyWait wait;
     // The reply the last wait took; empty while waiting.
     std::string reply;
@@ -140,7 +141,6 @@ private:
     // The upload's rate while the unit is asked at its application's.
     uint32_t uploadBaud = 0;
     double startTime = 0;
-    int16_t rebootTicks = 0;
     // Fast transfer: resends in a row that got no answer at all.
     int16_t silentResends = 0;
     // The same record asked for again, in a row.

@@ -13,9 +13,9 @@
 
 void BootBlockUpload::awaitReboot()
 {
-    ++rebootTicks;
-    // Fast transfer asks at once: the first answer shows the unit is up.
-    if (rebootTicks == upload::RebootTicks || fast()) {
+    if (!reboot)
+        throw std::logic_error("the re-boot is awaited before the upload is written");
+    if (reboot->tick()) {
         job.showUploadText(TextRole::Prompt, "Querying unit memory checksum ...");
         // A query every interval: the asking tick and the wait's ticks.
         const UnitQuery::Limits limits{fast() ? upload::FastQueryIntervalTicks - 1 : upload::QueryReplyTickLimit,

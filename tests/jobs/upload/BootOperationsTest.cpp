@@ -6,6 +6,7 @@
 #include "tests/support/UnitFixture.h"
 
 #include "jobs/upload/BootHandshake.h"
+#include "jobs/upload/ClosingExchange.h"
 #include "jobs/upload/FlashErase.h"
 
 namespace {
@@ -124,5 +125,23 @@ INSTANTIATE_TEST_SUITE_P(
         EraseCase{"EraseOutlastsTheWait", {.eraseTimeUs = 60'000'000}, false, FlashErase::Outcome::TimedOut,
                   "Timed out waiting for Erase Complete/Timeout"}),
     CaseName());
+
+// "handshake, erase, close": a unit given no records still thanks for the
+// upload, and then re-boots.
+TEST_F(BootOperationsTest, TheClosingExchangeEndsWithThankYou)
+{
+    openPort({.eraseTimeUs = 200'000});
+    BootHandshake handshake(job(), false);
+    ASSERT_EQ(run(handshake, 100).first, BootHandshake::Outcome::Answered);
+    FlashErase erase(job(), false);
+    ASSERT_EQ(run(erase, 100).first, FlashErase::Outcome::Erased);
+    ClosingExchange closing(job());
+    EXPECT_EQ(closing.step(), 73);
+    EXPECT_EQ(step(closing), ClosingExchange::Outcome::Going);
+    EXPECT_EQ(closing.step(), 74);
+    EXPECT_EQ(run(closing, 100).first, ClosingExchange::Outcome::Written);
+    EXPECT_EQ(form->View.Label15.caption(), "Upload done...");
+    EXPECT_EQ(link->unit().stage(), sim::SimulatedUnit::Stage::Rebooting);
+}
 
 } // namespace
