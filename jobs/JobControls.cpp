@@ -94,14 +94,14 @@ JobControls::UploadView JobControls::upload() const
     if (!run || !run->upload)
         return {};
     const BootBlockUpload& u = *run->upload;
-    return UploadView{u.uploadFileChecksum, u.unitChecksum, u.blockTotal(), u.blocksSent, resends()};
+    return UploadView{u.uploadFileChecksum, u.unitChecksum, u.blockTotal(), u.recordsSent(), resends()};
 }
 
 int JobControls::resends() const
 {
     if (!run)
         return 0;
-    return (run->upload ? run->upload->resends : 0) + (run->factory ? run->factory->resends : 0);
+    return (run->upload ? run->upload->recordsResent() : 0) + (run->factory ? run->factory->resends : 0);
 }
 
 JobControls::FactoryView JobControls::factory() const

@@ -4,6 +4,7 @@
 #include "jobs/upload/BootBlockUpload.h"
 
 #include "jobs/upload/UploadLimits.h"
+#include "jobs/upload/UploadReport.h"
 #include "serial/TSerial.h"
 
 #include <algorithm>
@@ -30,8 +31,8 @@ const std::vector<StepOf<BootBlockUpload>>& BootBlockUpload::steps()
         {58, "erase complete or error", &U::eraseFlash, true},
         {59, "wait for erase error block", &U::eraseFlash, true},
         {60, "erase error block", &U::eraseFlash, true},
-        {66, "start records", &U::startRecords, true},
-        {67, "wait for record request", &U::awaitRecordRequest, true},
+        {66, "start records", &U::sendRecords, true},
+        {67, "wait for record request", &U::sendRecords, true},
         {73, "send UPLOAD DONE", &U::closeUpload, true},
         {74, "wait for THANK YOU", &U::closeUpload, true},
         {75, "upload written", &U::takeWritten, true},
@@ -44,7 +45,7 @@ const std::vector<StepOf<BootBlockUpload>>& BootBlockUpload::steps()
         {82, "upload complete", &U::finish, false},
         {83, "upload failed", &U::halt, false},
         {99, "time-out", &U::timedOut, false},
-        {999, "resend record", &U::resendRecord, true},
+        {999, "resend record", &U::sendRecords, true},
     };
     // clang-format on
     return table;
@@ -109,7 +110,6 @@ void BootBlockUpload::shakeHands()
     switch (handshake->tick()) {
     case BootHandshake::Outcome::Going: job.sequencer.go(handshake->step()); return;
     case BootHandshake::Outcome::Answered:
-        blocksSent = 0;
         erase.emplace(job, fast());
         job.sequencer.go(erase->step());
         return;
@@ -126,7 +126,11 @@ void BootBlockUpload::eraseFlash()
         throw std::logic_error("the flash is erased before the handshake");
     switch (erase->tick()) {
     case FlashErase::Outcome::Going: job.sequencer.go(erase->step()); return;
-    case FlashErase::Outcome::Erased: job.sequencer.go(66); return;
+    case FlashErase::Outcome::Erased:
+        // A factory job ends with its last record.
+        transfer.emplace(job, prepared, fast(), end.afterWritten == 0 ? SecondsAfterRecords(total) : 0);
+        job.sequencer.go(transfer->step());
+        return;
     case FlashErase::Outcome::TimedOut:
         timeoutText = erase->message();
         job.sequencer.go(99);
@@ -203,4 +207,32 @@ void BootBlockUpload::showResult(const std::string& text)
 {
     resultText = text;
     job.showUploadText(TextRole::Result, text);
+}
+
+bool BootBlockUpload::waitsForRecordRequest() const
+{
+    return transfer && transfer->waitsForRequest() && job.sequencer.current() == 67;
+}
+
+void BootBlockUpload::takeRecordRequest()
+{
+    followRecords(transfer->takeRequest());
+}
+
+void BootBlockUpload::sendRecords()
+{
+    if (!transfer)
+        throw std::logic_error("records are sent before the erase");
+    followRecords(transfer->tick());
+}
+
+void BootBlockUpload::followRecords(RecordTransfer::Outcome outcome)
+{
+    switch (outcome) {
+    case RecordTransfer::Outcome::Going: job.sequencer.go(transfer->step()); return;
+    case RecordTransfer::Outcome::AllSent: job.sequencer.go(73); return;
+    case RecordTransfer::Outcome::UnitFailed: job.sequencer.go(83); return;
+    case RecordTransfer::Outcome::GaveOut: unitGaveOut(transfer->endKind(), transfer->message()); return;
+    case RecordTransfer::Outcome::Ended: return;
+    }
 }

@@ -12,6 +12,7 @@
 #include "jobs/upload/BootHandshake.h"
 #include "jobs/upload/ClosingExchange.h"
 #include "jobs/upload/RebootWait.h"
+#include "jobs/upload/RecordTransfer.h"
 #include "jobs/upload/FlashErase.h"
 #include "jobs/sequencer/StepsOf.h"
 
@@ -54,8 +55,14 @@ public:
     enum class Stage { NotWritten, Writing, Written };
     static Stage stageAt(int16_t step);
     static bool ownsStep(int16_t step);
-    // A pace chosen before Start Upload; the estimate follows it.
-    void setPacing(Pacing p) { pacing = p; }
+    // A pace chosen before Start Upload; the estimate follows it. Under way,
+    // the records take it from the next one.
+    void setPacing(Pacing p)
+    {
+        pacing = p;
+        if (transfer)
+            transfer->setFast(fast());
+    }
     bool fast() const { return pacing == Pacing::Fast; }
     // "Upload will be N blocks, about ..." for the prepared file.
     void showUploadSize();
@@ -70,7 +77,14 @@ public:
     // Null once the records are dropped.
     const std::shared_ptr<const PreparedUpload>& preparedUpload() const { return prepared; }
     // An interrupted upload keeps its figures but none of its records.
-    void dropRecords() { prepared.reset(); }
+    void dropRecords()
+    {
+        prepared.reset();
+        if (transfer)
+            transfer->dropRecords();
+    }
+    // The records' operation, once the erase is done; null before.
+    RecordTransfer* recordTransfer() { return transfer ? &*transfer : nullptr; }
 
     int blockTotal() const { return total; }
     std::string uploadFileChecksum;
@@ -78,29 +92,22 @@ public:
     std::string unitChecksum;
     // What the unit answered to "SWR?" after its re-boot; empty until then.
     std::string unitVersion;
-    int blocksSent = 0;
+    int recordsSent() const { return transfer ? transfer->sent() : 0; }
     // Records sent again: asked for again, doubtful requests, silence.
-    int resends = 0;
-    std::array<uint8_t, firmware::RecordSize> blockRecord{};
+    int recordsResent() const { return transfer ? transfer->resent() : 0; }
 
 private:
-    void sendRecord();
-    void sendNextRecord();
-    void sendCurrentRecordAgain();
-    void answerBlockRequest();
-    int16_t fastResendTicks() const;
-    void unitStoppedAnswering();
     // The unit went silent, or would keep the job going for ever: the job
     // ends with the reason on the screen and in the history.
     void unitGaveOut(JobEnd kind, const std::string& message);
-    void showProgress();
     void showChecksumVerdict();
 
     void showReady();
     void shakeHands();
     void eraseFlash();
-    void startRecords();
-    void awaitRecordRequest();
+    void sendRecords();
+    // Where the records' outcome takes the upload.
+    void followRecords(RecordTransfer::Outcome outcome);
     void closeUpload();
     void takeWritten();
     void awaitReboot();
@@ -117,7 +124,6 @@ private:
     void finish();
     void halt();
     void timedOut();
-    void resendRecord();
 
     JobContext& job;
     std::shared_ptr<const PreparedUpload> prepared;
@@ -129,9 +135,7 @@ private:
     std::optional<FlashErase> erase;
     std::optional<ClosingExchange> closing;
     std::optional<RebootWait> reboot;
-    ReplyWait wait;
-    // The reply the last wait took; empty while waiting.
-    std::string reply;
+    std::optional<RecordTransfer> transfer;
     // What the time-out step says: the wait that gave up.
     std::string timeoutText;
     std::string resultText;
@@ -141,8 +145,4 @@ private:
     // The upload's rate while the unit is asked at its application's.
     uint32_t uploadBaud = 0;
     double startTime = 0;
-    // Fast transfer: resends in a row that got no answer at all.
-    int16_t silentResends = 0;
-    // The same record asked for again, in a row.
-    int16_t repeatedRequests = 0;
 };

@@ -116,16 +116,6 @@ std::string BootBlockUpload::timeEstimate() const
     return EstimateText(job.serial.Baudrate(), total);
 }
 
-void BootBlockUpload::showProgress()
-{
-    std::string text = "Sending block " + std::to_string(blocksSent) + " of " + std::to_string(total) + "...";
-    // A factory job ends with its last record.
-    job.reportProgress(JobProgress::Phase::Records, blocksSent, total, text,
-                       end.afterWritten == 0 ? SecondsAfterRecords(total) : 0);
-    job.replaceHistoryLine(text);
-    job.showUploadText(TextRole::Progress, text);
-}
-
 void BootBlockUpload::showChecksumVerdict()
 {
     job.showUploadText(TextRole::Status, "Unit memory checksum: " + unitChecksum);

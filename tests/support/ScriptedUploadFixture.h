@@ -58,6 +58,16 @@ protected:
         return false;
     }
 
+    // Ticks until the job reaches step; false if it has not after maxTicks.
+    bool runUntilStep(int16_t step, int maxTicks = 100'000)
+    {
+        for (int i = 0; i < maxTicks && form->job().SeqState != step; ++i) {
+            tick();
+            peer->step();
+        }
+        return form->job().SeqState == step;
+    }
+
     int count(const std::string& what) const
     {
         const std::string all = written();

@@ -96,7 +96,8 @@ TEST_F(BlockRequestTest, RequestAgainBeforeTheFirstRecordSendsTheFirst)
         makeForm();
         jobs = {};
         start(fast, rules("RESEND BLOCK\r\n", {"SEND BLOCK\r\n", "SEND BLOCK\r\n", "SEND BLOCK\r\n"}));
-        JobControlsTestAccess::upload(*form).blockRecord.fill(0x5A); // bytes of no record
+        ASSERT_TRUE(runUntilStep(66));
+        JobControlsTestAccess::upload(*form).recordTransfer()->record().fill(0x5A); // bytes of no record
         ASSERT_TRUE(runUntilIdle());
         EXPECT_EQ(afterGo(), record(1) + record(2) + record(3) + "UPLOAD DONE\r");
     }

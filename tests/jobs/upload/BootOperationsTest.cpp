@@ -8,6 +8,7 @@
 #include "jobs/upload/BootHandshake.h"
 #include "jobs/upload/ClosingExchange.h"
 #include "jobs/upload/FlashErase.h"
+#include "jobs/upload/RecordTransfer.h"
 
 namespace {
 
@@ -142,6 +143,49 @@ TEST_F(BootOperationsTest, TheClosingExchangeEndsWithThankYou)
     EXPECT_EQ(run(closing, 100).first, ClosingExchange::Outcome::Written);
     EXPECT_EQ(form->View.Label15.caption(), "Upload done...");
     EXPECT_EQ(link->unit().stage(), sim::SimulatedUnit::Stage::Rebooting);
+}
+
+// The four operations of an upload, one after the other, as a recipe of a
+// job would run them: the unit's flash then holds the file.
+TEST_F(BootOperationsTest, RecordsGoAsTheUnitAsksUntilItHasAll)
+{
+    for (const bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "paced");
+        openPort({.eraseTimeUs = 200'000, .corruptEveryRecord = 3});
+        const std::string file = makeRecordFile("records", 7);
+        auto prepared = std::make_shared<PreparedUpload>(
+            PreparedUpload{file, firmware::ReadRecordFile(file)});
+        BootHandshake handshake(job(), false);
+        ASSERT_EQ(run(handshake, 100).first, BootHandshake::Outcome::Answered);
+        FlashErase erase(job(), fast);
+        ASSERT_EQ(run(erase, 100).first, FlashErase::Outcome::Erased);
+        RecordTransfer records(job(), prepared, fast, 0);
+        EXPECT_EQ(records.step(), 66);
+        EXPECT_EQ(run(records, 1000).first, RecordTransfer::Outcome::AllSent) << records.message();
+        EXPECT_EQ(records.sent(), 7);
+        // Every third arrival was damaged and went again: records 3, 5 and 7.
+        EXPECT_EQ(records.resent(), 3);
+        ClosingExchange closing(job());
+        EXPECT_EQ(run(closing, 100).first, ClosingExchange::Outcome::Written);
+        expectMemoryHoldsRecords(file, link->unit().mainMemory());
+    }
+}
+
+TEST_F(BootOperationsTest, AUnitThatStopsAnsweringEndsAFastTransfer)
+{
+    openPort({.eraseTimeUs = 200'000, .dropEveryRecord = 1});
+    const std::string file = makeRecordFile("silent", 3);
+    auto prepared = std::make_shared<PreparedUpload>(PreparedUpload{file, firmware::ReadRecordFile(file)});
+    BootHandshake handshake(job(), false);
+    ASSERT_EQ(run(handshake, 100).first, BootHandshake::Outcome::Answered);
+    FlashErase erase(job(), true);
+    ASSERT_EQ(run(erase, 100).first, FlashErase::Outcome::Erased);
+    // The unit writes each record but asks for no other: resent after each
+    // silence, then given up.
+    RecordTransfer records(job(), prepared, true, 0);
+    EXPECT_EQ(run(records, 10'000).first, RecordTransfer::Outcome::GaveOut);
+    EXPECT_EQ(records.endKind(), JobEnd::TimedOut);
+    EXPECT_EQ(records.message().rfind("The unit stopped answering at block ", 0), 0u) << records.message();
 }
 
 } // namespace
