@@ -11,6 +11,7 @@
 #include "serial/TSerial.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 BootstrapLoaderJob::BootstrapLoaderJob(JobContext& job, PortOpening& ports, std::string programDir,
                                        bool conversionImage, bool waitForUnit, FlashCodeUpload uploadFlashCode)
@@ -25,8 +26,8 @@ const std::vector<StepOf<BootstrapLoaderJob>>& BootstrapLoaderJob::steps()
     // clang-format off
     static const std::vector<StepOf<F>> table = {
         {541, "jumpers and power", &F::showJumpers, false},
-        {544, "handshake: zero byte", &F::sendZeroByte, true},
-        {545, "wait for chip identification", &F::awaitIdentification, true},
+        {544, "handshake: zero byte", &F::wakeChip, true},
+        {545, "wait for chip identification", &F::wakeChip, true},
         {546, "send Loader 1", &F::sendLoader1, true},
         {548, "wait for Loader 1", &F::awaitLoader1, true},
         {550, "send Loader 2", &F::sendLoader2, true},
@@ -79,112 +80,31 @@ void BootstrapLoaderJob::proceed()
     job.showFactoryText(TextRole::Prompt, "");
     job.showFactoryText(TextRole::Advice, "DO NOT INTERRUPT UPLOAD");
     job.tellScene({JobScene::Kind::FactoryStarting});
-    ticks = 0;
+    chip.emplace(job, waitForUnit);
     job.addHistory("Establishing comms with the C161 chip...");
     job.sequencer.go(544);
 }
 
-void BootstrapLoaderJob::sendZeroByte()
+void BootstrapLoaderJob::wakeChip()
 {
-    quietBeforeZeroByte = quietTicks;
-    job.serial.WriteByte(0x00);
-    job.captureLine("char 0", "[out]");
-    ++ticks;
-    job.sequencer.go(545);
-}
-
-void BootstrapLoaderJob::awaitIdentification()
-{
-    if (waitForUnit) {
-        awaitChipAnswer();
+    if (!chip)
+        throw std::logic_error("the chip is woken before Proceed");
+    switch (chip->tick()) {
+    case ChipHandshake::Outcome::Going: job.sequencer.go(chip->step()); return;
+    case ChipHandshake::Outcome::Identified:
+        job.addHistory("Got correct response from C161 chip");
+        job.sequencer.go(546);
+        return;
+    case ChipHandshake::Outcome::WrongChip:
+        job.addHistory(chip->message());
+        job.endJob(JobEnd::UnitFailure, chip->message());
+        return;
+    case ChipHandshake::Outcome::TimedOut:
+        job.addHistory(chip->message());
+        job.setTextShown(TextScreen::Factory, TextRole::Advice, false);
+        job.endJob(JobEnd::TimedOut, chip->message());
         return;
     }
-    std::string reply = job.link.received();
-    if (reply.empty()) {
-        ++ticks;
-        if (ticks > factory::ZeroByteTickLimit) {
-            job.addHistory("Timed out waiting for response to initial character");
-            job.setTextShown(TextScreen::Factory, TextRole::Advice, false);
-            job.endJob(JobEnd::TimedOut, "Timed out waiting for response to initial character");
-        } else if (ticks % factory::ZeroByteResendTicks == 0) {
-            job.sequencer.go(544);
-        }
-    } else if (holdsByte(reply, 0xB5) || holdsByte(reply, 0xD5)) {
-        chipAnswered();
-    } else {
-        wrongChip(reply);
-    }
-}
-
-void BootstrapLoaderJob::chipAnswered()
-{
-    job.tellUnitAnswered();
-    job.addHistory("Got correct response from C161 chip");
-    job.sequencer.go(546);
-}
-
-void BootstrapLoaderJob::wrongChip(const std::string& reply)
-{
-    // The reply is bytes, not text: shown in hex.
-    std::string shown;
-    for (unsigned char byte : reply)
-        shown += std::string(shown.empty() ? "" : " ") + "0x" + common::UpperHexDigits[byte >> 4] +
-                 common::UpperHexDigits[byte & 0x0F];
-    job.addHistory("Got C161 response: " + shown);
-    job.endJob(JobEnd::UnitFailure, "Got C161 response: " + shown);
-}
-
-void BootstrapLoaderJob::strayBytes()
-{
-    job.link.clearReceived();
-    quietTicks = 0;
-    job.tellStrayBytes("Something answers, but not as a C161 bootstrap loader");
-}
-
-void BootstrapLoaderJob::awaitChipAnswer()
-{
-    const std::string reply = job.link.received();
-    const int16_t ticksSinceZeroByte = ticks++;
-    if (possibleAnswer) {
-        if (!reply.empty()) {
-            // More bytes after a lone one: noise, not a chip.
-            strayBytes();
-            possibleAnswer.reset();
-            ticks = 0;
-            job.sequencer.go(544);
-        } else if (++quietTicks >= factory::OtherChipQuietTicks) {
-            // A chip of another kind, waiting for its loader.
-            job.tellUnitAnswered();
-            wrongChip(std::string(1, static_cast<char>(*possibleAnswer)));
-        }
-        return;
-    }
-    if (reply.empty()) {
-        quietTicks = std::min<int16_t>(quietTicks + 1, factory::QuietLineTicks);
-        // The count only keeps the pace of the zero bytes.
-        if (ticks >= factory::ZeroByteResendTicks) {
-            ticks = 0;
-            job.sequencer.go(544);
-        }
-        return;
-    }
-    // A chip answers a zero byte at once with one byte, on a line that was
-    // quiet before; noise comes at any time.
-    const bool answerLike = reply.size() == 1 && ticksSinceZeroByte <= factory::IdentificationAnswerTicks &&
-                            quietBeforeZeroByte >= factory::QuietLineTicks;
-    if (!answerLike) {
-        strayBytes();
-        return;
-    }
-    if (holdsByte(reply, 0xB5) || holdsByte(reply, 0xD5)) {
-        chipAnswered();
-        return;
-    }
-    // Maybe a chip that is not ours: no zero byte more until the line has
-    // stayed quiet, since the chip would take it for Loader 1.
-    possibleAnswer = static_cast<uint8_t>(reply[0]);
-    quietTicks = 0;
-    job.link.clearReceived();
 }
 
 void BootstrapLoaderJob::sendLoader1()

@@ -6,6 +6,7 @@
 
 #include "firmware/ImageFile.h"
 #include "jobs/JobContext.h"
+#include "jobs/factory/ChipHandshake.h"
 #include "jobs/factory/FactoryLimits.h"
 #include "jobs/ports/PortOpening.h"
 #include "jobs/prepare/PreparedUpload.h"
@@ -57,16 +58,10 @@ public:
 
 private:
     void drainLine();
-    // Waiting without limit: tells a chip's answer from noise.
-    void awaitChipAnswer();
-    void chipAnswered();
-    void strayBytes();
-    void wrongChip(const std::string& reply);
     void factoryFileFailed(const std::string& message);
 
     void showJumpers();
-    void sendZeroByte();
-    void awaitIdentification();
+    void wakeChip();
     void sendLoader1();
     void awaitLoader1();
     void sendLoader2();
@@ -91,13 +86,7 @@ private:
     std::string imageFileName;
     std::string fileChecksumText;
     firmware::ImageFile image;
-    // Waiting for a chip: ticks without a byte before the last zero byte
-    // and up to now (a new job has no evidence of noise); a lone byte that
-    // may be a chip's answer, and the quiet ticks since.
-    int16_t quietBeforeZeroByte = 0;
-    // Ticks of the wait under way: since the zero byte, or for the loaders'
-    // and each record's answer.
+    std::optional<ChipHandshake> chip;
+    // Ticks of the wait for the loaders' and each record's answer.
     int16_t ticks = 0;
-    int16_t quietTicks = factory::QuietLineTicks;
-    std::optional<uint8_t> possibleAnswer;
 };
