@@ -138,45 +138,45 @@ TEST(UnitQuery, PhasesKeepTheStepNumbersOfTheUploadsEnd)
     EXPECT_EQ(steps, (std::vector<int>{77, 78, 79, 80, 81}));
 }
 
-// Alone against a simulated unit in virtual time, one tick at a time.
-std::optional<UnitQuery::Result> askSimulatedUnit(UnitQuery& query, QueryRig& rig, sim::VirtualLink& unit)
+// Alone against a simulated unit in virtual time, one tick at a time, with
+// the check's patience.
+struct Asked {
+    std::optional<UnitQuery::Result> result;
+    std::string version;
+    std::string checksum;
+};
+
+Asked askSimulatedUnit(const sim::UnitConfig& config)
 {
+    auto backend = std::make_unique<sim::VirtualLink>(config);
+    sim::VirtualLink& unit = *backend;
+    QueryRig rig(std::move(backend));
+    UnitQuery query(rig.link, {20, 3, 200});
     for (int tick = 0; tick < 200 && !query.result(); ++tick) {
         unit.advance(SequencerTickUs);
         rig.serial.pollNotifications();
         query.tick();
     }
-    return query.result();
+    return {query.result(), query.version(), query.checksum()};
 }
 
 TEST(UnitQuery, ASimulatedUnitTellsItsVersionAndChecksum)
 {
-    sim::UnitConfig config;
-    config.runsApplication = true;
-    config.softwareVersion = "3.14";
-    auto backend = std::make_unique<sim::VirtualLink>(config);
-    sim::VirtualLink& unit = *backend;
-    QueryRig rig(std::move(backend));
-    UnitQuery query(rig.link, {20, 3, 200});
-    const auto result = askSimulatedUnit(query, rig, unit);
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->kind, UnitQuery::Result::Kind::Answered) << result->message;
-    EXPECT_EQ(query.version(), "3.14");
+    const Asked asked = askSimulatedUnit({.runsApplication = true, .softwareVersion = "3.14"});
+    ASSERT_TRUE(asked.result);
+    EXPECT_EQ(asked.result->kind, UnitQuery::Result::Kind::Answered) << asked.result->message;
+    EXPECT_EQ(asked.version, "3.14");
     // An empty flash sums to nothing.
-    EXPECT_EQ(query.checksum(), "0000");
+    EXPECT_EQ(asked.checksum, "0000");
 }
 
 TEST(UnitQuery, AUnitInItsBootBlockIsNeverTakenForAnAnswer)
 {
-    sim::UnitConfig config; // waits in its boot block for an upload
-    auto backend = std::make_unique<sim::VirtualLink>(config);
-    sim::VirtualLink& unit = *backend;
-    QueryRig rig(std::move(backend));
-    UnitQuery query(rig.link, {20, 3, 200});
-    const auto result = askSimulatedUnit(query, rig, unit);
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->kind, UnitQuery::Result::Kind::TimedOut);
-    EXPECT_EQ(query.version(), "");
+    // It waits in its boot block for an upload.
+    const Asked asked = askSimulatedUnit({});
+    ASSERT_TRUE(asked.result);
+    EXPECT_EQ(asked.result->kind, UnitQuery::Result::Kind::TimedOut);
+    EXPECT_EQ(asked.version, "");
 }
 
 } // namespace
