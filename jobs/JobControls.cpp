@@ -101,15 +101,17 @@ int JobControls::resends() const
 {
     if (!run)
         return 0;
-    return (run->upload ? run->upload->recordsResent() : 0) + (run->factory ? run->factory->resends : 0);
+    return (run->upload ? run->upload->recordsResent() : 0) + (run->factory ? run->factory->resends() : 0);
 }
 
 JobControls::FactoryView JobControls::factory() const
 {
     if (!run || !run->factory)
         return {};
-    const BootstrapLoaderJob& f = *run->factory;
-    return FactoryView{f.txHexText, f.bootLineNo, f.memoLineIndex, f.endRecordSeen};
+    const BootstrapTransfer* b = run->factory->bootstrap();
+    if (!b)
+        return {};
+    return FactoryView{b->txHexText, b->bootLineNo, b->memoLineIndex, b->endRecordSeen};
 }
 
 bool JobControls::startJobChecks(const std::string& port)

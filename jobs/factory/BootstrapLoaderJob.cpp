@@ -1,12 +1,9 @@
-// The factory job up to Loader 2: its steps, the jumpers and power, the
-// C161's bootstrap loader woken with a zero byte and identified, and the two
-// loaders.
+// The factory job up to the bootstrap: its steps, the jumpers and power,
+// and where the chip's handshake and the bootstrap take it.
 
 #include "jobs/factory/BootstrapLoaderJob.h"
 
-#include "common/HexDigits.h"
 #include "jobs/factory/FactoryLimits.h"
-#include "jobs/factory/ReplyBytes.h"
 #include "jobs/factory/TargetImages.h"
 #include "serial/TSerial.h"
 
@@ -28,11 +25,11 @@ const std::vector<StepOf<BootstrapLoaderJob>>& BootstrapLoaderJob::steps()
         {541, "jumpers and power", &F::showJumpers, false},
         {544, "handshake: zero byte", &F::wakeChip, true},
         {545, "wait for chip identification", &F::wakeChip, true},
-        {546, "send Loader 1", &F::sendLoader1, true},
-        {548, "wait for Loader 1", &F::awaitLoader1, true},
-        {550, "send Loader 2", &F::sendLoader2, true},
-        {552, "wait for Loader 2", &F::awaitLoader2, true},
-        {568, "bootstrap records", &F::sendBootstrapRecords, true},
+        {546, "send Loader 1", &F::loadBootstrap, true},
+        {548, "wait for Loader 1", &F::loadBootstrap, true},
+        {550, "send Loader 2", &F::loadBootstrap, true},
+        {552, "wait for Loader 2", &F::loadBootstrap, true},
+        {568, "bootstrap records", &F::loadBootstrap, true},
         {571, "bootstrap complete", &F::bootstrapDone, true},
         {572, "drain line after baud change", &F::drainAfterBaudChange, true},
         {573, "create flash code image", &F::createFlashImage, true},
@@ -43,18 +40,6 @@ const std::vector<StepOf<BootstrapLoaderJob>>& BootstrapLoaderJob::steps()
     };
     // clang-format on
     return table;
-}
-
-bool BootstrapLoaderJob::sendBootstrapHex(const std::string& hexText)
-{
-    std::vector<uint8_t> bytes;
-    const std::string error = job.link.collectHexBytes(hexText, bytes);
-    if (!error.empty()) {
-        job.failJob(JobEnd::ProgramError, error);
-        return false;
-    }
-    job.link.sendBytes(bytes);
-    return true;
 }
 
 void BootstrapLoaderJob::showJumpers()
@@ -93,7 +78,8 @@ void BootstrapLoaderJob::wakeChip()
     case ChipHandshake::Outcome::Going: job.sequencer.go(chip->step()); return;
     case ChipHandshake::Outcome::Identified:
         job.addHistory("Got correct response from C161 chip");
-        job.sequencer.go(546);
+        transfer.emplace(job);
+        job.sequencer.go(transfer->step());
         return;
     case ChipHandshake::Outcome::WrongChip:
         job.addHistory(chip->message());
@@ -107,79 +93,21 @@ void BootstrapLoaderJob::wakeChip()
     }
 }
 
-void BootstrapLoaderJob::sendLoader1()
+void BootstrapLoaderJob::loadBootstrap()
 {
-    if (!job.recordUnitStart())
+    if (!transfer)
+        throw std::logic_error("the bootstrap is loaded before the chip answered");
+    switch (transfer->tick()) {
+    case BootstrapTransfer::Outcome::Going: job.sequencer.go(transfer->step()); return;
+    case BootstrapTransfer::Outcome::Loaded: job.sequencer.go(571); return;
+    case BootstrapTransfer::Outcome::Failed:
+        job.addHistory(transfer->message());
+        job.endJob(JobEnd::UnitFailure, transfer->message());
         return;
-    job.addHistory("Sending Loader 1...");
-    txHexText = bootstrap::Loader1Texts()[0] + bootstrap::Loader1Texts()[1];
-    if (!sendBootstrapHex(txHexText))
+    case BootstrapTransfer::Outcome::TimedOut:
+        job.addHistory(transfer->message());
+        job.endJob(JobEnd::TimedOut, transfer->message());
         return;
-    ticks = 0;
-    job.sequencer.go(548);
-}
-
-void BootstrapLoaderJob::awaitLoader1()
-{
-    std::string reply = job.link.received();
-    if (reply.empty()) {
-        if (++ticks > factory::Loader1TickLimit) {
-            job.addHistory("Timed out waiting for response to Loader 1");
-            job.endJob(JobEnd::TimedOut, "Timed out waiting for response to Loader 1");
-        }
-    } else if (holdsByte(reply, 0x22)) {
-        job.addHistory("Loader 1 complete");
-        job.sequencer.go(550);
-    } else {
-        job.addHistory("Problem - bad checksum response to Loader1");
-        job.endJob(JobEnd::UnitFailure, "Problem - bad checksum response to Loader1");
-    }
-}
-
-void BootstrapLoaderJob::sendLoader2()
-{
-    job.addHistory("Sending Loader 2...");
-    const auto& texts = bootstrap::Loader2Texts();
-    // Captured piece by piece, sent as one message.
-    std::vector<uint8_t> loader;
-    std::string error;
-    for (std::size_t piece = 0; piece < texts.size() && error.empty(); piece += 2) {
-        txHexText = texts[piece] + texts[piece + 1];
-        error = job.link.collectHexBytes(txHexText, loader);
-    }
-    if (!error.empty()) {
-        // Nothing of a broken loader goes to the chip.
-        job.failJob(JobEnd::ProgramError, error);
-        return;
-    }
-    job.link.sendBytes(loader);
-    ticks = 0;
-    job.sequencer.go(552);
-}
-
-void BootstrapLoaderJob::awaitLoader2()
-{
-    std::string reply = job.link.received();
-    if (reply.empty()) {
-        if (++ticks > factory::Loader2TickLimit) {
-            job.addHistory("Timed out waiting for response to Loader 2");
-            job.endJob(JobEnd::TimedOut, "Timed out waiting for response to Loader 2");
-        }
-    } else if (holdsByte(reply, 0x55)) {
-        job.addHistory("Loader 2 complete");
-        job.addHistory("Sending Bootstrap...");
-        job.addHistory("Sending Lines...");
-        bootLineNo = 0;
-        memoLineIndex = -1;
-        endRecordSeen = false;
-        expectedReply = prepareBootRecord();
-        if (!sendBootstrapHex(txHexText))
-            return;
-        ticks = 0;
-        badChecksumCount = 0;
-        job.sequencer.go(568);
-    } else {
-        job.addHistory("Problem - bad checksum response to Loader 2");
-        job.endJob(JobEnd::UnitFailure, "Problem - bad checksum response to Loader 2");
+    case BootstrapTransfer::Outcome::Ended: return;
     }
 }

@@ -6,6 +6,7 @@
 
 #include "firmware/ImageFile.h"
 #include "jobs/JobContext.h"
+#include "jobs/factory/BootstrapTransfer.h"
 #include "jobs/factory/ChipHandshake.h"
 #include "jobs/factory/FactoryLimits.h"
 #include "jobs/ports/PortOpening.h"
@@ -34,27 +35,16 @@ public:
 
     // Proceed: the jumpers are on and the power is up.
     void proceed();
-    // The next line of the bootstrap image as a loader command in
-    // txHexText; returns the checksum the chip answers it with.
-    uint8_t prepareBootRecord();
-    // The bootstrap's hex texts are built in: one that is not hexadecimal is
-    // a fault of this program, and the job ends with it (false) before
-    // anything of it is sent.
-    [[nodiscard]] bool sendBootstrapHex(const std::string& hexText);
     // What the job made and has not finished goes.
     void discardUnfinished() { image.discard(); }
 
     bool conversionImage() const { return useConversionImage; }
     const std::string& fileChecksum() const { return fileChecksumText; }
 
-    std::string txHexText;
-    int16_t bootLineNo = 0;
-    int16_t memoLineIndex = 0;
-    bool endRecordSeen = false;
-    uint8_t expectedReply = 0;
-    int16_t badChecksumCount = 0;
+    // The bootstrap under way, once the chip has identified itself.
+    const BootstrapTransfer* bootstrap() const { return transfer ? &*transfer : nullptr; }
     // Bootstrap records sent again after a wrong checksum reply.
-    int resends = 0;
+    int resends() const { return transfer ? transfer->resends : 0; }
 
 private:
     void drainLine();
@@ -62,11 +52,7 @@ private:
 
     void showJumpers();
     void wakeChip();
-    void sendLoader1();
-    void awaitLoader1();
-    void sendLoader2();
-    void awaitLoader2();
-    void sendBootstrapRecords();
+    void loadBootstrap();
     void bootstrapDone();
     void drainAfterBaudChange();
     void createFlashImage();
@@ -87,6 +73,5 @@ private:
     std::string fileChecksumText;
     firmware::ImageFile image;
     std::optional<ChipHandshake> chip;
-    // Ticks of the wait for the loaders' and each record's answer.
-    int16_t ticks = 0;
+    std::optional<BootstrapTransfer> transfer;
 };

@@ -1,96 +1,17 @@
-// The factory job after Loader 2: the bootstrap image record by record,
-// then the built-in flash code made into records and handed to the
-// boot-block upload, and the end of the job.
+// The factory job after the bootstrap: the built-in flash code made into
+// records and handed to the boot-block upload, and the end of the job.
 
 #include "jobs/factory/BootstrapLoaderJob.h"
 
-#include "common/HexDigits.h"
 #include "common/PathNames.h"
 #include "firmware/FileError.h"
 #include "firmware/IntelHexReader.h"
 #include "firmware/UploadRecordFile.h"
 #include "jobs/factory/FactoryLimits.h"
-#include "jobs/factory/ReplyBytes.h"
 #include "jobs/factory/TargetImages.h"
 #include "serial/TSerial.h"
 
 #include <filesystem>
-
-namespace {
-
-// The byte at the end of a record line; 0 when it is not two hex digits.
-int checksumOf(const std::string& line)
-{
-    int value = line.size() >= 2 ? common::hexByteValue(line.data() + line.size() - 2) : -1;
-    return value < 0 ? 0 : value;
-}
-
-} // namespace
-
-uint8_t BootstrapLoaderJob::prepareBootRecord()
-{
-    ++bootLineNo;
-    ++memoLineIndex;
-    const std::string text = "Sending line " + std::to_string(bootLineNo) + "...";
-    job.reportProgress(JobProgress::Phase::BootstrapLines, bootLineNo, 0, text);
-    job.replaceHistoryLine(text);
-    const auto& memo = bootstrap::MemoBoot();
-    if (memoLineIndex < 0 || static_cast<std::size_t>(memoLineIndex) >= memo.size()) {
-        // An image without an end record stops here instead of running off.
-        endRecordSeen = true;
-        return 0;
-    }
-    const std::string& line = memo[static_cast<std::size_t>(memoLineIndex)];
-    job.captureLine(line, "[mem]");
-    int checksum = checksumOf(line);
-    using namespace firmware::hexline;
-    char type = line.size() > TypeDigitAt ? line[TypeDigitAt] : ' ';
-    switch (type) {
-    case '0':
-        // Byte count, address and data, without the type and the checksum.
-        txHexText =
-            "00" + line.substr(ByteCountAt, TypeDigitAt - 1 - ByteCountAt) +
-            (line.size() > DataAt + ChecksumDigits ? line.substr(DataAt, line.size() - DataAt - ChecksumDigits) : "");
-        return static_cast<uint8_t>(checksum);
-    case '1':
-        txHexText = "01";
-        endRecordSeen = true;
-        return static_cast<uint8_t>(checksum);
-    case '4':
-        // The low byte of the extended linear address.
-        txHexText = "04" + (line.size() >= DataAt + 4 ? line.substr(DataAt + 2, 2) : std::string());
-        return static_cast<uint8_t>((checksum + 2) % 256);
-    default: return static_cast<uint8_t>(checksum);
-    }
-}
-
-void BootstrapLoaderJob::sendBootstrapRecords()
-{
-    if (endRecordSeen) {
-        job.sequencer.go(571);
-        return;
-    }
-    std::string reply = job.link.received();
-    if (reply.empty()) {
-        if (++ticks > factory::BootLineTickLimit) {
-            job.addHistory("Timed out waiting for response to Bootstrap line");
-            job.endJob(JobEnd::TimedOut, "Timed out waiting for response to Bootstrap line");
-        }
-    } else if (holdsByte(reply, expectedReply)) {
-        expectedReply = prepareBootRecord();
-        if (!sendBootstrapHex(txHexText))
-            return;
-        ticks = 0;
-        badChecksumCount = 0;
-    } else if (++badChecksumCount >= factory::BadChecksumLimit) {
-        job.addHistory("Problem - got bad checksum 5 times, bad cable?");
-        job.endJob(JobEnd::UnitFailure, "Problem - got bad checksum 5 times, bad cable?");
-    } else if (!sendBootstrapHex(txHexText)) {
-        return;
-    } else {
-        ++resends;
-    }
-}
 
 void BootstrapLoaderJob::bootstrapDone()
 {

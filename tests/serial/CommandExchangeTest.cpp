@@ -1,6 +1,7 @@
 #include "tests/support/CoreFixture.h"
 #include "tests/support/CaseName.h"
 
+#include "jobs/factory/BootstrapTransfer.h"
 #include "jobs/link/ReplyWait.h"
 
 namespace {
@@ -146,7 +147,8 @@ TEST_F(ExchangeTest, BadBootstrapHexEndsTheJobAndSendsNothing)
     RecordingObserver jobs;
     form->setJobObserver(&jobs);
     JobControlsTestAccess::setStep(*form, 568);
-    EXPECT_FALSE(JobControlsTestAccess::factory(*form).sendBootstrapHex("22G155"));
+    BootstrapTransfer bootstrap(JobControlsTestAccess::context(*form));
+    EXPECT_FALSE(bootstrap.sendBootstrapHex("22G155"));
     EXPECT_TRUE(line.writes.empty());
     EXPECT_EQ(form->job().SeqState, 0);
     ASSERT_EQ(jobs.results.size(), 1u);

@@ -15,15 +15,6 @@ struct JobControlsTestAccess {
     static JobContext& context(JobControls& form) { return form.context; }
     // The run under way, made when there is none.
     static JobControls::Run& run(JobControls& form) { return form.run ? *form.run : form.run.emplace(); }
-    // A factory run's bootstrap loader, made when there is none.
-    static BootstrapLoaderJob& factory(JobControls& form)
-    {
-        JobControls::Run& current = run(form);
-        if (!current.factory)
-            current.factory.emplace(form.context, form.ports, form.settings.programDir, false, false,
-                                    [](std::shared_ptr<const PreparedUpload>) {});
-        return *current.factory;
-    }
     static BootBlockUpload& upload(JobControls& form) { return *run(form).upload; }
     // The file of the run's preparation, not yet prepared.
     static void setInputFile(JobControls& form, const std::string& name)

@@ -1,6 +1,7 @@
 // Failures of the factory handshake and bootstrap transfer against a
 // scripted chip.
 
+#include "jobs/factory/BootstrapTransfer.h"
 #include "jobs/factory/TargetImages.h"
 #include "tests/support/CoreFixture.h"
 #include "tests/support/ScriptedPeer.h"
@@ -116,20 +117,21 @@ TEST(BootRecords, TranslateIntoLoaderCommands)
     serial::MemoryBackend::Shared line;
     JobControls form(ui, clock, std::make_unique<serial::MemoryBackend>(line), "/tmp/", nullptr);
     form.View.FUpHist.setText("Sending Lines...");
-    JobControlsTestAccess::factory(form).memoLineIndex = -1;
-    EXPECT_EQ(JobControlsTestAccess::factory(form).prepareBootRecord(), 0xFC);
-    EXPECT_EQ(form.factory().TxHexText, "0400");
+    BootstrapTransfer bootstrap(JobControlsTestAccess::context(form));
+    bootstrap.memoLineIndex = -1;
+    EXPECT_EQ(bootstrap.prepareBootRecord(), 0xFC);
+    EXPECT_EQ(bootstrap.txHexText, "0400");
     EXPECT_EQ(form.View.FUpHist.lines().back(), "Sending line 1...");
     const std::string& second = bootstrap::MemoBoot()[1];
     uint8_t expected = static_cast<uint8_t>(std::stoi(second.substr(second.size() - 2), nullptr, 16));
-    EXPECT_EQ(JobControlsTestAccess::factory(form).prepareBootRecord(), expected);
-    EXPECT_EQ(form.factory().TxHexText, "000C0000" + second.substr(9, 24));
-    EXPECT_EQ(JobControlsTestAccess::factory(form).prepareBootRecord(), 0xF4);
-    EXPECT_EQ(form.factory().TxHexText, "0408");
-    JobControlsTestAccess::factory(form).memoLineIndex = static_cast<int16_t>(bootstrap::MemoBoot().size() - 2);
-    EXPECT_EQ(JobControlsTestAccess::factory(form).prepareBootRecord(), 0xFF);
-    EXPECT_EQ(form.factory().TxHexText, "01");
-    EXPECT_TRUE(form.factory().EndRecordSeen);
+    EXPECT_EQ(bootstrap.prepareBootRecord(), expected);
+    EXPECT_EQ(bootstrap.txHexText, "000C0000" + second.substr(9, 24));
+    EXPECT_EQ(bootstrap.prepareBootRecord(), 0xF4);
+    EXPECT_EQ(bootstrap.txHexText, "0408");
+    bootstrap.memoLineIndex = static_cast<int16_t>(bootstrap::MemoBoot().size() - 2);
+    EXPECT_EQ(bootstrap.prepareBootRecord(), 0xFF);
+    EXPECT_EQ(bootstrap.txHexText, "01");
+    EXPECT_TRUE(bootstrap.endRecordSeen);
 }
 
 } // namespace
