@@ -29,7 +29,6 @@ public:
 
     // Counting starts again, the limit and what is awaited kept.
     void restart() { ticks = 0; }
-    void setLimit(int limit) { tickLimit = limit; }
 
     int ticksWaited() const { return ticks; }
     int limit() const { return tickLimit; }

@@ -52,7 +52,6 @@ UnitQuery::News UnitQuery::tick()
             return end(Result::Kind::TimedOut, wait.timedOutText());
         if (got.state == ReplyWait::State::Waiting)
             return News::Nothing;
-        checksumLine = got.reply;
         // Anything but four hexadecimal digits after "Main:" is no
         // checksum, and never a match.
         checksumText = memoryChecksumIn(got.reply);

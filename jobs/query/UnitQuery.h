@@ -45,8 +45,6 @@ public:
     // digits or nothing.
     const std::string& version() const { return versionText; }
     const std::string& checksum() const { return checksumText; }
-    // The checksum reply as it came, for a message about it.
-    const std::string& checksumReply() const { return checksumLine; }
 
 private:
     News end(Result::Kind kind, std::string message);
@@ -59,5 +57,4 @@ private:
     std::optional<Result> outcome;
     std::string versionText;
     std::string checksumText;
-    std::string checksumLine;
 };
