@@ -48,8 +48,7 @@ std::string EscapeCaptureText(std::string text)
     return text;
 }
 
-CaptureFile::CaptureFile(TimeStamp stamp, FailureHandler onFailure)
-    : stamp(std::move(stamp)), onFailure(std::move(onFailure))
+CaptureFile::CaptureFile(TimeStamp stamp) : stamp(std::move(stamp))
 {
 }
 
@@ -122,6 +121,6 @@ bool CaptureFile::writeLine(const std::string& line)
 
 void CaptureFile::fail(const std::string& what)
 {
-    if (onFailure)
-        onFailure(what);
+    if (failure.empty())
+        failure = what;
 }

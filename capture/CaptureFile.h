@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 // Makes line feeds and carriage returns visible and turns factory-mode
 // messages into plain words.
@@ -14,22 +15,22 @@ std::string EscapeCaptureText(std::string text);
 class CaptureFile {
 public:
     using TimeStamp = std::function<std::string()>;
-    // Told once when the file fails; capture is off from then on.
-    using FailureHandler = std::function<void(const std::string& message)>;
-
-    CaptureFile(TimeStamp stamp, FailureHandler onFailure);
+    explicit CaptureFile(TimeStamp stamp);
 
     bool CaptureEnabled() const { return file.valid(); }
     const std::string& LastCaptureLine() const { return lastLine; }
 
     // Switches capture; turning it on appends to path, which must be a
     // regular file or missing (a FIFO, directory, device or symbolic link is
-    // refused, through onFailure). Returns the new state.
+    // refused). Returns the new state.
     bool ToggleCapture(const std::string& path);
     void CloseCapture();
     void CaptureLine(const std::string& text, const std::string& tag);
     // The three dump lines of a 135-byte upload record.
     void CaptureRecord(const uint8_t* record);
+    // Why the file failed, taken once by whoever wrote to it; capture is
+    // off from the failure on. Empty when nothing failed.
+    std::string takeFailure() { return std::exchange(failure, {}); }
 
 private:
     [[nodiscard]] bool writeLine(const std::string& line);
@@ -39,5 +40,5 @@ private:
     std::string path;
     std::string lastLine;
     TimeStamp stamp;
-    FailureHandler onFailure;
+    std::string failure;
 };

@@ -3,6 +3,7 @@
 #include "capture/CaptureFile.h"
 #include "jobs/JobLog.h"
 #include "jobs/JobLogObserver.h"
+#include "serial/TSerial.h"
 
 #include <stdexcept>
 
@@ -121,6 +122,15 @@ void JobContext::closeCapture()
 {
     capture.CloseCapture();
     showCaptureState();
+    reportCaptureFailure();
+}
+
+void JobContext::reportCaptureFailure()
+{
+    if (const std::string failure = capture.takeFailure(); !failure.empty()) {
+        showCaptureState();
+        showError(failure);
+    }
 }
 
 void JobContext::showCaptureState()
@@ -139,6 +149,12 @@ void JobContext::promptUser(JobPrompt prompt)
 {
     sequencer.stop();
     observers.tell([&](JobObserver& o) { o.jobWaiting(prompt); });
+}
+
+void JobContext::setRate(uint16_t baud)
+{
+    if (!serial.setBaudrate(baud))
+        showError(serial.takeErrorText());
 }
 
 bool JobContext::recordUnitStart()

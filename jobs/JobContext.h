@@ -58,9 +58,14 @@ public:
     // Bytes came while waiting for a unit that are no unit's answer.
     void tellStrayBytes(const std::string& said);
     void showError(const std::string& message) { ui.showError(message); }
+    // A rate the port refuses is shown, and the previous one stays in force.
+    void setRate(uint16_t baud);
     void captureLine(const std::string& text, const std::string& tag);
     void closeCapture();
     void showCaptureState();
+    // A capture file that failed since the last look is shown as off, with
+    // why.
+    void reportCaptureFailure();
 
     // Before the first byte that changes the unit: its record is begun in the
     // log. When that fails the job ends as a file error and the unit is not

@@ -5,12 +5,9 @@
 
 JobControls::JobControls(UserInterface& ui, Clock& clock, std::unique_ptr<serial::SerialBackend> backend, std::string programDir,
                TSerial::DeviceResolver ports)
-    : Serial1(std::move(backend), std::move(ports), [&ui](const std::string& text) { ui.showError(text); }), ui(ui),
-      clock(clock), capture([&clock] { return clock.longTimeText(); },
-                            [this](const std::string& message) { captureFailed(message); }),
-      startDir(std::move(programDir)), jobLog(
-                                           clock, [this](JobLogEntry& entry) { describeLoggedJob(entry); },
-                                           [&ui](const std::string& message) { ui.showError(message); }),
+    : Serial1(std::move(backend), std::move(ports)), ui(ui),
+      clock(clock), capture([&clock] { return clock.longTimeText(); }),
+      startDir(std::move(programDir)), jobLog(clock, [this](JobLogEntry& entry) { describeLoggedJob(entry); }),
       // The log is the first to hear of a job's end.
       jobLogSubscription(observers.subscribe(jobLog)), presenter(View),
       presenterSubscription(observers.subscribe(presenter)), link(Serial1, capture),
@@ -165,6 +162,7 @@ void JobControls::BtnCloseClick()
 void JobControls::ToggleCapture()
 {
     capture.ToggleCapture(settings.programDir + captureFileName);
+    context.reportCaptureFailure();
 }
 
 void JobControls::BtnCaptureFileClick()
@@ -181,23 +179,19 @@ void JobControls::startCapture()
     context.showCaptureState();
 }
 
-void JobControls::captureFailed(const std::string& message)
-{
-    context.showCaptureState();
-    context.showError(message);
-}
-
 void JobControls::ReadMessage(TSerial& Sender)
 {
     std::string received;
     if (Sender.ReadText(received, 255) <= 0)
         return;
     link.receive(received);
+    context.reportCaptureFailure();
 }
 
 void JobControls::Serial1Message(TSerial&, const std::string& RxMessage)
 {
     link.receiveMessage(RxMessage);
+    context.reportCaptureFailure();
 }
 
 bool JobControls::SendHexBytes(const std::string& HexText)

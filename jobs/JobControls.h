@@ -261,7 +261,6 @@ private:
     void describeLoggedJob(JobLogEntry& entry) const;
     // Records the unit asked for again in this run, bootstrap records too.
     int resends() const;
-    void captureFailed(const std::string& message);
     void discardUnfinished();
 
     // Tests set up situations that no handler makes.

@@ -3,9 +3,8 @@
 #include "firmware/FileHandle.h"
 #include "jobs/RecordId.h"
 
-JobLogObserver::JobLogObserver(Clock& clock, std::function<void(JobLogEntry&)> describe,
-                               std::function<void(const std::string&)> failed)
-    : clock(clock), describe(std::move(describe)), failed(std::move(failed))
+JobLogObserver::JobLogObserver(Clock& clock, std::function<void(JobLogEntry&)> describe)
+    : clock(clock), describe(std::move(describe))
 {
 }
 
@@ -105,10 +104,4 @@ std::string JobLogObserver::recordEnd(const JobResult& result)
     running = false;
     end.reset();
     return failure;
-}
-
-void JobLogObserver::jobEnded(const JobResult& result)
-{
-    if (const std::string failure = recordEnd(result); !failure.empty())
-        failed(failure);
 }

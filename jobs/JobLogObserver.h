@@ -1,6 +1,7 @@
 #pragma once
-// The job log as one more observer of the job: a job that met a unit ends
-// with its line, whatever ended it.
+// The job log of one job: the job writes a unit's lines through it and hears
+// back whether they were written; as an observer it learns when the unit
+// answered.
 
 #include "jobs/Clock.h"
 #include "jobs/JobEvents.h"
@@ -12,10 +13,8 @@
 
 class JobLogObserver : public JobObserver {
 public:
-    // describe fills in what the job was (kind, port, file, figures);
-    // failed shows a line that could not be written.
-    JobLogObserver(Clock& clock, std::function<void(JobLogEntry&)> describe,
-                   std::function<void(const std::string&)> failed);
+    // describe fills in what the job was (kind, port, file, figures).
+    JobLogObserver(Clock& clock, std::function<void(JobLogEntry&)> describe);
 
     // Lines go to path (none when empty), each with version.
     void setPath(const std::string& path, const std::string& version);
@@ -45,9 +44,8 @@ public:
     bool startRefused() const { return refused; }
 
     void jobUnitAnswered() override;
-    // Writes the end line unless the job wrote it already; a failure goes
-    // to the failed callback.
-    void jobEnded(const JobResult& result) override;
+    // The job has written its end line before telling anyone.
+    void jobEnded(const JobResult&) override {}
 
 private:
     struct LoggedTime {
@@ -57,7 +55,6 @@ private:
 
     Clock& clock;
     std::function<void(JobLogEntry&)> describe;
-    std::function<void(const std::string&)> failed;
     std::string logPath;
     std::string version;
     bool running = false;

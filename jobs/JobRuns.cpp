@@ -91,7 +91,7 @@ void JobControls::StartConversion(const std::string& fileName)
     startRun(TextScreen::Upload);
     // The estimate is for the rate an upload would use.
     settings.baud = upload::DefaultBaud;
-    Serial1.setBaudrate(settings.baud);
+    context.setRate(settings.baud);
     prepareFile(fileName, "", false);
 }
 

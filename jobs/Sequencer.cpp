@@ -39,12 +39,14 @@ void JobControls::guardedStep(const std::function<void()>& step)
     std::string fault;
     try {
         step();
+        context.reportCaptureFailure();
         return;
     } catch (const std::exception& e) {
         fault = std::string(": ") + e.what();
     } catch (...) {
     }
     discardUnfinished(); // half made by this job
+    context.reportCaptureFailure();
     context.failJob(JobEnd::ProgramError, "Program error in step " + std::to_string(number) + fault);
 }
 

@@ -21,8 +21,8 @@ std::string serialErrorText(int code)
     }
 }
 
-TSerial::TSerial(std::unique_ptr<serial::SerialBackend> backend, DeviceResolver resolver, MessageBox messageBox)
-    : device(std::move(backend)), resolver(std::move(resolver)), messageBox(std::move(messageBox))
+TSerial::TSerial(std::unique_ptr<serial::SerialBackend> backend, DeviceResolver resolver)
+    : device(std::move(backend)), resolver(std::move(resolver))
 {
     device->setNotifyHandler([this] { pollNotifications(); });
 }
@@ -116,9 +116,8 @@ void TSerial::reportError(int code)
 {
     switch (NotifyErrors) {
     case neDialog: {
-        std::string text = serialErrorText(code);
-        if (!text.empty() && messageBox)
-            messageBox(text);
+        if (std::string text = serialErrorText(code); !text.empty())
+            errorText = std::move(text);
         break;
     }
     case neEvent:
@@ -150,17 +149,17 @@ void TSerial::setDevicePath(const std::string& path)
     reopenIfOpen();
 }
 
-void TSerial::setBaudrate(uint16_t value)
+bool TSerial::setBaudrate(uint16_t value)
 {
     if (std::find(std::begin(ValidRates), std::end(ValidRates), value) == std::end(ValidRates)) {
-        if (messageBox)
-            messageBox("Baudrate is not valid");
-        return;
+        errorText = "Baudrate is not valid";
+        return false;
     }
-    if (value == baudrate)
-        return;
-    baudrate = value;
-    reopenIfOpen();
+    if (value != baudrate) {
+        baudrate = value;
+        reopenIfOpen();
+    }
+    return true;
 }
 
 void TSerial::setParity(eParity value)

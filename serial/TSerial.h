@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 enum eParity { paNone, PaOdd, paEven, paMark, paSpace };
 enum eDataBits { d7bit, d8bit };
@@ -29,12 +30,10 @@ class TSerial {
 public:
     // Maps the port number to the device that stands for it.
     using DeviceResolver = std::function<std::string(int port)>;
-    // Shows an error box (for neDialog and the rate check).
-    using MessageBox = std::function<void(const std::string& text)>;
 
     static constexpr uint16_t ValidRates[10] = {300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600};
 
-    TSerial(std::unique_ptr<serial::SerialBackend> backend, DeviceResolver resolver, MessageBox messageBox);
+    TSerial(std::unique_ptr<serial::SerialBackend> backend, DeviceResolver resolver);
     ~TSerial();
     TSerial(const TSerial&) = delete;
     TSerial& operator=(const TSerial&) = delete;
@@ -48,7 +47,8 @@ public:
     // The device the port number or path stands for.
     std::string deviceName() const;
     uint16_t Baudrate() const { return baudrate; }
-    void setBaudrate(uint16_t value);
+    // False, and the rate unchanged, for a rate not in ValidRates.
+    bool setBaudrate(uint16_t value);
     eParity Parity() const { return parity; }
     void setParity(eParity value);
     eDataBits DataBits() const { return dataBits; }
@@ -72,6 +72,10 @@ public:
     uint16_t MessageAppendCount = 0;
     eNotifyErr NotifyErrors = neDialog;
     int16_t ErrorCode() const { return errorCode; }
+    // The component shows no box: what its error box would say (a refused
+    // rate, or a failure under neDialog) waits here for the caller to show,
+    // taken once.
+    std::string takeErrorText() { return std::exchange(errorText, {}); }
     TNotifyEvent OnRxData;
     TNotifyEvent OnTxEmpty;
     TMessageEvent OnMessage;
@@ -112,7 +116,7 @@ private:
 
     std::unique_ptr<serial::SerialBackend> device;
     DeviceResolver resolver;
-    MessageBox messageBox;
+    std::string errorText;
     bool open = false;
     int port = 1;
     std::string devicePath;

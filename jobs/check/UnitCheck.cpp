@@ -10,16 +10,9 @@
 
 UnitCheck::UnitCheck(Clock& clock, std::unique_ptr<serial::SerialBackend> backend, TSerial::DeviceResolver ports,
                      Settings settings)
-    : settings(std::move(settings)), log(
-                                         clock, [this](JobLogEntry& entry) { describeLogged(entry); },
-                                         [this](const std::string& failure) {
-                                             // The check's own end still reaches its front end.
-                                             observers.tell([&](JobObserver& o) { o.jobNotice(failure); });
-                                         }),
-      logSubscription(observers.subscribe(log)),
-      serial(std::move(backend), std::move(ports),
-             [this](const std::string& text) { observers.tell([&](JobObserver& o) { o.jobNotice(text); }); }),
-      capture([] { return std::string(); }, [](const std::string&) {}), link(serial, capture)
+    : settings(std::move(settings)), log(clock, [this](JobLogEntry& entry) { describeLogged(entry); }),
+      logSubscription(observers.subscribe(log)), serial(std::move(backend), std::move(ports)),
+      capture([] { return std::string(); }), link(serial, capture)
 {
     serial.setDataBits(d8bit);
     serial.setCheckParity(false);
@@ -175,6 +168,10 @@ void UnitCheck::finish(JobEnd kind, const std::string& message)
     state = State::Ended;
     serial.setActive(false);
     const JobResult result{kind, message, false};
+    // A check changes no unit: a line the log refused is a notice, and the
+    // check's own end still reaches its front end.
+    if (const std::string failure = log.recordEnd(result); !failure.empty())
+        observers.tell([&](JobObserver& o) { o.jobNotice(failure); });
     observers.tell([&](JobObserver& o) { o.jobEnded(result); });
 }
 

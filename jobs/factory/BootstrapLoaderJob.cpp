@@ -49,7 +49,7 @@ void BootstrapLoaderJob::showJumpers()
                                           " and a jumper on the Bootblock Unprotect header (JP3)");
     job.showFactoryText(TextRole::Advice, "Turn the Unit power on, then click on <Proceed>");
     job.setTextShown(TextScreen::Factory, TextRole::Advice, true);
-    job.serial.setBaudrate(factory::LoaderBaud);
+    job.setRate(factory::LoaderBaud);
     job.showFactoryText(TextRole::Estimate, "Factory Upload will take about 19 seconds");
     job.tellScene({JobScene::Kind::FactoryWaiting, 0, false, useConversionImage});
     job.addHistory(std::string("Port is") + " open on Com " + ports.portText() + " at " +

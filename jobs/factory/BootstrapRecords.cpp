@@ -15,7 +15,7 @@
 
 void BootstrapLoaderJob::bootstrapDone()
 {
-    job.serial.setBaudrate(factory::ImageBaud);
+    job.setRate(factory::ImageBaud);
     job.addHistory("Bootstrap Upload complete");
     job.addHistory("Changing baudrate to 38400...");
     job.sequencer.go(572);

@@ -52,7 +52,7 @@ void PortOpening::applyPort()
 
 void PortOpening::openPort()
 {
-    job.serial.setBaudrate(baud);
+    job.setRate(baud);
     applyPort();
     job.serial.setActive(true);
     job.serial.FlushRx();

@@ -131,7 +131,7 @@ void FirmwarePreparation::openRecordFile()
     job.view.RunBox.show();
     job.view.BtnStartRun.show();
     job.helpContext = 4;
-    job.serial.setBaudrate(baud);
+    job.setRate(baud);
     ready(std::move(prepared));
 }
 

@@ -182,7 +182,7 @@ void BootBlockUpload::takeWritten()
     }
     job.showUploadText(TextRole::Prompt, "Unit re-booting, wait ...");
     reboot.emplace(fast());
-    job.serial.setBaudrate(upload::ApplicationBaud);
+    job.setRate(upload::ApplicationBaud);
     job.sequencer.go(76);
 }
 

@@ -11,7 +11,7 @@ void BootBlockUpload::askWhatTheUnitHolds()
 {
     // As the check asks: the unit runs its application at its own rate.
     uploadBaud = job.serial.Baudrate();
-    job.serial.setBaudrate(upload::ApplicationBaud);
+    job.setRate(upload::ApplicationBaud);
     query.emplace(job.link, UnitQuery::Limits{check::VersionWaitTicks, check::VersionTries, check::ChecksumWaitTicks});
     purpose = QueryPurpose::SkipCurrent;
     job.sequencer.go(UnitQuery::stepNumber(query->phase()));
@@ -35,7 +35,7 @@ void BootBlockUpload::uploadUnlessCurrent()
         job.tellNotice("The unit did not tell what it holds (" + result.message + "): uploading");
     query.reset();
     purpose = QueryPurpose::Verify;
-    job.serial.setBaudrate(uploadBaud);
+    job.setRate(uploadBaud);
     job.link.clearReceived();
     job.showUploadText(TextRole::Progress, "POWER UP THE UNIT, NOW");
     job.sequencer.go(44);

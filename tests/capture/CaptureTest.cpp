@@ -41,8 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, EscapeTest,
 class CaptureFileTest : public ::testing::Test {
 protected:
     TempDir dir;
-    std::vector<std::string> failures;
-    CaptureFile capture{[] { return "2:05:07 PM"; }, [this](const std::string& m) { failures.push_back(m); }};
+    CaptureFile capture{[] { return "2:05:07 PM"; }};
 
     std::string log() const { return dir.read("Capture.txt"); }
 };
@@ -107,20 +106,20 @@ TEST_F(CaptureFileTest, UnopenableFileLeavesCaptureOffAndIsReportedOnce)
     EXPECT_FALSE(capture.ToggleCapture(dir.file("missing/Capture.txt")));
     EXPECT_FALSE(capture.CaptureEnabled());
     capture.CaptureLine("x", "[pn]");
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_NE(failures[0].find("missing/Capture.txt"), std::string::npos);
+    EXPECT_NE(capture.takeFailure().find("missing/Capture.txt"), std::string::npos);
+    EXPECT_EQ(capture.takeFailure(), "");
 }
 
 TEST_F(CaptureFileTest, FullDiskTurnsCaptureOffOnce)
 {
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    EXPECT_TRUE(capture.ToggleCapture("/dev/full") || !failures.empty());
+    capture.ToggleCapture("/dev/full");
     for (int i = 0; i < 5; ++i)
         capture.CaptureLine(std::to_string(i), "[pn]");
     EXPECT_FALSE(capture.CaptureEnabled());
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_NE(failures[0].find("/dev/full"), std::string::npos);
+    EXPECT_NE(capture.takeFailure().find("/dev/full"), std::string::npos);
+    EXPECT_EQ(capture.takeFailure(), "");
 }
 
 class CaptureButtonTest : public CoreFixture {};

@@ -69,7 +69,7 @@ protected:
             latencyRequests.emplace_back(fd, granted);
             return granted;
         });
-        port = std::make_unique<TSerial>(std::move(backend), nullptr, nullptr);
+        port = std::make_unique<TSerial>(std::move(backend), nullptr);
         port->setDataBits(d8bit);
         port->setCheckParity(false);
         port->NotifyErrors = neEvent;

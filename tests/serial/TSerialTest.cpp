@@ -14,19 +14,22 @@ class SerialFixture : public ::testing::Test {
 protected:
     serial::MemoryBackend::Shared line;
     serial::MemoryBackend* backend = nullptr;
-    std::vector<std::string> boxes;
     std::unique_ptr<TSerial> port;
+
+    // What the component's error box would have said since the last look.
+    std::vector<std::string> boxes()
+    {
+        std::string text = port->takeErrorText();
+        return text.empty() ? std::vector<std::string>{} : std::vector<std::string>{text};
+    }
 
     void SetUp() override
     {
         port.reset();
         line = {};
-        boxes.clear();
         auto b = std::make_unique<serial::MemoryBackend>(line);
         backend = b.get();
-        port = std::make_unique<TSerial>(
-            std::move(b), [](int n) { return "/dev/port" + std::to_string(n); },
-            [this](const std::string& text) { boxes.push_back(text); });
+        port = std::make_unique<TSerial>(std::move(b), [](int n) { return "/dev/port" + std::to_string(n); });
     }
 };
 
@@ -57,11 +60,10 @@ TEST_F(SerialFixture, OnlyListedRatesAreAccepted)
     };
     for (Case c : {Case{2401, false}, Case{56000, false}, Case{0, false}, Case{14400, true}, Case{300, true},
                    Case{57600, true}, Case{19200, true}}) {
-        boxes.clear();
         port->setBaudrate(1200);
-        port->setBaudrate(c.rate);
+        EXPECT_EQ(port->setBaudrate(c.rate), c.valid) << c.rate;
         EXPECT_EQ(port->Baudrate(), c.valid ? c.rate : 1200) << c.rate;
-        EXPECT_EQ(boxes, c.valid ? std::vector<std::string>{} : std::vector<std::string>{"Baudrate is not valid"})
+        EXPECT_EQ(boxes(), c.valid ? std::vector<std::string>{} : std::vector<std::string>{"Baudrate is not valid"})
             << c.rate;
     }
 }
@@ -176,9 +178,10 @@ TEST_F(SerialFixture, FailedOpenIsReportedAsConfigured)
         port->setActive(true);
         EXPECT_FALSE(port->Active());
         EXPECT_EQ(port->ErrorCode(), -2);
-        EXPECT_EQ(static_cast<int>(boxes.size()), c.boxes);
+        const std::vector<std::string> shown = boxes();
+        EXPECT_EQ(static_cast<int>(shown.size()), c.boxes);
         if (c.boxes) {
-            EXPECT_EQ(boxes[0], "The device is already open");
+            EXPECT_EQ(shown[0], "The device is already open");
         }
         EXPECT_EQ(events, c.events);
     }
@@ -203,7 +206,7 @@ TEST_F(SerialFixture, FailedSettingsLeaveThePortOpen)
     port->setActive(true);
     EXPECT_TRUE(port->Active());
     EXPECT_EQ(port->ErrorCode(), -12);
-    EXPECT_EQ(boxes, std::vector<std::string>{"Invalid baudrate"});
+    EXPECT_EQ(boxes(), std::vector<std::string>{"Invalid baudrate"});
 }
 
 TEST_F(SerialFixture, ReadTextStopsAtZeroByte)

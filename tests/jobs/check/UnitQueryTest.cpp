@@ -27,8 +27,8 @@ const UnitQuery::Limits Patience{5, 2, 8};
 class QueryRig {
 public:
     explicit QueryRig(std::unique_ptr<serial::SerialBackend> backend)
-        : serial(std::move(backend), [](int n) { return "/dev/q" + std::to_string(n); }, [](const std::string&) {}),
-          capture([] { return std::string(); }, [](const std::string&) {}), link(serial, capture)
+        : serial(std::move(backend), [](int n) { return "/dev/q" + std::to_string(n); }),
+          capture([] { return std::string(); }), link(serial, capture)
     {
         serial.NotifyErrors = neEvent;
         serial.OnRxData = [this](TSerial& sender) {
