@@ -1,6 +1,7 @@
 #include "jobs/JobContext.h"
 
 #include "capture/CaptureFile.h"
+#include "common/ShortText.h"
 #include "jobs/JobLog.h"
 #include "jobs/JobLogObserver.h"
 #include "serial/TSerial.h"
@@ -14,64 +15,45 @@ JobContext::JobContext(ViewModel& view, TSerial& serial, CaptureFile& capture, U
 {
 }
 
-Control& JobContext::textLine(TextScreen screen, TextRole role)
+JobContext::TextLine& JobContext::textLine(TextScreen screen, TextRole role)
 {
-    if (screen == TextScreen::Upload) {
-        switch (role) {
-        case TextRole::Status: return view.Label12;
-        case TextRole::Detail: return view.Label8;
-        case TextRole::Result: return view.Label15;
-        case TextRole::Prompt: return view.Label4;
-        case TextRole::Progress: return view.Label2;
-        case TextRole::Advice: return view.Label10;
-        default: break;
-        }
-    } else {
-        switch (role) {
-        case TextRole::Prompt: return view.Label1;
-        case TextRole::Advice: return view.Label16;
-        case TextRole::Estimate: return view.Label19;
-        case TextRole::History: return view.FUpHist;
-        default: break;
-        }
-    }
+    for (TextLine& line : lines)
+        if (line.screen == screen && line.role == role)
+            return line;
     throw std::logic_error("no such line of text on this screen");
 }
 
 void JobContext::showText(TextScreen screen, TextRole role, const std::string& text)
 {
-    Control& line = textLine(screen, role);
-    const std::string before = line.caption();
-    line.setCaption(text);
-    // Told as the screen holds it (cut to length), and only when it changed.
-    if (line.caption() != before)
-        tellText(JobText{screen, role, JobText::Change::Set, line.caption(), line.visible()});
+    TextLine& line = textLine(screen, role);
+    std::string cut = shortText(text);
+    if (cut == line.text)
+        return;
+    line.text = std::move(cut);
+    tellText(JobText{screen, role, JobText::Change::Set, line.text, line.visible});
 }
 
 void JobContext::setTextShown(TextScreen screen, TextRole role, bool visible)
 {
-    Control& line = textLine(screen, role);
-    if (line.visible() == visible)
+    TextLine& line = textLine(screen, role);
+    if (line.visible == visible)
         return;
-    line.setVisible(visible);
-    tellText(JobText{screen, role, JobText::Change::Set, line.caption(), visible});
+    line.visible = visible;
+    tellText(JobText{screen, role, JobText::Change::Set, line.text, visible});
 }
 
 void JobContext::addHistory(const std::string& line)
 {
-    view.FUpHist.appendLine(line);
     tellText(JobText{TextScreen::Factory, TextRole::History, JobText::Change::HistoryAdded, line, true});
 }
 
 void JobContext::replaceHistoryLine(const std::string& line)
 {
-    view.FUpHist.replaceLastLine(line);
     tellText(JobText{TextScreen::Factory, TextRole::History, JobText::Change::HistoryLastReplaced, line, true});
 }
 
 void JobContext::restartHistory(const std::string& text)
 {
-    view.FUpHist.setText(text);
     tellText(JobText{TextScreen::Factory, TextRole::History, JobText::Change::HistoryRestarted, text, true});
 }
 

@@ -14,6 +14,7 @@
 #include "jobs/sequencer/StepSequencer.h"
 
 #include <string>
+#include <vector>
 
 class TSerial;
 
@@ -38,8 +39,9 @@ public:
     // The page of the help that fits what the screen shows now.
     int16_t helpContext = 0;
 
-    // The job's text: the screen's line shows it and every observer hears
-    // of it, at the moment the job sets it.
+    // The job's text: every observer hears of it (as a line of the screen
+    // holds it: cut to length), at the moment the job sets it, and only when
+    // the line changes.
     void showText(TextScreen screen, TextRole role, const std::string& text);
     void showUploadText(TextRole role, const std::string& text) { showText(TextScreen::Upload, role, text); }
     void showFactoryText(TextRole role, const std::string& text) { showText(TextScreen::Factory, role, text); }
@@ -83,8 +85,27 @@ public:
     void lockTransferSetting();
 
 private:
-    Control& textLine(TextScreen screen, TextRole role);
+    struct TextLine {
+        TextScreen screen;
+        TextRole role;
+        std::string text;
+        bool visible = true;
+    };
+    TextLine& textLine(TextScreen screen, TextRole role);
     void tellText(const JobText& text);
+
+    // The lines of text each screen has, as the window starts.
+    std::vector<TextLine> lines{
+        {TextScreen::Upload, TextRole::Status, "", true},
+        {TextScreen::Upload, TextRole::Detail, "", true},
+        {TextScreen::Upload, TextRole::Result, "", true},
+        {TextScreen::Upload, TextRole::Prompt, "", true},
+        {TextScreen::Upload, TextRole::Progress, "", true},
+        {TextScreen::Upload, TextRole::Advice, "DO NOT INTERRUPT UPLOAD", false},
+        {TextScreen::Factory, TextRole::Prompt, "", true},
+        {TextScreen::Factory, TextRole::Advice, "", true},
+        {TextScreen::Factory, TextRole::Estimate, "", true},
+    };
 
     JobObservers& observers;
 };

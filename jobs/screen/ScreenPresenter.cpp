@@ -2,6 +2,47 @@
 
 #include "jobs/ViewModel.h"
 
+#include <stdexcept>
+
+Control& ScreenPresenter::lineOf(TextScreen screen, TextRole role)
+{
+    if (screen == TextScreen::Upload) {
+        switch (role) {
+        case TextRole::Status: return view.Label12;
+        case TextRole::Detail: return view.Label8;
+        case TextRole::Result: return view.Label15;
+        case TextRole::Prompt: return view.Label4;
+        case TextRole::Progress: return view.Label2;
+        case TextRole::Advice: return view.Label10;
+        default: break;
+        }
+    } else {
+        switch (role) {
+        case TextRole::Prompt: return view.Label1;
+        case TextRole::Advice: return view.Label16;
+        case TextRole::Estimate: return view.Label19;
+        case TextRole::History: return view.FUpHist;
+        default: break;
+        }
+    }
+    throw std::logic_error("no such line of text on this screen");
+}
+
+void ScreenPresenter::jobText(const JobText& text)
+{
+    switch (text.change) {
+    case JobText::Change::Set: {
+        Control& line = lineOf(text.screen, text.role);
+        line.setCaption(text.text);
+        line.setVisible(text.visible);
+        return;
+    }
+    case JobText::Change::HistoryAdded: view.FUpHist.appendLine(text.text); return;
+    case JobText::Change::HistoryLastReplaced: view.FUpHist.replaceLastLine(text.text); return;
+    case JobText::Change::HistoryRestarted: view.FUpHist.setText(text.text); return;
+    }
+}
+
 void ScreenPresenter::jobScene(const JobScene& scene)
 {
     using K = JobScene::Kind;

@@ -5,17 +5,21 @@
 
 #include "jobs/JobEvents.h"
 
+class Control;
 class ViewModel;
 
 class ScreenPresenter : public JobObserver {
 public:
     explicit ScreenPresenter(ViewModel& view) : view(view) {}
 
+    void jobText(const JobText& text) override;
     void jobScene(const JobScene& scene) override;
     void jobVerdict(JobVerdict verdict) override;
     void jobProgress(const JobProgress& progress) override;
     void jobEnded(const JobResult&) override {}
 
 private:
+    Control& lineOf(TextScreen screen, TextRole role);
+
     ViewModel& view;
 };
