@@ -8,9 +8,9 @@
 
 #include <stdexcept>
 
-JobContext::JobContext(ViewModel& view, TSerial& serial, CaptureFile& capture, UserInterface& ui, Clock& clock,
+JobContext::JobContext(TSerial& serial, CaptureFile& capture, UserInterface& ui, Clock& clock,
                        StepSequencer& sequencer, UnitLink& link, JobObservers& observers, JobLogObserver& log)
-    : view(view), serial(serial), capture(capture), ui(ui), clock(clock), sequencer(sequencer), link(link), log(log),
+    : serial(serial), capture(capture), ui(ui), clock(clock), sequencer(sequencer), link(link), log(log),
       observers(observers)
 {
 }
@@ -117,14 +117,7 @@ void JobContext::reportCaptureFailure()
 
 void JobContext::showCaptureState()
 {
-    if (capture.CaptureEnabled()) {
-        view.BtnCaptureFile.setCaption("&Disable Capture File");
-        view.Label11.setCaption("Enabled");
-        view.Label11.show();
-    } else {
-        view.BtnCaptureFile.setCaption("&Enable Capture File");
-        view.Label11.setCaption("Disabled");
-    }
+    tellScene({capture.CaptureEnabled() ? JobScene::Kind::CaptureOn : JobScene::Kind::CaptureOff});
 }
 
 void JobContext::promptUser(JobPrompt prompt)
@@ -180,5 +173,5 @@ void JobContext::fileFailed(const std::string& message)
 
 void JobContext::lockTransferSetting()
 {
-    view.ChkFastTransfer.setEnabled(!sequencer.talkingToUnit());
+    tellScene({sequencer.talkingToUnit() ? JobScene::Kind::TransferLocked : JobScene::Kind::TransferOpen});
 }

@@ -1,5 +1,5 @@
 #pragma once
-// What every part of a job works with: the screen, the port, the capture,
+// What every part of a job works with: the port, the capture,
 // the user, the clock, the step sequencer and the unit link, and how a job
 // tells of itself, waits for the user and ends.
 
@@ -9,7 +9,6 @@
 #include "jobs/JobLogObserver.h"
 #include "jobs/JobObservers.h"
 #include "jobs/UserInterface.h"
-#include "jobs/ViewModel.h"
 #include "jobs/link/UnitLink.h"
 #include "jobs/sequencer/StepSequencer.h"
 
@@ -20,12 +19,11 @@ class TSerial;
 
 class JobContext {
 public:
-    JobContext(ViewModel& view, TSerial& serial, CaptureFile& capture, UserInterface& ui, Clock& clock,
+    JobContext(TSerial& serial, CaptureFile& capture, UserInterface& ui, Clock& clock,
                StepSequencer& sequencer, UnitLink& link, JobObservers& observers, JobLogObserver& log);
     JobContext(const JobContext&) = delete;
     JobContext& operator=(const JobContext&) = delete;
 
-    ViewModel& view;
     TSerial& serial;
     CaptureFile& capture;
     UserInterface& ui;

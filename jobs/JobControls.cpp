@@ -11,7 +11,7 @@ JobControls::JobControls(UserInterface& ui, Clock& clock, std::unique_ptr<serial
       // The log is the first to hear of a job's end.
       jobLogSubscription(observers.subscribe(jobLog)), presenter(View),
       presenterSubscription(observers.subscribe(presenter)), link(Serial1, capture),
-      context(View, Serial1, capture, ui, clock, sequencer, link, observers, jobLog),
+      context(Serial1, capture, ui, clock, sequencer, link, observers, jobLog),
       settingsFolder(settings.programDir, ui), ports(context, settingsFolder)
 {
     Serial1.setDataBits(d8bit);
@@ -37,22 +37,9 @@ void JobControls::FormActivate()
     if (activated)
         return;
     activated = true;
-    View.Window.setCaption(View.Window.caption() + " - RANA or RANX");
-    for (Control* label : {&View.Label2, &View.Label4, &View.Label8, &View.Label14, &View.Label15})
-        label->setCaption("");
-    for (Control* label : {&View.Label2, &View.Label3, &View.Label11, &View.Label12, &View.Label13, &View.Label14,
-                           &View.Label17, &View.Label20})
-        label->setColour(Colour::Blue);
-    View.Label7.setColour(Colour::Red);
-    View.Label22.setColour(Colour::Red);
-    View.Label6.setFontSize(13);
-    View.Label7.setFontSize(12);
-    View.Label13.setFontSize(11);
-    View.Label22.setFontSize(11);
+    context.tellScene({JobScene::Kind::WindowOpened});
     settings.programDir = startDir;
     context.helpContext = 1;
-    View.MainBox.hide();
-    View.RunBox.hide();
     settings.conversionImage = false;
     LoadPortSettings();
     LoadTransferSetting();
@@ -133,50 +120,42 @@ bool JobControls::startJobChecks(const std::string& port)
     return true;
 }
 
-void JobControls::BtnBackToStartClick()
+void JobControls::backToStart()
 {
     jobLog.cancel();
     context.helpContext = 1;
     Serial1.FlushRx();
     Serial1.FlushTx();
     link.clearReceived();
-    for (Control* c :
-         {&View.BtnChooseFile, &View.BtnRepeatUpload, &View.BtnBackToStart, &View.FactoryBox, &View.MainBox})
-        c->hide();
-    View.OpeningBox.show();
+    if (run)
+        run->startOffered = false;
+    context.tellScene({JobScene::Kind::BackToStart});
     sequencer.stop();
 }
 
-void JobControls::BtnHelpClick()
+void JobControls::showHelp()
 {
     ui.showHelp(context.helpContext);
 }
 
-void JobControls::BtnCloseClick()
+void JobControls::closeWindow()
 {
     if (CaptureEnabled())
         CloseCapture();
     ui.closeMainWindow();
 }
 
-void JobControls::ToggleCapture()
+void JobControls::toggleCapture()
 {
     capture.ToggleCapture(settings.programDir + captureFileName);
     context.reportCaptureFailure();
-}
-
-void JobControls::BtnCaptureFileClick()
-{
-    ToggleCapture();
     context.showCaptureState();
 }
 
 void JobControls::startCapture()
 {
-    if (CaptureEnabled())
-        return;
-    ToggleCapture();
-    context.showCaptureState();
+    if (!CaptureEnabled())
+        toggleCapture();
 }
 
 void JobControls::ReadMessage(TSerial& Sender)

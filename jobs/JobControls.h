@@ -1,11 +1,11 @@
 #pragma once
 // The job object that the window and the command line talk to: the
-// handlers of every button, the tick, and the parts of the jobs. What lasts
+// requests that start and move jobs, the tick, and the parts of the jobs. What lasts
 // from one run to the next is here: the port and its settings, the capture
 // file, the program folder, the view and the options. Each run (a
 // conversion, a software upload, a factory upload) makes its parts afresh
-// when it starts. Screen effects go to View, which the Qt window renders;
-// every line of the job's text also goes out as an event (JobText).
+// when it starts. Jobs tell events; the presenter draws them into View, which
+// the Qt window renders.
 
 #include "capture/CaptureFile.h"
 #include "jobs/Clock.h"
@@ -56,29 +56,32 @@ public:
     void startFactory(const std::string& port, const std::string& baudText);
     // The factory job's jumpers are fitted and the unit is on.
     void proceed();
+    // The user picks the file to prepare.
+    void chooseFile();
+    // The prepared file of the last upload goes to the unit again.
+    void repeatUpload();
+    // Back to the choice of a job; the port is opened afresh by the next.
+    void backToStart();
+    void showHelp();
+    // Capture closed, and the window with it.
+    void closeWindow();
+    // Capture switched on or off, and the screen told.
+    void toggleCapture();
 
-    // Start-up and the buttons.
+    // Start-up.
     void FormActivate();
-    void Btn2UploadClick();
-    void BtnRepeatUploadClick();
-    void BtnBackToStartClick();
-    void BtnHelpClick();
-    void BtnCloseClick();
-    void BtnCaptureFileClick();
-    void BtnChooseFileClick();
-    void BtnStartRunClick();
-    void BtnBootClick();
-    void BtnGoOnClick();
 
     // One tick of the step timer (SequencerTick).
     void Timer1Timer();
     bool Timer1Enabled() const { return sequencer.enabled(); }
 
     void LoadPortSettings() { ports.loadSettings(); }
-    void SavePortSettings() { ports.saveSettings(View.CommPortBox.text(), View.BaudRateBox.text()); }
+    // Kept for the next start unless it is the port already kept.
+    void savePortSettings(const std::string& port, const std::string& baudText) { ports.saveSettings(port, baudText); }
     // The fast transfer check box and its own settings file.
     void LoadTransferSetting();
-    void ChkFastTransferClick();
+    // The user set the pace of uploads; kept for the next start.
+    void transferChosen(bool fast);
 
     // Unit command exchange.
     void ReadMessage(TSerial& Sender);
@@ -89,7 +92,6 @@ public:
 
     // Capture file.
     bool CaptureEnabled() const { return capture.CaptureEnabled(); }
-    void ToggleCapture();
     // Capture switched on, and the screen told.
     void startCapture();
     void CloseCapture() { context.closeCapture(); }
@@ -241,6 +243,8 @@ private:
         std::optional<FirmwarePreparation> preparation;
         std::optional<BootBlockUpload> upload;
         std::optional<BootstrapLoaderJob> factory;
+        // The prepared file waits for Start Upload.
+        bool startOffered = false;
     };
 
     void addSteps();
@@ -258,6 +262,8 @@ private:
     void uploadReady(std::shared_ptr<const PreparedUpload> prepared);
     void uploadFlashCode(std::shared_ptr<const PreparedUpload> prepared);
     BootBlockUpload::Pacing pacing() const;
+    // The check box shows the pace.
+    void showPace(bool fast);
     void describeLoggedJob(JobLogEntry& entry) const;
     // Records the unit asked for again in this run, bootstrap records too.
     int resends() const;

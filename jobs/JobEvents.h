@@ -79,6 +79,23 @@ struct JobText {
 // next and what its colours say. Front ends that print ignore it.
 struct JobScene {
     enum class Kind {
+        WindowOpened,    // the opening screen, before any job
+        PortsLoaded,     // the saved port and rate fill the opening screen
+        UploadOpening,   // an upload's screen while its port opens
+        FactoryOpening,  // the factory job's screen while its port opens
+        PortLost,        // the port went away under a job
+        BackToStart,     // the opening screen again
+        FileWanted,      // the upload's port is open: a file may be chosen
+        FileChosen,      // the file is chosen: no second choice meanwhile
+        FilePreparing,   // the chosen file's preparation begins
+        FileConverting,  // a file is converted into records
+        FileWarning,     // the conversion's first warning, in text
+        RecordsReading,  // the record file is read and checked
+        FileReady,       // the records are read: Start Upload is offered
+        FileConverted,   // a conversion of its own ended well
+        ConversionShown, // its warnings told: the run's box shows it
+        FileFailed,      // the preparation failed
+        FileRefused,     // the file's kind is not one the program takes
         UploadReady,     // the prepared file waits for Start Upload
         UploadStarting,  // Start Upload: an upload under way
         RecordsStarting, // the records begin; total of them
@@ -89,11 +106,21 @@ struct JobScene {
         FactoryWaiting,  // the jumpers and power, then Proceed
         FactoryStarting, // Proceed: the job talks to the chip
         FactoryFinished, // the flash code is written
+        CaptureOn,       // every exchange goes to the capture file
+        CaptureOff,
+        TransferPace,    // the pace uploads use; fast
+        TransferLocked,  // the pace cannot change while the unit is talked to
+        TransferOpen,
     };
     Kind kind = Kind::UploadReady;
     int total = 0;                // RecordsStarting
     bool offerRepeat = true;      // UploadStopped: Repeat Upload is offered
     bool conversionImage = false; // FactoryWaiting: the conversion image's jumper
+    bool onUploadScreen = true;   // PortLost
+    bool fast = false;            // TransferPace
+    std::string text = {};        // FileWarning
+    std::string port = {};        // PortsLoaded: the port and rate as the boxes take them
+    std::string baud = {};
 };
 
 // How the unit's memory checksum compares with the file's.

@@ -36,11 +36,6 @@ BootBlockUpload::Pacing JobControls::pacing() const
     return settings.fastTransfer ? BootBlockUpload::Pacing::Fast : BootBlockUpload::Pacing::Tick;
 }
 
-void JobControls::Btn2UploadClick()
-{
-    startUpload(View.CommPortBox.text(), View.BaudRateBox.text());
-}
-
 void JobControls::startUpload(const std::string& port, const std::string& rateText)
 {
     bool digits =
@@ -54,16 +49,11 @@ void JobControls::startUpload(const std::string& port, const std::string& rateTe
     if (!startJobChecks(port))
         return;
     startRun(TextScreen::Upload);
-    // A red line of a lost port is blue again.
-    View.Label2.setColour(Colour::Blue);
     settings.baud = static_cast<uint16_t>(rate);
     jobLog.begin();
     context.showUploadText(TextRole::Status, "Opening Com Port...");
     context.showUploadText(TextRole::Detail, "");
-    View.MainBox.setCaption("Main Software Upload");
-    View.MainBox.show();
-    View.OpeningBox.hide();
-    View.RunBox.hide();
+    context.tellScene({JobScene::Kind::UploadOpening});
     context.helpContext = 3;
     settings.fileDialogFilter = "Tarnell Upload (.tuf)|*.tuf|Binary (.bin)|*.bin|";
     settings.fileDialogFilter += "Intel HEX (.h86)|*.h86|Intel HEX (.mcs)|*.mcs|";
@@ -71,9 +61,9 @@ void JobControls::startUpload(const std::string& port, const std::string& rateTe
     ports.start(settings.baud, {kind.portOpened, kind.portFailed}, port, rateText);
 }
 
-void JobControls::BtnChooseFileClick()
+void JobControls::chooseFile()
 {
-    View.BtnChooseFile.hide();
+    context.tellScene({JobScene::Kind::FileChosen});
     std::optional<ChosenFile> chosen = ui.chooseFile(settings.fileDialogFilter);
     if (!chosen)
         return;
@@ -82,7 +72,7 @@ void JobControls::BtnChooseFileClick()
 
 void JobControls::uploadFile(const std::string& name, const std::string& folder)
 {
-    View.BtnChooseFile.hide();
+    context.tellScene({JobScene::Kind::FileChosen});
     prepareFile(name, folder, true);
 }
 
@@ -148,10 +138,11 @@ void JobControls::runPreparationNow()
 void JobControls::uploadReady(std::shared_ptr<const PreparedUpload> prepared)
 {
     run->upload.emplace(context, std::move(prepared), BootBlockUpload::UploadEnd{}, pacing());
+    run->startOffered = true;
     sequencer.go(42);
 }
 
-void JobControls::BtnRepeatUploadClick()
+void JobControls::repeatUpload()
 {
     // The record file is read again, as it is now.
     Run& current = run ? *run : run.emplace();
@@ -162,14 +153,10 @@ void JobControls::BtnRepeatUploadClick()
     current.preparation->openRecordFile();
 }
 
-void JobControls::BtnStartRunClick()
-{
-    settings.fastTransfer = View.ChkFastTransfer.checked();
-    beginUpload();
-}
-
 void JobControls::beginUpload()
 {
+    if (run)
+        run->startOffered = false;
     BootBlockUpload::showStarting(context, settings.skipCurrent);
     std::shared_ptr<const PreparedUpload> prepared =
         run && run->upload ? run->upload->preparedUpload() : std::shared_ptr<const PreparedUpload>();
@@ -183,34 +170,22 @@ void JobControls::beginUpload()
     run->upload->start(settings.waitForUnit, settings.skipCurrent);
 }
 
-void JobControls::BtnBootClick()
-{
-    startFactory(View.CommPortBox.text(), View.BaudRateBox.text());
-}
-
 void JobControls::startFactory(const std::string& port, const std::string& baudText)
 {
     if (!startJobChecks(port))
         return;
     startRun(TextScreen::Factory);
-    View.Label2.setColour(Colour::Blue);
     run->factory.emplace(context, ports, settings.programDir, settings.conversionImage, settings.waitForUnit,
                          [this](std::shared_ptr<const PreparedUpload> prepared) { uploadFlashCode(prepared); });
     jobLog.begin();
     settings.baud = factory::LoaderBaud;
     context.restartHistory("Opening Com Port " + port + "...");
-    View.FactoryBox.show();
-    View.OpeningBox.hide();
+    context.tellScene({JobScene::Kind::FactoryOpening});
     context.helpContext = 9;
     context.showFactoryText(TextRole::Prompt, "");
     context.showFactoryText(TextRole::Advice, "");
     const JobKindRow& kind = jobKindRow(JobKind::Factory);
     ports.start(settings.baud, {kind.portOpened, kind.portFailed}, port, baudText);
-}
-
-void JobControls::BtnGoOnClick()
-{
-    proceed();
 }
 
 void JobControls::proceed()
@@ -259,7 +234,6 @@ void JobControls::portLost()
     context.showError(message);
     if (context.screen == TextScreen::Upload) {
         context.showUploadText(TextRole::Progress, message);
-        View.Label2.setColour(Colour::Red);
         context.showUploadText(TextRole::Advice, "");
     } else {
         context.addHistory(message);
@@ -267,7 +241,9 @@ void JobControls::portLost()
     }
     // Going back opens the port afresh; repeating would only meet the
     // closed port again.
-    View.BtnBackToStart.show();
+    JobScene lost{JobScene::Kind::PortLost};
+    lost.onUploadScreen = context.screen == TextScreen::Upload;
+    context.tellScene(lost);
 }
 
 void JobControls::describeLoggedJob(JobLogEntry& entry) const

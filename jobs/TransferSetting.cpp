@@ -14,28 +14,35 @@ void JobControls::LoadTransferSetting()
 {
     // No file, or none that can be read: one record per tick.
     const bool fast = settingsFolder.read(SettingsName).rfind(FastLine, 0) == 0;
-    View.ChkFastTransfer.setChecked(fast);
     settings.fastTransfer = fast;
+    showPace(fast);
+}
+
+void JobControls::showPace(bool fast)
+{
+    JobScene pace{JobScene::Kind::TransferPace};
+    pace.fast = fast;
+    context.tellScene(pace);
 }
 
 void JobControls::setFastTransfer(bool on)
 {
     settings.fastTransfer = on;
-    View.ChkFastTransfer.setChecked(on);
+    showPace(on);
     if (run && run->upload)
         run->upload->setPacing(pacing());
 }
 
-void JobControls::ChkFastTransferClick()
+void JobControls::transferChosen(bool fast)
 {
     // A running upload keeps its pace; the next one starts with the new one.
     if (sequencer.idle()) {
-        settings.fastTransfer = View.ChkFastTransfer.checked();
+        settings.fastTransfer = fast;
         // A file already chosen gets the estimate of the new pace.
-        if (View.BtnStartRun.showing() && run && run->upload) {
+        if (run && run->upload && run->startOffered && context.screen == TextScreen::Upload) {
             run->upload->setPacing(pacing());
             run->upload->showUploadSize();
         }
     }
-    settingsFolder.write(SettingsName, (View.ChkFastTransfer.checked() ? FastLine : "fast-transfer=off") + "\n");
+    settingsFolder.write(SettingsName, (fast ? FastLine : "fast-transfer=off") + "\n");
 }

@@ -60,12 +60,12 @@ Result measure(const std::string& dir, const std::string& recordFile, int record
             link->advance(1000);
         form.Timer1Timer();
     };
-    form.Btn2UploadClick();
+    form.startUpload(form.View.CommPortBox.text(), form.View.BaudRateBox.text());
     for (int i = 0; i < 50 && form.job().SeqState != 0; ++i)
         tick();
-    form.BtnChooseFileClick();
+    form.chooseFile();
     tick();
-    form.BtnStartRunClick();
+    form.beginUpload();
     double firstRecordUs = -1;
     double lastRecordUs = -1;
     int ticks = 0;

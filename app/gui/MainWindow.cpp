@@ -1,5 +1,6 @@
 #include "app/gui/MainWindow.h"
 
+#include "app/gui/ButtonRequests.h"
 #include "app/gui/ControlStyle.h"
 #include "app/gui/ElidedLabel.h"
 #include "app/gui/LogoWidget.h"
@@ -212,7 +213,7 @@ QWidget* MainWindow::createWidget(Control& control, QWidget* parent)
             if (checked == model->checked())
                 return;
             model->setChecked(checked);
-            runGuarded([this] { core.ChkFastTransferClick(); });
+            runGuarded([this, checked] { core.transferChosen(checked); });
         });
         return box;
     }
@@ -223,32 +224,15 @@ QWidget* MainWindow::createWidget(Control& control, QWidget* parent)
 
 void MainWindow::connectButton(QWidget* widget, const std::string& name)
 {
-    static const std::map<std::string, void (JobControls::*)()> handlers = {
-        {"Btn2Upload", &JobControls::Btn2UploadClick},
-        {"BtnBoot", &JobControls::BtnBootClick},
-        {"BtnGoOn", &JobControls::BtnGoOnClick},
-        {"BtnStartRun", &JobControls::BtnStartRunClick},
-        {"BtnChooseFile", &JobControls::BtnChooseFileClick},
-        {"BtnRepeatUpload", &JobControls::BtnRepeatUploadClick},
-        {"BtnBackToStart", &JobControls::BtnBackToStartClick},
-        {"BtnHelp", &JobControls::BtnHelpClick},
-        {"BtnClose", &JobControls::BtnCloseClick},
-        {"BtnCaptureFile", &JobControls::BtnCaptureFileClick},
-    };
-    auto found = handlers.find(name);
-    if (found == handlers.end())
-        return;
-    auto handler = found->second;
-    JobControls* form = &core;
     // Close asks before a running upload is left, and before the capture
     // file closes, so that a no leaves everything as it was.
     const bool asks = name == "BtnClose";
     // Buttons that move a job on hide themselves; the focus goes on.
     const bool movesOn = name != "BtnClose" && name != "BtnHelp" && name != "BtnCaptureFile";
-    connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this, [this, form, handler, asks, movesOn] {
+    connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this, [this, name, asks, movesOn] {
         if (asks && !mayClose())
             return;
-        runGuarded([form, handler] { (form->*handler)(); });
+        runGuarded([this, name] { pressButton(core, name); });
         if (movesOn)
             placeFocus();
     });
@@ -580,7 +564,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     // F1 is the Help button: the help at the topic of the screen shown.
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        runGuarded([this] { core.BtnHelpClick(); });
+        runGuarded([this] { core.showHelp(); });
         return;
     }
     QWidget::keyPressEvent(event);

@@ -3,6 +3,7 @@
 
 #include "jobs/ports/PortLimits.h"
 #include "jobs/ports/SavedPort.h"
+#include "jobs/upload/UploadLimits.h"
 #include "serial/PortMap.h"
 #include "serial/TSerial.h"
 
@@ -98,7 +99,7 @@ void PortOpening::showUploadPort()
 {
     std::string verb = "did not";
     if (job.serial.Active()) {
-        job.view.BtnChooseFile.show();
+        job.tellScene({JobScene::Kind::FileWanted});
         saveGivenPort();
         verb = "is";
     }
@@ -114,19 +115,13 @@ void PortOpening::showUploadPort()
 
 void PortOpening::loadSettings()
 {
-    const std::optional<std::string> saved = SavedPortIn(settings.read(PortSettingsFileName));
-    if (!saved) {
-        job.view.CommPortBox.selectItem(job.view.CommPortBox.items().front());
-        job.view.BaudRateBox.selectItem(job.view.BaudRateBox.items().front());
-    } else {
-        if (serial::isDevicePathText(*saved))
-            job.view.CommPortBox.setText(*saved);
-        else
-            job.view.CommPortBox.selectItem(*saved);
-        job.view.BaudRateBox.selectItem("38400");
-    }
-    savedPortText = job.view.CommPortBox.text();
-    savedBaudText = job.view.BaudRateBox.text();
+    // The rate is not kept: every start offers the usual one again.
+    savedPortText = SavedPortIn(settings.read(PortSettingsFileName)).value_or(FirstPortText);
+    savedBaudText = std::to_string(upload::DefaultBaud);
+    JobScene loaded{JobScene::Kind::PortsLoaded};
+    loaded.port = savedPortText;
+    loaded.baud = savedBaudText;
+    job.tellScene(loaded);
 }
 
 void PortOpening::saveSettings(const std::string& port, const std::string& baudText)

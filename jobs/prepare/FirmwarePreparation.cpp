@@ -55,14 +55,14 @@ void FirmwarePreparation::showConversionWarnings()
     std::string text = "Warning: " + conversionWarnings.front();
     if (conversionWarnings.size() > 1)
         text += " (and " + std::to_string(conversionWarnings.size() - 1) + " more)";
-    job.view.LblFileWarning.setCaption(text);
-    job.view.LblFileWarning.setColour(Colour::Red);
+    JobScene warning{JobScene::Kind::FileWarning};
+    warning.text = text;
+    job.tellScene(warning);
 }
 
 void FirmwarePreparation::start()
 {
-    job.view.LblFileWarning.setCaption("");
-    job.view.Gauge.hide();
+    job.tellScene({JobScene::Kind::FilePreparing});
     // The first-dot rule applies to the file's own name, not to its folders.
     const std::size_t nameStart = common::fileNameStart(inputFileName);
     auto dot = inputFileName.find('.', nameStart);
@@ -74,22 +74,20 @@ void FirmwarePreparation::start()
         baseName = inputFileName.substr(0, dot);
     }
     if (inputExtension == "MCS" || inputExtension == "H86") {
-        job.view.RunBox.hide();
         job.helpContext = 4;
         recordFileName = baseName + ".TUF";
         imageFileName = baseName + ".BIN";
         job.showUploadText(TextRole::Status, "Preparing input file, please wait ...");
-        job.view.Label12.setColour(Colour::Blue);
+        job.tellScene({JobScene::Kind::FileConverting});
         job.showUploadText(TextRole::Detail, "Emptying binary file:  " + imageFileName + " ...");
         job.sequencer.go(104);
         return;
     } else if (inputExtension == "BIN") {
-        job.view.RunBox.hide();
         job.helpContext = 4;
         imageFileName = inputFileName;
         recordFileName = baseName + ".TUF";
         job.showUploadText(TextRole::Status, "Preparing input file, please wait ...");
-        job.view.Label12.setColour(Colour::Blue);
+        job.tellScene({JobScene::Kind::FileConverting});
         job.showUploadText(TextRole::Detail, "Converting .BIN file to .TUF format ...");
         try {
             image = firmware::OpenImageFile(inFolder(imageFileName));
@@ -109,7 +107,7 @@ void FirmwarePreparation::start()
 
 void FirmwarePreparation::openRecordFile()
 {
-    job.view.Gauge.hide();
+    job.tellScene({JobScene::Kind::RecordsReading});
     job.setTextShown(TextScreen::Upload, TextRole::Advice, false);
     job.showUploadText(TextRole::Progress, "");
     job.showUploadText(TextRole::Status, "");
@@ -125,11 +123,7 @@ void FirmwarePreparation::openRecordFile()
         fail(e.what());
         return;
     }
-    job.view.BtnRepeatUpload.hide();
-    // Going back is offered again once this run has ended.
-    job.view.BtnBackToStart.hide();
-    job.view.RunBox.show();
-    job.view.BtnStartRun.show();
+    job.tellScene({JobScene::Kind::FileReady});
     job.helpContext = 4;
     job.setRate(baud);
     ready(std::move(prepared));
@@ -142,9 +136,8 @@ void FirmwarePreparation::fail(const std::string& message)
     image.discard();
     written.reset();
     job.showUploadText(TextRole::Status, message);
-    job.view.Label12.setColour(Colour::Red);
     job.showUploadText(TextRole::Detail, "");
-    job.view.BtnChooseFile.show();
+    job.tellScene({JobScene::Kind::FileFailed});
     job.failJob(JobEnd::FileError, message);
 }
 
@@ -152,7 +145,7 @@ void FirmwarePreparation::refuseExtension()
 {
     const std::string text = "Unexpected file extension (" + inputExtension + "), choose another file";
     job.showUploadText(TextRole::Status, text);
-    job.view.BtnChooseFile.show();
+    job.tellScene({JobScene::Kind::FileRefused});
     job.endJob(JobEnd::FileError, text);
 }
 
@@ -221,8 +214,8 @@ void FirmwarePreparation::writeRecords()
         return;
     }
     job.showUploadText(TextRole::Status, "Data file conversion complete, chksum=" + fileChecksumText);
-    job.view.Label12.setColour(Colour::Black);
+    job.tellScene({JobScene::Kind::FileConverted});
     showConversionWarnings();
-    job.view.RunBox.show();
+    job.tellScene({JobScene::Kind::ConversionShown});
     ready(std::move(written));
 }

@@ -1,6 +1,7 @@
 #include "jobs/screen/ScreenPresenter.h"
 
 #include "jobs/ViewModel.h"
+#include "serial/PortMap.h"
 
 #include <stdexcept>
 
@@ -47,6 +48,94 @@ void ScreenPresenter::jobScene(const JobScene& scene)
 {
     using K = JobScene::Kind;
     switch (scene.kind) {
+    case K::WindowOpened:
+        view.Window.setCaption(view.Window.caption() + " - RANA or RANX");
+        for (Control* label : {&view.Label2, &view.Label4, &view.Label8, &view.Label14, &view.Label15})
+            label->setCaption("");
+        for (Control* label : {&view.Label2, &view.Label3, &view.Label11, &view.Label12, &view.Label13, &view.Label14,
+                               &view.Label17, &view.Label20})
+            label->setColour(Colour::Blue);
+        view.Label7.setColour(Colour::Red);
+        view.Label22.setColour(Colour::Red);
+        view.Label6.setFontSize(13);
+        view.Label7.setFontSize(12);
+        view.Label13.setFontSize(11);
+        view.Label22.setFontSize(11);
+        view.MainBox.hide();
+        view.RunBox.hide();
+        return;
+    case K::PortsLoaded:
+        if (serial::isDevicePathText(scene.port))
+            view.CommPortBox.setText(scene.port);
+        else
+            view.CommPortBox.selectItem(scene.port);
+        view.BaudRateBox.selectItem(scene.baud);
+        return;
+    case K::UploadOpening:
+        // A red line of a lost port is blue again.
+        view.Label2.setColour(Colour::Blue);
+        view.MainBox.setCaption("Main Software Upload");
+        view.MainBox.show();
+        view.OpeningBox.hide();
+        view.RunBox.hide();
+        return;
+    case K::FactoryOpening:
+        view.Label2.setColour(Colour::Blue);
+        view.FactoryBox.show();
+        view.OpeningBox.hide();
+        return;
+    case K::PortLost:
+        if (scene.onUploadScreen)
+            view.Label2.setColour(Colour::Red);
+        view.BtnBackToStart.show();
+        return;
+    case K::BackToStart:
+        for (Control* c :
+             {&view.BtnChooseFile, &view.BtnRepeatUpload, &view.BtnBackToStart, &view.FactoryBox, &view.MainBox})
+            c->hide();
+        view.OpeningBox.show();
+        return;
+    case K::FileWanted: view.BtnChooseFile.show(); return;
+    case K::FileChosen: view.BtnChooseFile.hide(); return;
+    case K::FilePreparing:
+        view.LblFileWarning.setCaption("");
+        view.Gauge.hide();
+        return;
+    case K::FileConverting:
+        view.RunBox.hide();
+        view.Label12.setColour(Colour::Blue);
+        return;
+    case K::FileWarning:
+        view.LblFileWarning.setCaption(scene.text);
+        view.LblFileWarning.setColour(Colour::Red);
+        return;
+    case K::RecordsReading: view.Gauge.hide(); return;
+    case K::FileReady:
+        view.BtnRepeatUpload.hide();
+        // Going back is offered again once this run has ended.
+        view.BtnBackToStart.hide();
+        view.RunBox.show();
+        view.BtnStartRun.show();
+        return;
+    case K::FileConverted: view.Label12.setColour(Colour::Black); return;
+    case K::ConversionShown: view.RunBox.show(); return;
+    case K::FileFailed:
+        view.Label12.setColour(Colour::Red);
+        view.BtnChooseFile.show();
+        return;
+    case K::FileRefused: view.BtnChooseFile.show(); return;
+    case K::CaptureOn:
+        view.BtnCaptureFile.setCaption("&Disable Capture File");
+        view.Label11.setCaption("Enabled");
+        view.Label11.show();
+        return;
+    case K::CaptureOff:
+        view.BtnCaptureFile.setCaption("&Enable Capture File");
+        view.Label11.setCaption("Disabled");
+        return;
+    case K::TransferPace: view.ChkFastTransfer.setChecked(scene.fast); return;
+    case K::TransferLocked: view.ChkFastTransfer.setEnabled(false); return;
+    case K::TransferOpen: view.ChkFastTransfer.setEnabled(true); return;
     case K::UploadReady:
         view.Label15.setFontSize(12);
         view.Label15.setColour(Colour::Red);

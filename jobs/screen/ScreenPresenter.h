@@ -1,5 +1,5 @@
 #pragma once
-// Draws the window's screens from what a job tells: the scenes, the verdict
+// Draws the window's screens from what a job tells: its text, scenes, verdict
 // and the progress of its records become the colours, fonts, buttons and
 // gauge of the view. The jobs themselves name no control.
 

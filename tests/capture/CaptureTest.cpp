@@ -1,3 +1,4 @@
+#include "app/gui/ButtonRequests.h"
 #include "capture/CaptureFile.h"
 #include "tests/support/CoreFixture.h"
 #include "tests/support/CaseName.h"
@@ -127,11 +128,11 @@ class CaptureButtonTest : public CoreFixture {};
 TEST_F(CaptureButtonTest, ButtonAndLabelFollowTheState)
 {
     form->FormActivate();
-    form->BtnCaptureFileClick();
+    pressButton(*form, "BtnCaptureFile");
     EXPECT_EQ(form->View.BtnCaptureFile.caption(), "&Disable Capture File");
     EXPECT_EQ(form->View.Label11.caption(), "Enabled");
     tick(3);
-    form->BtnCaptureFileClick();
+    pressButton(*form, "BtnCaptureFile");
     EXPECT_EQ(form->View.BtnCaptureFile.caption(), "&Enable Capture File");
     EXPECT_EQ(form->View.Label11.caption(), "Disabled");
     EXPECT_EQ(home.read("Capture.txt"), "[start]\r\n10:00:00[pn]0\r\n");
@@ -143,7 +144,7 @@ TEST_F(CaptureButtonTest, FailedWriteShowsOffAndOneError)
         GTEST_SKIP() << "no /dev/full";
     std::filesystem::create_symlink("/dev/full", home.file("Capture.txt"));
     form->FormActivate();
-    form->BtnCaptureFileClick();
+    pressButton(*form, "BtnCaptureFile");
     tick(5);
     EXPECT_FALSE(form->CaptureEnabled());
     EXPECT_EQ(form->View.BtnCaptureFile.caption(), "&Enable Capture File");
@@ -154,8 +155,8 @@ TEST_F(CaptureButtonTest, FailedWriteShowsOffAndOneError)
 TEST_F(CaptureButtonTest, CloseButtonClosesCapture)
 {
     form->FormActivate();
-    form->BtnCaptureFileClick();
-    form->BtnCloseClick();
+    pressButton(*form, "BtnCaptureFile");
+    pressButton(*form, "BtnClose");
     EXPECT_FALSE(form->CaptureEnabled());
     EXPECT_GE(ui.closeRequests, 1);
 }

@@ -1,3 +1,4 @@
+#include "app/gui/ButtonRequests.h"
 #include "tests/gui/WindowFixture.h"
 #include "app/gui/MainWindow.h"
 
@@ -213,13 +214,13 @@ TEST_F(MainWindowTest, LostPortShowsOnTheUploadScreenWithAWayOut)
 {
     writeFile(home.path().toStdString() + "/fw.TUF",
               std::string("000000") + std::string(128, '\x01') + '\xA0' + "0080");
-    core->Btn2UploadClick();
+    pressButton(*core, "Btn2Upload");
     tickUntilIdle();
     ui.nextFile = home.path().toStdString() + "/fw.TUF";
-    core->BtnChooseFileClick();
+    pressButton(*core, "BtnChooseFile");
     tickUntilIdle();
     ASSERT_TRUE(showing("BtnStartRun")) << text("Label12").toStdString();
-    core->BtnStartRunClick();
+    pressButton(*core, "BtnStartRun");
     core->Timer1Timer();
     ASSERT_EQ(core->job().SeqState, 45);
 

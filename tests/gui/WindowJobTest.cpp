@@ -1,6 +1,7 @@
 // The window during a job with the simulated unit: the time left beside the
 // progress, and Close while the unit is being written.
 
+#include "app/gui/ButtonRequests.h"
 #include "jobs/factory/TargetImages.h"
 #include "jobs/upload/UploadLimits.h"
 #include "tests/gui/WindowJobFixture.h"
@@ -65,7 +66,7 @@ TEST_F(WindowJobTest, ClosingDuringAnUploadAsksFirst)
         questions.clear();
         ui.closeRequests = 0;
         uploadUntilRecords(100);
-        form->BtnCaptureFileClick();
+        pressButton(*form, "BtnCaptureFile");
         ASSERT_TRUE(form->CaptureEnabled());
         answerYes = c.yes;
         if (c.byButton)

@@ -1,6 +1,7 @@
 // The job tells every line of its text as an event with its role, in the
 // order it sets them, and the screen shows the same lines.
 
+#include "app/gui/ButtonRequests.h"
 #include "jobs/JobObservers.h"
 #include "jobs/factory/TargetImages.h"
 #include "tests/support/CaseName.h"
@@ -106,9 +107,9 @@ public:
 
     void factory()
     {
-        form->BtnBootClick();
+        pressButton(*form, "BtnBoot");
         ASSERT_TRUE(runUntilIdle(100));
-        form->BtnGoOnClick();
+        pressButton(*form, "BtnGoOn");
         ASSERT_TRUE(runUntilIdle(5000));
     }
 

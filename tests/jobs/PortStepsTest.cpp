@@ -1,3 +1,4 @@
+#include "app/gui/ButtonRequests.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CoreFixture.h"
 #include "tests/support/Platform.h"
@@ -11,7 +12,7 @@ protected:
         form->FormActivate();
         form->View.CommPortBox.setText(port);
         form->View.BaudRateBox.setText(baud);
-        form->Btn2UploadClick();
+        pressButton(*form, "Btn2Upload");
     }
 };
 
@@ -59,9 +60,9 @@ TEST_F(PortStepsTest, ChangedPortNumberReopensOnTheNewDevice)
     start("1");
     tick(3);
     ASSERT_EQ(line.device, "/dev/fake1");
-    form->BtnBackToStartClick();
+    pressButton(*form, "BtnBackToStart");
     form->View.CommPortBox.setText("3");
-    form->Btn2UploadClick();
+    pressButton(*form, "Btn2Upload");
     tick(3);
     EXPECT_EQ(line.device, "/dev/fake3");
     EXPECT_EQ(form->View.Label12.caption(), "Port is open on Com 3 at 38400 baud");
@@ -87,10 +88,10 @@ TEST_F(PortStepsTest, StepChangeRunsNoFurtherStepInTheSameTick)
 TEST_F(PortStepsTest, CaptureLogsStepNumbersOncePerStep)
 {
     form->FormActivate();
-    form->BtnCaptureFileClick();
-    form->Btn2UploadClick();
+    pressButton(*form, "BtnCaptureFile");
+    pressButton(*form, "Btn2Upload");
     tick(5);
-    form->BtnCaptureFileClick();
+    pressButton(*form, "BtnCaptureFile");
     EXPECT_EQ(home.read("Capture.txt"),
               "[start]\r\n10:00:00[pn]5\r\n10:00:00[pn]6\r\n10:00:00[pn]10\r\n10:00:00[pn]0\r\n");
 }
@@ -145,7 +146,7 @@ TEST_P(PortOpenFailure, EndOfTheJobTellsWhyAndHowToFixIt)
     form->FormActivate();
     if (c.mainUpload) {
         form->View.CommPortBox.setText("1");
-        form->Btn2UploadClick();
+        pressButton(*form, "Btn2Upload");
     } else {
         JobControlsTestAccess::openPortForFactory(*form, 19200);
     }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
 namespace {
 
 class ScreenPresenterTest : public ::testing::Test {
@@ -80,6 +83,60 @@ TEST_F(ScreenPresenterTest, TheConversionImagesJumperNoteShowsOnlyForIt)
         presenter.jobScene({JobScene::Kind::FactoryStarting});
         EXPECT_FALSE(view.LblConvJP3.visible());
         EXPECT_FALSE(view.BtnGoOn.visible());
+    }
+}
+
+TEST_F(ScreenPresenterTest, EachRoleOfTextHasItsLineOnItsScreen)
+{
+    struct Case {
+        TextScreen screen;
+        TextRole role;
+        const Control& line;
+    };
+    const TextScreen U = TextScreen::Upload;
+    const TextScreen F = TextScreen::Factory;
+    for (const Case& c : {Case{U, TextRole::Status, view.Label12}, Case{U, TextRole::Detail, view.Label8},
+                          Case{U, TextRole::Result, view.Label15}, Case{U, TextRole::Prompt, view.Label4},
+                          Case{U, TextRole::Progress, view.Label2}, Case{U, TextRole::Advice, view.Label10},
+                          Case{F, TextRole::Prompt, view.Label1}, Case{F, TextRole::Advice, view.Label16},
+                          Case{F, TextRole::Estimate, view.Label19}}) {
+        presenter.jobText({c.screen, c.role, JobText::Change::Set, "told", false});
+        EXPECT_EQ(c.line.caption(), "told") << c.line.name();
+        EXPECT_FALSE(c.line.visible()) << c.line.name();
+        presenter.jobText({c.screen, c.role, JobText::Change::Set, "", true});
+        EXPECT_EQ(c.line.caption(), "") << c.line.name();
+        EXPECT_TRUE(c.line.visible()) << c.line.name();
+    }
+    // A role a screen does not have is this program's fault, never a
+    // silent line.
+    EXPECT_THROW(presenter.jobText({F, TextRole::Status, JobText::Change::Set, "x", true}), std::logic_error);
+}
+
+TEST_F(ScreenPresenterTest, TheHistoryGrowsAndItsLastLineMoves)
+{
+    const TextScreen F = TextScreen::Factory;
+    presenter.jobText({F, TextRole::History, JobText::Change::HistoryRestarted, "Opening Com Port 1...", true});
+    presenter.jobText({F, TextRole::History, JobText::Change::HistoryAdded, "Sending line 1...", true});
+    presenter.jobText({F, TextRole::History, JobText::Change::HistoryLastReplaced, "Sending line 2...", true});
+    EXPECT_EQ(view.FUpHist.lines().size(), 2u);
+    EXPECT_EQ(view.FUpHist.line(0), "Opening Com Port 1...");
+    EXPECT_EQ(view.FUpHist.line(1), "Sending line 2...");
+}
+
+TEST_F(ScreenPresenterTest, TheSavedPortFillsTheOpeningScreenAsTheBoxesTakeIt)
+{
+    struct Case {
+        std::string port;
+        std::string shown;
+    };
+    for (const Case& c : {Case{"5", "5"}, Case{"/dev/ttyUSB0", "/dev/ttyUSB0"}, Case{"", ""}}) {
+        view.CommPortBox.selectItem("1");
+        JobScene loaded{JobScene::Kind::PortsLoaded};
+        loaded.port = c.port;
+        loaded.baud = "38400";
+        presenter.jobScene(loaded);
+        EXPECT_EQ(view.CommPortBox.text(), c.shown) << c.port;
+        EXPECT_EQ(view.BaudRateBox.text(), "38400");
     }
 }
 

@@ -1,3 +1,4 @@
+#include "app/gui/ButtonRequests.h"
 #include "tests/support/CoreFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/Platform.h"
@@ -86,13 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ShellTest, SettingsWrittenOnlyForAnotherPortAndAgainEachTime)
 {
     form->FormActivate();
-    form->SavePortSettings();
+    form->savePortSettings("1", "38400");
     EXPECT_FALSE(home.exists("commsUP.txt"));
-    form->View.CommPortBox.setText("2");
-    form->SavePortSettings();
+    form->savePortSettings("2", "38400");
     EXPECT_EQ(home.read("commsUP.txt"), "2,38400\r\n");
     std::filesystem::remove(home.file("commsUP.txt"));
-    form->SavePortSettings();
+    form->savePortSettings("2", "38400");
     EXPECT_EQ(home.read("commsUP.txt"), "2,38400\r\n");
 }
 
@@ -100,8 +100,7 @@ TEST_F(ShellTest, SettingsWriteFailureIsShown)
 {
     form->FormActivate();
     std::filesystem::create_directory(home.file("commsUP.txt"));
-    form->View.CommPortBox.setText("4");
-    form->SavePortSettings();
+    form->savePortSettings("4", "38400");
     ASSERT_EQ(ui.errors.size(), 1u);
     EXPECT_NE(ui.errors[0].find("commsUP.txt"), std::string::npos);
 }
@@ -110,7 +109,7 @@ TEST_F(ShellTest, SoftwareUploadPreparesTheUploadScreen)
 {
     form->FormActivate();
     form->View.BaudRateBox.setText("57600");
-    form->Btn2UploadClick();
+    pressButton(*form, "Btn2Upload");
     EXPECT_EQ(form->job().JobBaudRate, 57600);
     EXPECT_EQ(form->View.Label12.caption(), "Opening Com Port...");
     EXPECT_TRUE(form->View.MainBox.showing());
@@ -136,7 +135,7 @@ TEST_F(ShellTest, BadInputStopsSoftwareUploadWithAMessage)
         form->FormActivate();
         form->View.CommPortBox.setText(c.port);
         form->View.BaudRateBox.setText(c.baud);
-        form->Btn2UploadClick();
+        pressButton(*form, "Btn2Upload");
         ASSERT_EQ(ui.errors.size(), 1u) << c.port << " " << c.baud;
         EXPECT_NE(ui.errors[0].find(c.named), std::string::npos) << ui.errors[0];
         EXPECT_EQ(form->job().SeqState, 0);
@@ -147,24 +146,24 @@ TEST_F(ShellTest, BadInputStopsSoftwareUploadWithAMessage)
 TEST_F(ShellTest, HelpFollowsTheScreen)
 {
     form->FormActivate();
-    form->BtnHelpClick();
-    form->Btn2UploadClick();
-    form->BtnHelpClick();
-    form->BtnBackToStartClick();
-    form->BtnHelpClick();
+    pressButton(*form, "BtnHelp");
+    pressButton(*form, "Btn2Upload");
+    pressButton(*form, "BtnHelp");
+    pressButton(*form, "BtnBackToStart");
+    pressButton(*form, "BtnHelp");
     EXPECT_EQ(ui.helpTopics, (std::vector<int>{1, 3, 1}));
 }
 
 TEST_F(ShellTest, BackToStartShowsTheOpeningScreenAndKeepsThePortOpen)
 {
     form->FormActivate();
-    form->Btn2UploadClick();
+    pressButton(*form, "Btn2Upload");
     tick(3);
     ASSERT_TRUE(form->Serial1.Active());
     port->deliver("junk");
     form->View.BtnChooseFile.show();
     form->View.BtnBackToStart.show();
-    form->BtnBackToStartClick();
+    pressButton(*form, "BtnBackToStart");
     EXPECT_TRUE(form->View.OpeningBox.visible());
     EXPECT_FALSE(form->View.MainBox.visible());
     EXPECT_FALSE(form->View.BtnChooseFile.visible());

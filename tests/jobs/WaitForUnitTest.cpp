@@ -2,6 +2,7 @@
 // the option on, either job keeps up its handshake until the unit answers;
 // off, it gives up as it always did.
 
+#include "app/gui/ButtonRequests.h"
 #include "jobs/factory/TargetImages.h"
 #include "tests/support/UnitFixture.h"
 
@@ -49,9 +50,9 @@ TEST_F(WaitForUnitTest, EachJobWaitsOnlyWhenToldTo)
         form->setWaitForUnit(c.wait);
         std::string file;
         if (c.factory) {
-            form->BtnBootClick();
+            pressButton(*form, "BtnBoot");
             ASSERT_TRUE(runUntilIdle(100));
-            form->BtnGoOnClick();
+            pressButton(*form, "BtnGoOn");
         } else {
             file = makeRecordFile("late", 2000);
             startUpload(file);

@@ -1,3 +1,4 @@
+#include "app/gui/ButtonRequests.h"
 #include "tests/support/CoreFixture.h"
 #include "tests/support/CaseName.h"
 
@@ -171,10 +172,10 @@ TEST_F(ExchangeTest, ReceivedTextIsCutAt255AndAtZeroBytes)
 
 TEST_F(ExchangeTest, ReceivedTextIsCapturedWhole)
 {
-    form->BtnCaptureFileClick();
+    pressButton(*form, "BtnCaptureFile");
     port->deliver("ERA");
     port->deliver("SING\r\n");
-    form->BtnCaptureFileClick();
+    pressButton(*form, "BtnCaptureFile");
     std::string log = home.read("Capture.txt");
     EXPECT_NE(log.find("10:00:00[in]ERA\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("10:00:00[in]ERASING[cr][lf]\r\n"), std::string::npos) << log;

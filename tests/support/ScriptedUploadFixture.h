@@ -3,6 +3,7 @@
 // record file of distinct records chosen and Start Upload pressed; the
 // script answers as the ticks go.
 
+#include "app/gui/ButtonRequests.h"
 #include "firmware/ImageFile.h"
 #include "firmware/UploadRecordFile.h"
 #include "tests/support/CoreFixture.h"
@@ -35,15 +36,15 @@ protected:
         form->setJobObserver(&jobs);
         form->setFastTransfer(fast);
         if (capture)
-            form->BtnCaptureFileClick();
-        form->Btn2UploadClick();
+            pressButton(*form, "BtnCaptureFile");
+        pressButton(*form, "Btn2Upload");
         tick(3);
         file = recordFile(records);
         ui.nextFile = file;
-        form->BtnChooseFileClick();
+        pressButton(*form, "BtnChooseFile");
         tick();
         ASSERT_TRUE(form->View.BtnStartRun.showing());
-        form->BtnStartRunClick();
+        pressButton(*form, "BtnStartRun");
         peer = std::make_unique<ScriptedPeer>(line, port, std::move(rules));
     }
 

@@ -3,6 +3,7 @@
 // the line and the clock on by one SequencerTick and then runs the sequencer
 // once.
 
+#include "app/gui/ButtonRequests.h"
 #include "firmware/ImageFile.h"
 #include "firmware/UploadRecordFile.h"
 #include "jobs/SequencerTick.h"
@@ -89,14 +90,14 @@ protected:
     void startUpload(const std::string& file, const std::string& baud = "38400")
     {
         form->View.BaudRateBox.setText(baud);
-        form->Btn2UploadClick();
+        pressButton(*form, "Btn2Upload");
         ASSERT_TRUE(runUntilIdle(100));
         ASSERT_TRUE(form->View.BtnChooseFile.showing()) << form->View.Label12.caption();
         ui.nextFile = file;
-        form->BtnChooseFileClick();
+        pressButton(*form, "BtnChooseFile");
         ASSERT_TRUE(runUntilIdle(1000));
         ASSERT_TRUE(form->View.BtnStartRun.showing()) << form->View.Label12.caption();
-        form->BtnStartRunClick();
+        pressButton(*form, "BtnStartRun");
     }
 
     std::vector<uint8_t> fileBytes(const std::string& path)

@@ -1,6 +1,7 @@
 // Failures of the factory handshake and bootstrap transfer against a
 // scripted chip.
 
+#include "app/gui/ButtonRequests.h"
 #include "jobs/factory/BootstrapTransfer.h"
 #include "jobs/factory/TargetImages.h"
 #include "tests/support/CoreFixture.h"
@@ -15,10 +16,10 @@ protected:
     void run(std::vector<ScriptedPeer::Rule> rules)
     {
         form->FormActivate();
-        form->BtnBootClick();
+        pressButton(*form, "BtnBoot");
         tick(3);
         ASSERT_TRUE(form->View.BtnGoOn.showing());
-        form->BtnGoOnClick();
+        pressButton(*form, "BtnGoOn");
         peer = std::make_unique<ScriptedPeer>(line, port, std::move(rules));
         for (int i = 0; i < 1000 && form->job().SeqState != 0; ++i) {
             tick();
@@ -99,9 +100,9 @@ TEST_F(FactoryFailureTest, ReplyDuringResendIsNotLost)
 {
     // The identification byte arrives on the tick that sends the zero again.
     form->FormActivate();
-    form->BtnBootClick();
+    pressButton(*form, "BtnBoot");
     tick(3);
-    form->BtnGoOnClick();
+    pressButton(*form, "BtnGoOn");
     tick(5);
     ASSERT_EQ(form->job().SeqState, 544);
     tick();

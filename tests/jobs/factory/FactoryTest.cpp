@@ -1,5 +1,6 @@
 // Whole factory jobs against the simulated unit with its jumpers fitted.
 
+#include "app/gui/ButtonRequests.h"
 #include "jobs/factory/TargetImages.h"
 #include "firmware/IntelHexReader.h"
 #include "tests/support/UnitFixture.h"
@@ -27,10 +28,10 @@ protected:
 
     void startFactory()
     {
-        form->BtnBootClick();
+        pressButton(*form, "BtnBoot");
         ASSERT_TRUE(runUntilIdle(100));
         ASSERT_TRUE(form->View.BtnGoOn.showing()) << form->View.FUpHist.lines().back();
-        form->BtnGoOnClick();
+        pressButton(*form, "BtnGoOn");
     }
 
     static std::vector<std::string> expectedHistory(const std::string& checksum, const std::string& seconds)
@@ -132,10 +133,10 @@ TEST_F(FactoryTest, ConversionImageWhenSelected)
 {
     makeForm(jumpered());
     form->setConversionImageSelected(true);
-    form->BtnBootClick();
+    pressButton(*form, "BtnBoot");
     ASSERT_TRUE(runUntilIdle(100));
     EXPECT_TRUE(form->View.LblConvJP3.showing());
-    form->BtnGoOnClick();
+    pressButton(*form, "BtnGoOn");
     EXPECT_FALSE(form->View.LblConvJP3.visible());
     ASSERT_TRUE(runUntilIdle(5000));
     EXPECT_EQ(history()[18], "Checksum is 5F9B");
@@ -161,7 +162,7 @@ TEST_F(FactoryTest, ScreenBeforeProceed)
 {
     makeForm(jumpered());
     form->View.CommPortBox.setText("4");
-    form->BtnBootClick();
+    pressButton(*form, "BtnBoot");
     EXPECT_EQ(form->job().HelpContextNo, 9);
     EXPECT_TRUE(form->View.FactoryBox.showing());
     EXPECT_FALSE(form->View.OpeningBox.visible());
@@ -197,10 +198,10 @@ TEST_F(FactoryTest, TimeOutInTheUploadPhaseLeavesTheWorkFiles)
 TEST_F(FactoryTest, CaptureShowsBootstrapAndFlashLines)
 {
     makeForm(jumpered());
-    form->BtnCaptureFileClick();
+    pressButton(*form, "BtnCaptureFile");
     startFactory();
     ASSERT_TRUE(runUntilIdle(5000));
-    form->BtnCaptureFileClick();
+    pressButton(*form, "BtnCaptureFile");
     std::string log = home.read("Capture.txt");
     EXPECT_NE(log.find("[out]char 0"), std::string::npos);
     EXPECT_NE(log.find("[mem]" + bootstrap::MemoBoot()[0]), std::string::npos);

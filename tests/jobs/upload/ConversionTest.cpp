@@ -2,6 +2,7 @@
 // own, faults refused unless the user says otherwise, and the name shown as
 // the user chose it.
 
+#include "app/gui/ButtonRequests.h"
 #include "tests/support/UnitFixture.h"
 
 #include <filesystem>
@@ -20,7 +21,7 @@ protected:
     {
         makeForm();
         form->setJobLog(home.file("uploads.jsonl"), "test");
-        form->Btn2UploadClick();
+        pressButton(*form, "Btn2Upload");
         ASSERT_TRUE(runUntilIdle(100));
     }
 
@@ -30,7 +31,7 @@ protected:
         form->View.BtnChooseFile.show();
         ui.nextFile = name;
         ui.nextFolder = folder;
-        form->BtnChooseFileClick();
+        pressButton(*form, "BtnChooseFile");
         runUntilIdle(1000);
         return form->View.BtnStartRun.showing();
     }
@@ -54,7 +55,7 @@ TEST_F(ConversionTest, EachFileIsPlacedByItsOwnAddressRecords)
     const std::string checksum = form->preparation().FileChecksumText;
 
     makeForm();
-    form->Btn2UploadClick();
+    pressButton(*form, "Btn2Upload");
     ASSERT_TRUE(runUntilIdle(100));
     ASSERT_TRUE(choose(home.file("plain.h86")));
     EXPECT_TRUE(afterHigh == image("plain.BIN"));
@@ -81,7 +82,7 @@ TEST_F(ConversionTest, ChosenNameIsShownAsChosen)
     EXPECT_TRUE(home.exists("data/fw.TUF"));
     EXPECT_FALSE(fs::exists("fw.TUF"));
 
-    form->BtnStartRunClick();
+    pressButton(*form, "BtnStartRun");
     ASSERT_TRUE(runUntilIdle());
     ASSERT_FALSE(jobs.results.empty());
     EXPECT_EQ(jobs.results.back().kind, JobEnd::Done) << jobs.results.back().message;
@@ -113,7 +114,7 @@ TEST_F(ConversionTest, FaultyFileIsConvertedOnlyWhenTheUserSaysSo)
     EXPECT_EQ(form->View.LblFileWarning.caption(), "Warning: " + fault + " (converted anyway)");
     EXPECT_EQ(static_cast<unsigned char>(image("bad.BIN")[0x80]), 0xAA);
 
-    form->BtnStartRunClick();
+    pressButton(*form, "BtnStartRun");
     ASSERT_TRUE(runUntilIdle());
     const std::string log = home.read("uploads.jsonl");
     EXPECT_NE(log.find("\"forced\":true"), std::string::npos) << log;

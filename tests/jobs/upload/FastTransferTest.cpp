@@ -2,6 +2,7 @@
 // follows the unit's request at once, a silent unit is asked again after a
 // short time, and the step pace stays as it was when fast transfer is off.
 
+#include "app/gui/ButtonRequests.h"
 #include "tests/support/UnitFixture.h"
 
 #include <cmath>
@@ -105,15 +106,15 @@ TEST_F(FastTransferTest, TickingTheBoxDuringAnUploadKeepsItsPace)
     startUpload(makeRecordFile("running", 100));
     ASSERT_TRUE(runUntilStep(67));
     form->View.ChkFastTransfer.setChecked(true);
-    form->ChkFastTransferClick();
+    form->transferChosen(true);
     EXPECT_FALSE(form->job().FastTransfer);
     EXPECT_EQ(home.read("transfer.txt"), "fast-transfer=on\n");
     ASSERT_TRUE(runUntilIdle(100'000, 1000));
     // The next run takes the new pace.
     link->powerCycleUnit();
-    form->BtnRepeatUploadClick();
+    pressButton(*form, "BtnRepeatUpload");
     ASSERT_TRUE(runUntilIdle(10));
-    form->BtnStartRunClick();
+    pressButton(*form, "BtnStartRun");
     EXPECT_TRUE(form->job().FastTransfer);
 }
 
@@ -121,10 +122,10 @@ TEST_F(FastTransferTest, EstimateFollowsTheLine)
 {
     start({}, true);
     form->View.BaudRateBox.setText("57600");
-    form->Btn2UploadClick();
+    pressButton(*form, "Btn2Upload");
     ASSERT_TRUE(runUntilIdle(100));
     ui.nextFile = makeRecordFile("estimate", 2100);
-    form->BtnChooseFileClick();
+    pressButton(*form, "BtnChooseFile");
     ASSERT_TRUE(runUntilIdle(1000));
     EXPECT_EQ(form->View.Label8.caption(), "Upload will be 2100 blocks, about 1 minute");
 }

@@ -2,6 +2,7 @@
 // the files of an earlier job: a failing choice never reaches the unit and
 // never costs an earlier, finished file.
 
+#include "app/gui/ButtonRequests.h"
 #include "jobs/factory/TargetImages.h"
 #include "tests/support/Platform.h"
 #include "tests/support/UnitFixture.h"
@@ -36,11 +37,11 @@ protected:
     bool choose(const std::string& path)
     {
         if (!form->View.BtnChooseFile.visible()) {
-            form->Btn2UploadClick();
+            pressButton(*form, "Btn2Upload");
             runUntilIdle(100);
         }
         ui.nextFile = path;
-        form->BtnChooseFileClick();
+        pressButton(*form, "BtnChooseFile");
         runUntilIdle(1000);
         return form->View.BtnStartRun.showing();
     }
@@ -62,10 +63,10 @@ protected:
     // Back to the start, then the whole factory job.
     void runFactoryJob()
     {
-        form->BtnBackToStartClick();
-        form->BtnBootClick();
+        pressButton(*form, "BtnBackToStart");
+        pressButton(*form, "BtnBoot");
         ASSERT_TRUE(runUntilIdle(100));
-        form->BtnGoOnClick();
+        pressButton(*form, "BtnGoOn");
         ASSERT_TRUE(runUntilIdle());
     }
 
@@ -282,7 +283,7 @@ TEST_F(FileSafetyTest, RecordFileChangedDuringTheUploadChangesNothingOfIt)
 
 TEST_F(FileSafetyTest, RecordFileThatCannotBeOpenedGivesTheSystemsReasonOnly)
 {
-    form->Btn2UploadClick();
+    pressButton(*form, "Btn2Upload");
     ASSERT_TRUE(runUntilIdle(100));
     JobControlsTestAccess::setInputFile(*form, home.file("missing.TUF"));
     form->PrepareInputFile();
@@ -386,13 +387,13 @@ TEST_F(FileSafetyTest, NoNameBlocksOrIsWrittenThroughALink)
                 }
                 break;
             case Use::Capture:
-                form->BtnCaptureFileClick();
+                pressButton(*form, "BtnCaptureFile");
                 EXPECT_FALSE(form->CaptureEnabled());
                 expectNamed();
                 break;
             case Use::Log:
                 form->setJobLog(path, "9.9");
-                form->Btn2UploadClick();
+                pressButton(*form, "Btn2Upload");
                 runUntilIdle(100);
                 ASSERT_FALSE(jobs.results.empty());
                 EXPECT_EQ(jobs.results.back().kind, JobEnd::FileError);

@@ -1,6 +1,7 @@
 // The log of every job that met a unit: one whole line of JSON per job,
 // whatever the end, and nothing for work that never met one.
 
+#include "app/gui/ButtonRequests.h"
 #include "jobs/JobLog.h"
 #include "jobs/factory/TargetImages.h"
 #include "tests/support/JournalLines.h"
@@ -95,9 +96,9 @@ TEST_F(JobLogTest, VerifiedUploadAndFactoryJobCarryTheUnitsAccount)
     jumpered.jumpersFitted = true;
     jumpered.expectedLoader2 = bootstrap::Loader2Bytes();
     makeLoggedForm(jumpered);
-    form->BtnBootClick();
+    pressButton(*form, "BtnBoot");
     ASSERT_TRUE(runUntilIdle(100));
-    form->BtnGoOnClick();
+    pressButton(*form, "BtnGoOn");
     ASSERT_TRUE(runUntilIdle());
 
     const auto written = lines();
@@ -126,7 +127,7 @@ TEST_F(JobLogTest, NothingChangesOnAUnitWhoseStartCannotBeRecorded)
         config.flashRecords = fileBytes(old);
         makeLoggedForm(config);
         if (factory) {
-            form->BtnBootClick();
+            pressButton(*form, "BtnBoot");
             ASSERT_TRUE(runUntilIdle(100));
         } else {
             startUpload(makeRecordFile("fw", 30));
@@ -135,7 +136,7 @@ TEST_F(JobLogTest, NothingChangesOnAUnitWhoseStartCannotBeRecorded)
         std::filesystem::remove(log());
         std::filesystem::create_directory(log());
         if (factory)
-            form->BtnGoOnClick();
+            pressButton(*form, "BtnGoOn");
         ASSERT_TRUE(runUntilIdle());
         ASSERT_EQ(jobs.results.size(), 1u);
         EXPECT_EQ(jobs.results[0].kind, JobEnd::FileError);
@@ -158,9 +159,9 @@ TEST_F(JobLogTest, WorkThatNeverMetAUnitLeavesNoLine)
     makeLoggedForm();
     form->StartConversion(makeRecordFile("converted", 3));
     ASSERT_TRUE(runUntilIdle(100));
-    form->Btn2UploadClick();
+    pressButton(*form, "Btn2Upload");
     ASSERT_TRUE(runUntilIdle(100));
-    form->BtnBackToStartClick();
+    pressButton(*form, "BtnBackToStart");
     EXPECT_TRUE(lines().empty());
 }
 
@@ -178,14 +179,14 @@ TEST_F(JobLogTest, JobsEndingTogetherWriteWholeLines)
     const std::string file = makeRecordFile("shared", 5);
 
     startUpload(file);
-    other.Btn2UploadClick();
+    pressButton(other, "Btn2Upload");
     for (int i = 0; i < 100 && other.job().SeqState != 0; ++i) {
         otherLink->advance(SequencerTickUs);
         other.Timer1Timer();
     }
     otherUi.nextFile = file;
-    other.BtnChooseFileClick();
-    other.BtnStartRunClick();
+    pressButton(other, "BtnChooseFile");
+    pressButton(other, "BtnStartRun");
     for (int i = 0; i < 10'000 && (form->job().SeqState != 0 || other.job().SeqState != 0); ++i) {
         tick();
         otherClock.now += SequencerTickSeconds;
@@ -279,7 +280,7 @@ TEST_F(JobLogTest, LogThatCannotBeWrittenStopsTheJobBeforeTheUnit)
         if (path.empty())
             continue;
         form->setJobLog(path, "9.9");
-        form->Btn2UploadClick();
+        pressButton(*form, "Btn2Upload");
         runUntilIdle(100);
         ASSERT_EQ(jobs.results.size(), 1u);
         EXPECT_EQ(jobs.results[0].kind, JobEnd::FileError);

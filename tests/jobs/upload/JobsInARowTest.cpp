@@ -1,6 +1,7 @@
 // Jobs one after another in one job object, as in one window: each job
 // shows and logs only what is its own.
 
+#include "app/gui/ButtonRequests.h"
 #include "jobs/factory/TargetImages.h"
 #include "tests/support/JournalLines.h"
 #include "tests/support/JsonLine.h"
@@ -27,16 +28,16 @@ protected:
         form->setFastTransfer(true);
         startUpload(makeRecordFile("fw", records));
         ASSERT_TRUE(runUntilIdle());
-        form->BtnBackToStartClick();
+        pressButton(*form, "BtnBackToStart");
     }
 
     void runFactory()
     {
-        form->BtnBootClick();
+        pressButton(*form, "BtnBoot");
         ASSERT_TRUE(runUntilIdle(100));
-        form->BtnGoOnClick();
+        pressButton(*form, "BtnGoOn");
         ASSERT_TRUE(runUntilIdle());
-        form->BtnBackToStartClick();
+        pressButton(*form, "BtnBackToStart");
     }
 
     std::vector<JsonLine> lines() const
@@ -102,7 +103,7 @@ TEST_F(JobsInARowTest, StatusLineIsBlueAgainAfterAPortLoss)
     ASSERT_EQ(jobs.results.back().kind, JobEnd::PortLost);
     EXPECT_EQ(form->View.Label2.colour(), Colour::Red);
 
-    form->BtnBackToStartClick();
+    pressButton(*form, "BtnBackToStart");
     link->powerCycleUnit();
     startUpload(home.file("fw.TUF"));
     ASSERT_TRUE(runUntilStep(67));
@@ -117,15 +118,15 @@ TEST_F(JobsInARowTest, StatusLineIsBlueAgainAfterAPortLoss)
 TEST_F(JobsInARowTest, LogTimesAreTheJobsOwn)
 {
     makeLoggedForm(false);
-    form->Btn2UploadClick();
+    pressButton(*form, "Btn2Upload");
     ASSERT_TRUE(runUntilIdle(100));
     clock.now += 600; // ten minutes with the file dialog
     const std::string file = makeRecordFile("fw", 20);
     ui.nextFile = file;
-    form->BtnChooseFileClick();
+    pressButton(*form, "BtnChooseFile");
     ASSERT_TRUE(runUntilIdle(1000));
     const std::string started = clock.isoTimestamp();
-    form->BtnStartRunClick();
+    pressButton(*form, "BtnStartRun");
     ASSERT_TRUE(runUntilStep(67));
     const double failedAt = clock.now;
     form->Serial1.setActive(false);

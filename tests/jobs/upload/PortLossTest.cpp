@@ -1,6 +1,7 @@
 // The port goes away in each phase of both jobs: the job ends at once with
 // a message naming the port and the reason, never resending into nothing.
 
+#include "app/gui/ButtonRequests.h"
 #include "jobs/factory/TargetImages.h"
 #include "tests/support/UnitFixture.h"
 #include "tests/support/CaseName.h"
@@ -29,12 +30,12 @@ TEST_P(PortLossTest, JobEndsWithThePortAndTheReason)
     config.jumpersFitted = c.factory;
     config.expectedLoader2 = bootstrap::Loader2Bytes();
     makeForm(config);
-    form->BtnCaptureFileClick();
+    pressButton(*form, "BtnCaptureFile");
     ASSERT_TRUE(form->CaptureEnabled());
     if (c.factory) {
-        form->BtnBootClick();
+        pressButton(*form, "BtnBoot");
         ASSERT_TRUE(runUntilIdle(100));
-        form->BtnGoOnClick();
+        pressButton(*form, "BtnGoOn");
     } else {
         startUpload(makeRecordFile("fw", c.records));
     }

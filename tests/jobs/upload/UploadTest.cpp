@@ -1,5 +1,6 @@
 // Whole software uploads against the simulated unit, in virtual time.
 
+#include "app/gui/ButtonRequests.h"
 #include "tests/support/UnitFixture.h"
 
 #include <algorithm>
@@ -46,10 +47,10 @@ TEST_F(UploadTest, ScreenBeforeStartShowsSizeAndEstimate)
 {
     makeForm();
     std::string file = makeRecordFile("ready", 2000);
-    form->Btn2UploadClick();
+    pressButton(*form, "Btn2Upload");
     ASSERT_TRUE(runUntilIdle(100));
     ui.nextFile = file;
-    form->BtnChooseFileClick();
+    pressButton(*form, "BtnChooseFile");
     ASSERT_TRUE(runUntilIdle(100));
     const ViewModel& v = form->View;
     EXPECT_EQ(v.Label8.caption(), "Upload will be 2000 blocks, about 2.3 minutes");
@@ -57,7 +58,7 @@ TEST_F(UploadTest, ScreenBeforeStartShowsSizeAndEstimate)
     EXPECT_EQ(v.Label15.colour(), Colour::Red);
     EXPECT_EQ(v.Label4.caption(), "Click on <Start Upload> button");
     EXPECT_TRUE(v.BtnStartRun.showing());
-    form->BtnStartRunClick();
+    pressButton(*form, "BtnStartRun");
     EXPECT_EQ(v.Label2.caption(), "POWER UP THE UNIT, NOW");
     EXPECT_EQ(v.Label2.fontSize(), 13);
     EXPECT_FALSE(v.BtnStartRun.visible());
@@ -119,12 +120,12 @@ TEST_F(UploadTest, RepeatUploadAfterQueryRestoresTheJobRate)
     ASSERT_TRUE(runUntilIdle());
     ASSERT_EQ(form->Serial1.Baudrate(), 9600);
     link->powerCycleUnit();
-    form->BtnRepeatUploadClick();
+    pressButton(*form, "BtnRepeatUpload");
     EXPECT_EQ(form->Serial1.Baudrate(), 57600);
     EXPECT_FALSE(form->View.BtnRepeatUpload.visible());
     tick();
     EXPECT_EQ(form->View.Label8.caption(), "Upload will be 2000 blocks, about 2 minutes");
-    form->BtnStartRunClick();
+    pressButton(*form, "BtnStartRun");
     ASSERT_TRUE(runUntilIdle());
     EXPECT_EQ(form->View.Label15.caption(), "Checksums match, Upload successful");
     EXPECT_EQ(link->unit().counters().recordsAccepted, 4000u);
@@ -159,7 +160,7 @@ TEST_F(UploadTest, UnitReportedFailureHaltsAndClosesCapture)
     config.failAtRequest = 3;
     makeForm(config);
     std::string file = makeRecordFile("failed", 6);
-    form->BtnCaptureFileClick();
+    pressButton(*form, "BtnCaptureFile");
     startUpload(file);
     ASSERT_TRUE(runUntilIdle());
     const ViewModel& v = form->View;
@@ -177,7 +178,7 @@ TEST_F(UploadTest, UnitReportedFailureHaltsAndClosesCapture)
     EXPECT_NE(log.find("UPLOAD FAILED"), std::string::npos);
     ASSERT_EQ(jobs.results.size(), 1u);
     EXPECT_EQ(jobs.results[0].kind, JobEnd::UnitFailure);
-    form->BtnCaptureFileClick();
+    pressButton(*form, "BtnCaptureFile");
     EXPECT_TRUE(form->CaptureEnabled());
 }
 
@@ -189,11 +190,11 @@ TEST_F(UploadTest, GoBackIsOfferedOnlyOnceARunHasEnded)
     ASSERT_TRUE(runUntilIdle());
     EXPECT_TRUE(form->View.BtnBackToStart.showing());
 
-    form->BtnRepeatUploadClick();
+    pressButton(*form, "BtnRepeatUpload");
     EXPECT_FALSE(form->View.BtnBackToStart.visible());
     ASSERT_TRUE(runUntilIdle(10));
     link->powerCycleUnit();
-    form->BtnStartRunClick();
+    pressButton(*form, "BtnStartRun");
     ASSERT_TRUE(runUntilStep(67));
     EXPECT_EQ(form->View.Label10.caption(), "DO NOT INTERRUPT UPLOAD");
     EXPECT_FALSE(form->View.BtnBackToStart.visible());

@@ -1,6 +1,7 @@
 // Each wait of the upload against a scripted unit that stops answering at a
 // chosen point.
 
+#include "app/gui/ButtonRequests.h"
 #include "jobs/JobLog.h"
 #include "tests/support/ScriptedUploadFixture.h"
 #include "tests/support/UnitFixture.h"
@@ -133,7 +134,7 @@ TEST_F(ScriptedUploadTest, SilenceOrAStrangeLineResendsTheRecord)
         EXPECT_EQ(count("000000"), 2) << c.name;
         EXPECT_EQ(form->job().SeqState, 67) << c.name;
         EXPECT_EQ(form->upload().BlocksSent, 1) << c.name;
-        form->BtnCaptureFileClick();
+        pressButton(*form, "BtnCaptureFile");
         EXPECT_NE(home.read("Capture.txt").find("[out]resend"), std::string::npos) << c.name;
     }
 }
