@@ -75,27 +75,21 @@ public:
     void Timer1Timer();
     bool Timer1Enabled() const { return sequencer.enabled(); }
 
-    void LoadPortSettings() { ports.loadSettings(); }
     // Kept for the next start unless it is the port already kept.
     void savePortSettings(const std::string& port, const std::string& baudText) { ports.saveSettings(port, baudText); }
-    // The fast transfer check box and its own settings file.
-    void LoadTransferSetting();
     // The user set the pace of uploads; kept for the next start.
     void transferChosen(bool fast);
 
     // Unit command exchange.
     void ReadMessage(TSerial& Sender);
-    void Serial1Message(TSerial& Sender, const std::string& RxMessage);
     // False when a pair is not hexadecimal; the error has been shown.
     [[nodiscard]] bool SendHexBytes(const std::string& HexText);
-    void SendByte(uint8_t Value) { Serial1.WriteByte(Value); }
 
     // Capture file.
     bool CaptureEnabled() const { return capture.CaptureEnabled(); }
     // Capture switched on, and the screen told.
     void startCapture();
     void CloseCapture() { context.closeCapture(); }
-    void CaptureLine(const std::string& Text, const std::string& Tag) { capture.CaptureLine(Text, Tag); }
 
     // The chosen file of this run prepared again from its start.
     void PrepareInputFile();
@@ -222,6 +216,11 @@ public:
     void setRememberPort(bool on) { ports.rememberPort = on; }
 
 private:
+    void LoadPortSettings() { ports.loadSettings(); }
+    // The fast transfer check box and its own settings file.
+    void LoadTransferSetting();
+    void Serial1Message(TSerial& Sender, const std::string& RxMessage);
+    void CaptureLine(const std::string& Text, const std::string& Tag) { capture.CaptureLine(Text, Tag); }
     // What lasts from one run to the next.
     struct Settings {
         std::string programDir;
