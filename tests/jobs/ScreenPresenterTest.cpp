@@ -3,6 +3,7 @@
 
 #include "jobs/ViewModel.h"
 #include "jobs/screen/ScreenPresenter.h"
+#include "tests/support/Platform.h"
 
 #include <gtest/gtest.h>
 
@@ -129,7 +130,8 @@ TEST_F(ScreenPresenterTest, TheSavedPortFillsTheOpeningScreenAsTheBoxesTakeIt)
         std::string port;
         std::string shown;
     };
-    for (const Case& c : {Case{"5", "5"}, Case{"/dev/ttyUSB0", "/dev/ttyUSB0"}, Case{"", ""}}) {
+    const std::string typed = platform::typedPortName();
+    for (const Case& c : {Case{"5", "5"}, Case{typed, typed}, Case{"", ""}}) {
         view.CommPortBox.selectItem("1");
         JobScene loaded{JobScene::Kind::PortsLoaded};
         loaded.port = c.port;
