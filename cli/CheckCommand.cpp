@@ -70,6 +70,7 @@ void CheckCommand::startCheck(const std::string& fileChecksum, int records)
     }
     unit.logPath = settings.logPath;
     unit.version = settings.version;
+    unit.tags = settings.tags;
     check = makeCheck(std::move(unit));
     subscription = check->subscribe(*this);
     check->start();

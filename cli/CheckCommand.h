@@ -26,6 +26,7 @@ public:
         bool force = false;
         std::string logPath;
         std::string version;
+        UnitRecordTags tags;
     };
     // A job object for the preparation.
     using FormMaker = std::function<std::unique_ptr<JobControls>(UserInterface&)>;

@@ -10,7 +10,8 @@ namespace {
 
 bool takesValue(const std::string& option)
 {
-    return option == "--port" || option == "--ports" || option == "--baud" || option == "--home" || option == "--log";
+    return option == "--port" || option == "--ports" || option == "--baud" || option == "--home" || option == "--log" ||
+           option == "--station-name" || option == "--operator" || option == "--work-order" || option == "--unit-serial";
 }
 
 // "1-4", "1,3,5" or a mix; port numbers run from 1 to 9.
@@ -67,6 +68,8 @@ std::string cliUsage()
            "                          [--continuous] [--log FILE] [--yes]\n"
            "  flashupload-cli check   [--port N|PATH]... [--ports RANGE] [--force] [--log FILE] [FILE]\n"
            "Common options: --home DIR, --help, --version; -- ends the options\n"
+           "Record options (upload, factory, check): --station-name NAME, --operator NAME,\n"
+           "  --work-order TEXT, --unit-serial TEXT\n"
            "\n"
            "ports    lists which device each port number 1 to 9 stands for\n"
            "convert  turns a .h86/.mcs/.bin file into an upload record file (.TUF) next to it\n"
@@ -101,6 +104,13 @@ std::string cliUsage()
            "--log      appends a line of JSON for the job to FILE (default uploads.jsonl in the\n"
            "           program directory)\n"
            "--yes      factory: do not wait for Enter after the jumper instructions\n"
+           "--station-name\n"
+           "           the bench's name in each unit's record (default: the host name)\n"
+           "--operator, --work-order\n"
+           "           who ran the job and for which work order, in each unit's record\n"
+           "--unit-serial\n"
+           "           the unit's own serial number, in its record (one unit: one port, not\n"
+           "           with --continuous)\n"
            "\n"
            "Exit status: 0 done (and verified where the job verifies), 1 the job failed,\n"
            "2 usage, port or file error, 130 interrupted. With several ports: 0 only when\n"
@@ -158,6 +168,14 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
                     o.error = "--ports " + value + ": give port numbers 1 to 9 as a range or list, such as 1-4 or 1,3";
                     return o;
                 }
+            } else if (arg == "--station-name") {
+                o.stationName = value;
+            } else if (arg == "--operator") {
+                o.operatorName = value;
+            } else if (arg == "--work-order") {
+                o.workOrder = value;
+            } else if (arg == "--unit-serial") {
+                o.unitSerial = value;
             } else {
                 (arg == "--baud" ? o.baud : arg == "--log" ? o.log : o.home) = value;
             }
@@ -217,6 +235,10 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
         {!o.ports.empty(), &JobKindRow::port, "--port"},
         {o.baud.has_value(), &JobKindRow::baud, "--baud"},
         {o.log.has_value(), &JobKindRow::log, "--log"},
+        {o.stationName.has_value(), &JobKindRow::log, "--station-name"},
+        {o.operatorName.has_value(), &JobKindRow::log, "--operator"},
+        {o.workOrder.has_value(), &JobKindRow::log, "--work-order"},
+        {o.unitSerial.has_value(), &JobKindRow::log, "--unit-serial"},
         {o.fast, &JobKindRow::fast, "--fast"},
         {o.force, &JobKindRow::force, "--force"},
         {o.continuous, &JobKindRow::continuous, "--continuous"},
@@ -233,5 +255,9 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
     // every unit a second power-cycle.
     if (o.error.empty() && o.skipCurrent && o.continuous)
         o.error = "--skip-current does not go with --continuous: each unit would need a second power-cycle";
+    // One serial number names one unit, never every unit of a run.
+    if (o.error.empty() && o.unitSerial && (o.continuous || o.ports.size() > 1))
+        o.error = "--unit-serial names one unit: it does not go with " +
+                  std::string(o.continuous ? "--continuous" : "several ports");
     return o;
 }

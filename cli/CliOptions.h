@@ -13,6 +13,11 @@ struct CliOptions {
     std::optional<std::string> baud;
     std::optional<std::string> home;
     std::optional<std::string> log;
+    // What each unit's record says of the bench and the unit.
+    std::optional<std::string> stationName;
+    std::optional<std::string> operatorName;
+    std::optional<std::string> workOrder;
+    std::optional<std::string> unitSerial;
     bool capture = false;
     bool conversionImage = false;
     bool yes = false;

@@ -133,6 +133,8 @@ int main(int argc, char** argv)
     settings.fast = options.fast;
     settings.skipCurrent = options.skipCurrent;
     settings.force = options.force;
+    settings.tags = {options.stationName.value_or(""), options.operatorName.value_or(""),
+                     options.workOrder.value_or(""), options.unitSerial.value_or("")};
     settings.terminal = console.outputTerminal;
     if (console.columns > 0)
         settings.columns = console.columns;
@@ -183,7 +185,7 @@ int main(int argc, char** argv)
     if (kind.kind == JobKind::Check && options.ports.size() <= 1) {
         check = std::make_unique<CheckCommand>(
             CheckCommand::Settings{settings.port.empty() ? savedPort() : settings.port, file, options.force, logPath,
-                                   ProgramVersion},
+                                   ProgramVersion, settings.tags},
             [&](UserInterface& checkUi) { return makeForm(checkUi); },
             makeCheck, std::cout, std::cerr, finished);
         tick = [&check] { check->tick(); };

@@ -28,6 +28,7 @@ JobControls::JobControls(UserInterface& ui, Clock& clock, std::unique_ptr<serial
             guardedStep([upload] { upload->takeRecordRequest(); });
     };
     addSteps();
+    setRecordTags({});
 }
 
 JobControls::~JobControls() = default;

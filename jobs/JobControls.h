@@ -214,6 +214,9 @@ public:
     };
     void setGivenFile(GivenFile file) { givenFile = std::move(file); }
     void setRememberPort(bool on) { ports.rememberPort = on; }
+    // What each unit's record says of the bench and the unit; the station
+    // is the host's name unless given.
+    void setRecordTags(UnitRecordTags tags);
 
 private:
     void LoadPortSettings() { ports.loadSettings(); }
@@ -235,6 +238,7 @@ private:
         bool waitForUnit = false;
         bool forceConversion = false;
         bool skipCurrent = false;
+        UnitRecordTags tags;
     };
     // The parts of one run, made when it starts; the next run starts with
     // none of them.

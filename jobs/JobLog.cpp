@@ -126,6 +126,10 @@ std::string JobLogLine(const JobLogEntry& e)
     line += ",\"start\":" + JsonString(e.start);
     line += ",\"end\":" + JsonString(e.end);
     line += ",\"kind\":" + JsonString(e.kind);
+    line += ",\"station\":" + JsonString(OneLine(e.tags.station));
+    line += ",\"operator\":" + JsonString(OneLine(e.tags.operatorName));
+    line += ",\"workOrder\":" + JsonString(OneLine(e.tags.workOrder));
+    line += ",\"unitSerial\":" + JsonString(OneLine(e.tags.unitSerial));
     line += ",\"port\":" + JsonString(e.port);
     line += ",\"device\":" + JsonString(e.device);
     line += ",\"usbSerial\":" + JsonString(e.usbSerial);
@@ -133,11 +137,13 @@ std::string JobLogLine(const JobLogEntry& e)
     line += ",\"fileChecksum\":" + JsonString(e.fileChecksum);
     line += ",\"records\":" + std::to_string(e.records);
     line += ",\"unitChecksum\":" + JsonString(e.unitChecksum);
+    line += ",\"unitVersion\":" + JsonString(e.unitVersion);
     line += ",\"result\":" + JsonString(e.started ? "started" : JobEndText(e.result));
     line += ",\"message\":" + JsonString(OneLine(e.message));
     line += ",\"durationSeconds\":" + std::string(duration);
     line += ",\"resends\":" + std::to_string(e.resends);
-    line += ",\"version\":" + JsonString(e.version);
+    line += ",\"programVersion\":" + JsonString(e.programVersion);
+    line += ",\"version\":" + JsonString(e.programVersion);
     line += ",\"forced\":" + std::string(e.forced ? "true" : "false");
     line += ",\"warnings\":[";
     for (std::size_t i = 0; i < e.warnings.size(); ++i)

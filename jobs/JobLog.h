@@ -7,6 +7,14 @@
 #include <string>
 #include <vector>
 
+// Who and where: what a bench says of each unit's record beside the job.
+struct UnitRecordTags {
+    std::string station; // the bench
+    std::string operatorName;
+    std::string workOrder;
+    std::string unitSerial; // the unit's own serial number, where one is given
+};
+
 struct JobLogEntry {
     // The same on a unit's started line and its end line.
     std::string id;
@@ -15,7 +23,8 @@ struct JobLogEntry {
     bool started = false;
     std::string start; // ISO 8601
     std::string end;
-    std::string kind; // "upload" or "factory"
+    std::string kind; // "upload", "factory" or "check"
+    UnitRecordTags tags;
     std::string port; // as the user gave it
     std::string device;
     std::string usbSerial; // empty where the system knows none
@@ -23,12 +32,14 @@ struct JobLogEntry {
     std::string fileChecksum;
     int records = 0;
     std::string unitChecksum; // empty where the unit was not asked
+    std::string unitVersion;  // what the unit answered to "SWR?", where it was asked
     JobEnd result = JobEnd::Done;
     std::string message;
     double durationSeconds = 0;
     // Records sent again because the unit asked for them again or was silent.
     int resends = 0;
-    std::string version;
+    // Written also under its old name "version" for one release.
+    std::string programVersion;
     // What the conversion of the file warned of, and whether faults that it
     // otherwise refuses were let through.
     std::vector<std::string> warnings;

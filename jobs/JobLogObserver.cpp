@@ -43,7 +43,7 @@ JobLogEntry JobLogObserver::unitEntry() const
     describe(entry);
     entry.id = id;
     entry.start = start;
-    entry.version = version;
+    entry.programVersion = version;
     return entry;
 }
 

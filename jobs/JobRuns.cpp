@@ -4,6 +4,8 @@
 
 #include "jobs/ports/PortFailure.h"
 #include "jobs/JobControls.h"
+
+#include "jobs/HostName.h"
 #include "jobs/JobKinds.h"
 
 #include "firmware/FileHandle.h"
@@ -246,8 +248,16 @@ void JobControls::portLost()
     context.tellScene(lost);
 }
 
+void JobControls::setRecordTags(UnitRecordTags tags)
+{
+    if (tags.station.empty())
+        tags.station = hostName();
+    settings.tags = std::move(tags);
+}
+
 void JobControls::describeLoggedJob(JobLogEntry& entry) const
 {
+    entry.tags = settings.tags;
     const bool factoryJob = run && run->factory;
     entry.kind = jobKindRow(factoryJob ? JobKind::Factory : JobKind::Upload).logKind;
     entry.port = ports.port();
@@ -256,6 +266,8 @@ void JobControls::describeLoggedJob(JobLogEntry& entry) const
     const UploadView figures = upload();
     entry.records = figures.BlockTotal;
     entry.unitChecksum = figures.UnitChecksum;
+    if (run && run->upload)
+        entry.unitVersion = run->upload->unitVersion;
     entry.resends = resends();
     if (factoryJob) {
         entry.file = run->factory->conversionImage() ? "MemoConvFlash" : "MemoFlshCode";

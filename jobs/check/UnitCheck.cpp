@@ -1,6 +1,7 @@
 #include "jobs/check/UnitCheck.h"
 
 #include "firmware/FileHandle.h"
+#include "jobs/HostName.h"
 #include "jobs/JobKinds.h"
 #include "jobs/JobLog.h"
 #include "jobs/check/CheckLimits.h"
@@ -178,6 +179,9 @@ void UnitCheck::finish(JobEnd kind, const std::string& message)
 void UnitCheck::describeLogged(JobLogEntry& entry) const
 {
     entry.kind = jobKindRow(JobKind::Check).logKind;
+    entry.tags = settings.tags;
+    if (entry.tags.station.empty())
+        entry.tags.station = hostName();
     entry.port = settings.port;
     entry.device = serial.deviceName();
     entry.usbSerial = serial::PortMap::details(entry.device).serialNumber;
@@ -187,4 +191,5 @@ void UnitCheck::describeLogged(JobLogEntry& entry) const
     entry.warnings = settings.warnings;
     entry.forced = settings.forced;
     entry.unitChecksum = unitChecksum();
+    entry.unitVersion = softwareVersion();
 }

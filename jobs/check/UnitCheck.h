@@ -32,6 +32,8 @@ public:
         // Every check appends a line here (none when empty).
         std::string logPath;
         std::string version;
+        // The station is the host's name unless given.
+        UnitRecordTags tags;
     };
 
     UnitCheck(Clock& clock, std::unique_ptr<serial::SerialBackend> backend, TSerial::DeviceResolver ports,

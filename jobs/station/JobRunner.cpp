@@ -22,6 +22,7 @@ void JobRunner::start()
     form.setForceConversion(config.force);
     form.setWaitForUnit(config.waitForUnit);
     form.setSkipCurrent(config.skipCurrent);
+    form.setRecordTags(config.tags);
     if (config.givenFile)
         form.setGivenFile(*config.givenFile);
     // Without a port or rate the job takes those saved from the last one.

@@ -29,6 +29,8 @@ public:
         // The unit is asked what it holds before an upload, and left as it
         // is when it holds the file.
         bool skipCurrent = false;
+        // What each unit's record says of the bench and the unit.
+        UnitRecordTags tags;
         // The handshake waits for a unit without its try limit.
         bool waitForUnit = false;
         // The file as the user gave it, where file holds records made of it.

@@ -178,6 +178,7 @@ void Station::startJob(Port& p)
         check.file = settings.job.file;
         check.logPath = settings.logPath;
         check.version = settings.version;
+        check.tags = settings.job.tags;
         p.job = std::make_unique<CheckPortJob>(settings.makeCheck(check), p.view.get(), settings.job.seconds, ended);
         p.job->start();
         return;

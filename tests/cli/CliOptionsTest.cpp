@@ -66,7 +66,11 @@ TEST(CliOptions, EveryKindOfJobIsACommandWithItsOptions)
                    {&JobKindRow::baud, {"--baud", "57600"}},
                    {&JobKindRow::continuous, {"--continuous"}},
                    {&JobKindRow::skipCurrent, {"--skip-current"}},
-                   {&JobKindRow::conversionImage, {"--conversion-image"}}};
+                   {&JobKindRow::conversionImage, {"--conversion-image"}},
+                   {&JobKindRow::log, {"--station-name", "bench 3"}},
+                   {&JobKindRow::log, {"--operator", "A. Operator"}},
+                   {&JobKindRow::log, {"--work-order=WO-1234"}},
+                   {&JobKindRow::log, {"--unit-serial", "SN4711"}}};
     for (const JobKindRow& row : jobKinds()) {
         SCOPED_TRACE(row.command);
         std::vector<std::string> args{row.command};
@@ -96,6 +100,11 @@ TEST(CliOptions, RefusesWordsThatAreOff)
                           Case{{"factory", "--baud", "9600"}, "--baud goes with upload"},
                           Case{{"upload", "--conversion-image", "f"}, "--conversion-image goes with factory"},
                           Case{{"check", "--skip-current"}, "--skip-current goes with upload"},
+                          Case{{"convert", "--operator", "A", "f"}, "--operator goes with upload, factory or check"},
+                          Case{{"upload", "--unit-serial", "SN1", "--continuous", "f"},
+                               "--unit-serial names one unit: it does not go with --continuous"},
+                          Case{{"check", "--unit-serial", "SN1", "--ports", "1-2"},
+                               "--unit-serial names one unit: it does not go with several ports"},
                           Case{{"upload", "--skip-current", "--continuous", "f"},
                                "--skip-current does not go with --continuous: each unit would need a second "
                                "power-cycle"}}) {
@@ -118,6 +127,7 @@ TEST(CliOptions, EmptyAndOutOfRangeValuesAreUsageErrors)
         {{"upload", "--ports", "", "fw.h86"}, "--ports is given an empty value"},
         {{"upload", "--home", "", "fw.h86"}, "--home is given an empty value"},
         {{"upload", "--log=", "fw.h86"}, "--log is given an empty value"},
+        {{"upload", "--unit-serial=", "fw.h86"}, "--unit-serial is given an empty value"},
         {{"upload", "--baud", "", "fw.h86"}, "--baud is given an empty value"},
         {{"upload", "--baud", "0", "fw.h86"}, "--baud 0 is not a valid baud rate: " + rates},
         {{"upload", "--baud", "115200", "fw.h86"}, "--baud 115200 is not a valid baud rate: " + rates},

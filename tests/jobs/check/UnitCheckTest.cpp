@@ -3,6 +3,7 @@
 
 #include "firmware/ImageFile.h"
 #include "firmware/UploadRecordFile.h"
+#include "jobs/HostName.h"
 #include "jobs/JobLog.h"
 #include "jobs/SequencerTick.h"
 #include "jobs/check/UnitCheck.h"
@@ -40,6 +41,7 @@ protected:
     std::vector<int> writeTicks;
     std::unique_ptr<UnitCheck> check;
     JobObservers::Subscription subscription;
+    UnitRecordTags tags;
     int ticks = 0;
 
     std::string logPath() const { return home.file("uploads.jsonl"); }
@@ -54,6 +56,7 @@ protected:
         settings.file = "fw.TUF";
         settings.logPath = logPath();
         settings.version = "9.9";
+        settings.tags = tags;
         check = std::make_unique<UnitCheck>(
             clock, std::make_unique<WriteRecorder>(std::move(virtualLink), writes),
             [](int n) { return "/dev/sim" + std::to_string(n); }, settings);
@@ -184,6 +187,11 @@ TEST_P(UnitCheckTable, VerdictBytesAndLog)
     EXPECT_EQ(line.text("fileChecksum"), c.withFile ? trailer : "");
     EXPECT_EQ(line.text("device"), "/dev/sim1");
     EXPECT_EQ(line.text("message"), c.message);
+    EXPECT_EQ(line.text("unitVersion"), check->softwareVersion());
+    EXPECT_EQ(line.text("programVersion"), "9.9");
+    // The old name stays readable for a release.
+    EXPECT_EQ(line.text("version"), "9.9");
+    EXPECT_EQ(line.text("station"), hostName());
 }
 
 // Three version queries a second apart, then the time-out a second later.

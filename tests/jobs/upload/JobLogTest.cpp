@@ -2,6 +2,7 @@
 // whatever the end, and nothing for work that never met one.
 
 #include "app/gui/ButtonRequests.h"
+#include "jobs/HostName.h"
 #include "jobs/JobLog.h"
 #include "jobs/factory/TargetImages.h"
 #include "tests/support/JournalLines.h"
@@ -110,6 +111,56 @@ TEST_F(JobLogTest, VerifiedUploadAndFactoryJobCarryTheUnitsAccount)
     EXPECT_EQ(field(written[1], "fileChecksum"), "4CE9");
     EXPECT_EQ(written[1].integer("records"), 45);
     EXPECT_EQ(field(written[1], "result"), "done");
+}
+
+// Each unit's record says which bench, who, for which work order and which
+// unit, with what the unit itself told; the bench's name defaults to the
+// host's. The started line says the same as the end line.
+TEST_F(JobLogTest, EachRecordSaysWhoWhereAndWhatTheUnitTold)
+{
+    struct Case {
+        const char* name;
+        bool factory;
+        UnitRecordTags tags;
+        std::string station;    // as recorded
+        std::string unitVersion; // as recorded
+    };
+    const std::vector<Case> cases = {
+        {"uploadTagged", false, {"line-2-bench-3", "A. Operator", "WO-1234", "SN4711"}, "line-2-bench-3", "1.01"},
+        {"uploadUntagged", false, {}, hostName(), "1.01"},
+        // The factory job asks the unit nothing after its flash code.
+        {"factoryTagged", true, {"bench \"7\"\tB", "B\nOperator", "", "SN\x01 1"}, "bench \"7\" B", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(log());
+        sim::UnitConfig config;
+        config.jumpersFitted = c.factory;
+        config.expectedLoader2 = bootstrap::Loader2Bytes();
+        makeLoggedForm(config);
+        form->setRecordTags(c.tags);
+        if (c.factory) {
+            pressButton(*form, "BtnBoot");
+            ASSERT_TRUE(runUntilIdle(100));
+            pressButton(*form, "BtnGoOn");
+        } else {
+            // Big enough for the unit to be asked at the end.
+            startUpload(makeRecordFile("fw", 2000));
+        }
+        ASSERT_TRUE(runUntilIdle());
+        for (const bool started : {true, false}) {
+            const auto written = lines(started);
+            ASSERT_EQ(written.size(), 1u) << started;
+            const JsonLine& line = written[0];
+            EXPECT_EQ(field(line, "station"), c.station);
+            EXPECT_EQ(field(line, "operator"), OneLine(c.tags.operatorName));
+            EXPECT_EQ(field(line, "workOrder"), c.tags.workOrder);
+            EXPECT_EQ(field(line, "unitSerial"), OneLine(c.tags.unitSerial));
+            EXPECT_EQ(field(line, "programVersion"), "9.9");
+            EXPECT_EQ(field(line, "version"), "9.9");
+            EXPECT_EQ(field(line, "unitVersion"), started ? "" : c.unitVersion);
+        }
+    }
 }
 
 // The unit's started line goes to the log before its first change: before

@@ -1,0 +1,11 @@
+#include "jobs/HostName.h"
+
+#include <unistd.h>
+
+std::string hostName()
+{
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return name;
+}
