@@ -66,6 +66,7 @@ void CheckCommand::startCheck(const std::string& fileChecksum, int records)
     unit.records = records;
     if (preparationForm) {
         unit.warnings = preparationForm->preparation().ConversionWarnings;
+        unit.fileSha256 = preparationForm->preparation().InputSha256;
         unit.forced = preparationForm->preparation().ConversionForced;
     }
     unit.logPath = settings.logPath;

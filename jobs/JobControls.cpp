@@ -69,7 +69,8 @@ JobControls::PreparationView JobControls::preparation() const
         view.FileChecksumText = run->factory->fileChecksum();
     } else if (run && run->preparation) {
         const FirmwarePreparation& p = *run->preparation;
-        view = {p.inputFileName, p.recordFileName, p.fileChecksumText, p.conversionWarnings, p.conversionForced};
+        view = {p.inputFileName,      p.recordFileName,   p.fileChecksumText,
+                p.conversionWarnings, p.conversionForced, p.inputSha256};
     }
     return view;
 }

@@ -151,6 +151,7 @@ public:
         std::string FileChecksumText;
         std::vector<std::string> ConversionWarnings;
         bool ConversionForced = false;
+        std::string InputSha256;
     };
     struct UploadView {
         std::string UploadFileChecksum;
@@ -211,6 +212,7 @@ public:
         std::string name;
         std::vector<std::string> warnings;
         bool forced = false;
+        std::string sha256;
     };
     void setGivenFile(GivenFile file) { givenFile = std::move(file); }
     void setRememberPort(bool on) { ports.rememberPort = on; }

@@ -135,6 +135,7 @@ std::string JobLogLine(const JobLogEntry& e)
     line += ",\"usbSerial\":" + JsonString(e.usbSerial);
     line += ",\"file\":" + JsonString(e.file);
     line += ",\"fileChecksum\":" + JsonString(e.fileChecksum);
+    line += ",\"fileSha256\":" + JsonString(e.fileSha256);
     line += ",\"records\":" + std::to_string(e.records);
     line += ",\"unitChecksum\":" + JsonString(e.unitChecksum);
     line += ",\"unitVersion\":" + JsonString(e.unitVersion);

@@ -30,6 +30,7 @@ struct JobLogEntry {
     std::string usbSerial; // empty where the system knows none
     std::string file; // as the user gave it, not the records made of it
     std::string fileChecksum;
+    std::string fileSha256; // of file as it was read; empty for the built-in images
     int records = 0;
     std::string unitChecksum; // empty where the unit was not asked
     std::string unitVersion;  // what the unit answered to "SWR?", where it was asked

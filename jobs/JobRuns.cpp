@@ -278,10 +278,12 @@ void JobControls::describeLoggedJob(JobLogEntry& entry) const
     // read for the upload.
     if (givenFile) {
         entry.file = givenFile->name;
+        entry.fileSha256 = givenFile->sha256;
         entry.warnings = givenFile->warnings;
         entry.forced = givenFile->forced;
     } else if (run && run->preparation) {
         entry.file = run->preparation->inputFileName;
+        entry.fileSha256 = run->preparation->inputSha256;
         entry.warnings = run->preparation->conversionWarnings;
         entry.forced = run->preparation->conversionForced;
     }

@@ -187,6 +187,7 @@ void UnitCheck::describeLogged(JobLogEntry& entry) const
     entry.usbSerial = serial::PortMap::details(entry.device).serialNumber;
     entry.file = settings.file;
     entry.fileChecksum = settings.fileChecksum;
+    entry.fileSha256 = settings.fileSha256;
     entry.records = settings.records;
     entry.warnings = settings.warnings;
     entry.forced = settings.forced;

@@ -25,6 +25,7 @@ public:
         // The prepared file's trailer; empty: the unit's answers only.
         std::string fileChecksum;
         std::string file; // for the log
+        std::string fileSha256;
         int records = 0;
         // What the file's conversion warned of, and whether it was forced.
         std::vector<std::string> warnings;

@@ -3,6 +3,7 @@
 #include "common/PathNames.h"
 #include "common/VectorState.h"
 #include "firmware/FileError.h"
+#include "firmware/FileSha256.h"
 #include "firmware/HexError.h"
 #include "firmware/IntelHexReader.h"
 #include "serial/TSerial.h"
@@ -72,6 +73,17 @@ void FirmwarePreparation::start()
     } else {
         inputExtension = upper(inputFileName.substr(dot + 1, 3));
         baseName = inputFileName.substr(0, dot);
+    }
+    const bool known = inputExtension == "MCS" || inputExtension == "H86" || inputExtension == "BIN" ||
+                       inputExtension == "TUF";
+    if (known) {
+        // The file as the user gave it, before anything is made of it.
+        try {
+            inputSha256 = firmware::FileSha256(inFolder(inputFileName));
+        } catch (const std::exception& e) {
+            fail(e.what());
+            return;
+        }
     }
     if (inputExtension == "MCS" || inputExtension == "H86") {
         job.helpContext = 4;

@@ -50,6 +50,8 @@ public:
     // log.
     std::vector<std::string> conversionWarnings;
     bool conversionForced = false;
+    // Of the input file as it was when the preparation began.
+    std::string inputSha256;
 
 private:
     void refuseExtension();

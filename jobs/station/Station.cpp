@@ -118,6 +118,7 @@ void Station::start()
             portFile = preparationForm->preparation().RecordFileName;
             checkFile.warnings = preparationForm->preparation().ConversionWarnings;
             checkFile.forced = preparationForm->preparation().ConversionForced;
+            checkFile.fileSha256 = preparationForm->preparation().InputSha256;
             preparationEnded(s);
         },
         nullptr);
@@ -192,7 +193,8 @@ void Station::startJob(Port& p)
     job.port = p.port.given;
     job.file = portFile;
     if (portFile != settings.job.file)
-        job.givenFile = JobControls::GivenFile{settings.job.file, checkFile.warnings, checkFile.forced};
+        job.givenFile =
+            JobControls::GivenFile{settings.job.file, checkFile.warnings, checkFile.forced, checkFile.fileSha256};
     job.waitForUnit = settings.continuous;
     p.job = std::make_unique<FormPortJob>(std::move(ui), std::move(form), job, p.view.get(), ended,
                                           [this](std::function<void()> proceed) { proceedWhenReady(std::move(proceed)); });

@@ -2,6 +2,7 @@
 // whatever the end, and nothing for work that never met one.
 
 #include "app/gui/ButtonRequests.h"
+#include "firmware/FileSha256.h"
 #include "jobs/HostName.h"
 #include "jobs/JobLog.h"
 #include "jobs/factory/TargetImages.h"
@@ -161,6 +162,31 @@ TEST_F(JobLogTest, EachRecordSaysWhoWhereAndWhatTheUnitTold)
             EXPECT_EQ(field(line, "unitVersion"), started ? "" : c.unitVersion);
         }
     }
+}
+
+// The record holds the digest of the file as the user gave it: an Intel HEX
+// file is hashed, not the records made of it, and two files whose records
+// sum alike are told apart.
+TEST_F(JobLogTest, TheRecordHoldsTheDigestOfTheGivenFile)
+{
+    const std::string data = ":10000000000102030405060708090A0B0C0D0E0F78\n";
+    const std::string swapped = ":10000000010002030405060708090A0B0C0D0E0F78\n";
+    const std::string end = ":00000001FF\n";
+    const std::string address = ":02000004800179\n";
+    std::vector<JsonLine> written;
+    for (const std::string& body : {data, swapped}) {
+        std::filesystem::remove(log());
+        home.write("fw.h86", address + body + end);
+        makeLoggedForm();
+        startUpload(home.file("fw.h86"));
+        ASSERT_TRUE(runUntilIdle());
+        const auto lines_ = lines();
+        ASSERT_EQ(lines_.size(), 1u);
+        written.push_back(lines_[0]);
+        EXPECT_EQ(field(written.back(), "fileSha256"), firmware::FileSha256(home.file("fw.h86")));
+    }
+    EXPECT_EQ(field(written[0], "fileChecksum"), field(written[1], "fileChecksum"));
+    EXPECT_NE(field(written[0], "fileSha256"), field(written[1], "fileSha256"));
 }
 
 // The unit's started line goes to the log before its first change: before
