@@ -79,6 +79,11 @@ void JobContext::tellVerdict(JobVerdict verdict)
     observers.tell([&](JobObserver& o) { o.jobVerdict(verdict); });
 }
 
+void JobContext::tellPhase(JobPhase phase)
+{
+    observers.tell([&](JobObserver& o) { o.jobPhase(phase); });
+}
+
 void JobContext::tellUnitAnswered()
 {
     observers.tell([](JobObserver& o) { o.jobUnitAnswered(); });

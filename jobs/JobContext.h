@@ -53,6 +53,8 @@ public:
     // Where the job has come to, and its verdict, for the screens.
     void tellScene(JobScene scene);
     void tellVerdict(JobVerdict verdict);
+    // The job enters a phase; the unit's record keeps the time of each.
+    void tellPhase(JobPhase phase);
     // A unit has answered the handshake.
     void tellUnitAnswered();
     // Bytes came while waiting for a unit that are no unit's answer.

@@ -123,6 +123,22 @@ struct JobScene {
     std::string baud = {};
 };
 
+// The phases of a job with a unit, each begun when the job enters it; the
+// unit's record keeps the seconds of each.
+enum class JobPhase {
+    Handshake,      // the boot block's "U" until "READY"
+    Erase,          // "GO" and the erase
+    Transfer,       // the records
+    Closing,        // "UPLOAD DONE" until "THANK YOU"
+    Reboot,         // the unit re-boots into its firmware
+    Query,          // the version and checksum queries
+    ChipHandshake,  // the C161 loader's identification
+    Bootstrap,      // Loader 1, Loader 2 and the bootstrap image
+};
+
+// The phase's name in the record.
+const char* JobPhaseName(JobPhase phase);
+
 // How the unit's memory checksum compares with the file's.
 enum class JobVerdict {
     Match,
@@ -147,5 +163,6 @@ public:
     virtual void jobStrayBytes(const std::string& /*said*/) {}
     virtual void jobScene(const JobScene&) {}
     virtual void jobVerdict(JobVerdict) {}
+    virtual void jobPhase(JobPhase) {}
     virtual void jobEnded(const JobResult& result) = 0;
 };

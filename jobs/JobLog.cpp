@@ -117,10 +117,35 @@ const char* JobEndText(JobEnd end)
     return "unknown";
 }
 
+namespace {
+
+std::string oneDecimal(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+} // namespace
+
+const char* JobPhaseName(JobPhase phase)
+{
+    switch (phase) {
+    case JobPhase::Handshake: return "handshake";
+    case JobPhase::Erase: return "erase";
+    case JobPhase::Transfer: return "transfer";
+    case JobPhase::Closing: return "closing";
+    case JobPhase::Reboot: return "reboot";
+    case JobPhase::Query: return "query";
+    case JobPhase::ChipHandshake: return "chipHandshake";
+    case JobPhase::Bootstrap: return "bootstrap";
+    }
+    return "unknown";
+}
+
 std::string JobLogLine(const JobLogEntry& e)
 {
-    char duration[32];
-    std::snprintf(duration, sizeof duration, "%.1f", e.durationSeconds);
+    const std::string duration = oneDecimal(e.durationSeconds);
     std::string line = "{";
     line += "\"id\":" + JsonString(e.id);
     line += ",\"start\":" + JsonString(e.start);
@@ -143,6 +168,10 @@ std::string JobLogLine(const JobLogEntry& e)
     line += ",\"message\":" + JsonString(OneLine(e.message));
     line += ",\"durationSeconds\":" + std::string(duration);
     line += ",\"resends\":" + std::to_string(e.resends);
+    line += ",\"phases\":{";
+    for (std::size_t i = 0; i < e.phases.size(); ++i)
+        line += (i ? ",\"" : "\"") + e.phases[i].first + "\":" + oneDecimal(e.phases[i].second);
+    line += "}";
     line += ",\"programVersion\":" + JsonString(e.programVersion);
     line += ",\"version\":" + JsonString(e.programVersion);
     line += ",\"forced\":" + std::string(e.forced ? "true" : "false");

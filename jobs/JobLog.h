@@ -5,6 +5,7 @@
 #include "jobs/JobEvents.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // Who and where: what a bench says of each unit's record beside the job.
@@ -39,6 +40,8 @@ struct JobLogEntry {
     double durationSeconds = 0;
     // Records sent again because the unit asked for them again or was silent.
     int resends = 0;
+    // Seconds of each phase the job went through, in the order entered.
+    std::vector<std::pair<std::string, double>> phases;
     // Written also under its old name "version" for one release.
     std::string programVersion;
     // What the conversion of the file warned of, and whether faults that it

@@ -3,6 +3,8 @@
 #include "firmware/FileHandle.h"
 #include "jobs/RecordId.h"
 
+#include <algorithm>
+
 JobLogObserver::JobLogObserver(Clock& clock, std::function<void(JobLogEntry&)> describe)
     : clock(clock), describe(std::move(describe))
 {
@@ -37,10 +39,36 @@ void JobLogObserver::startLine()
     restartClock();
 }
 
+void JobLogObserver::jobPhase(JobPhase next)
+{
+    const double now = clock.timeOfDay();
+    phases = phasesUntil(now);
+    phase = next;
+    phaseSince = now;
+}
+
+std::vector<std::pair<std::string, double>> JobLogObserver::phasesUntil(double now) const
+{
+    std::vector<std::pair<std::string, double>> counted = phases;
+    if (!phase)
+        return counted;
+    double seconds = now - phaseSince;
+    if (seconds < 0)
+        seconds += 86400; // past midnight
+    const std::string name = JobPhaseName(*phase);
+    auto found = std::find_if(counted.begin(), counted.end(), [&](const auto& p) { return p.first == name; });
+    if (found == counted.end())
+        counted.emplace_back(name, seconds);
+    else
+        found->second += seconds;
+    return counted;
+}
+
 JobLogEntry JobLogObserver::unitEntry() const
 {
     JobLogEntry entry;
     describe(entry);
+    entry.phases = phasesUntil(end ? end->seconds : clock.timeOfDay());
     entry.id = id;
     entry.start = start;
     entry.programVersion = version;
@@ -78,6 +106,9 @@ void JobLogObserver::restartClock()
     start = clock.isoTimestamp();
     startSeconds = clock.timeOfDay();
     end.reset();
+    // The unit's time starts now, in the phase the job is in.
+    phases.clear();
+    phaseSince = startSeconds;
 }
 
 void JobLogObserver::markEnd()
@@ -88,8 +119,10 @@ void JobLogObserver::markEnd()
 
 std::string JobLogObserver::recordEnd(const JobResult& result)
 {
-    if (!running)
+    if (!running) {
+        phase.reset(); // the next job starts in none
         return {};
+    }
     std::string failure;
     if (!logPath.empty()) {
         markEnd();
@@ -103,5 +136,7 @@ std::string JobLogObserver::recordEnd(const JobResult& result)
     }
     running = false;
     end.reset();
+    phases.clear();
+    phase.reset();
     return failure;
 }

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class JobLogObserver : public JobObserver {
 public:
@@ -27,7 +29,11 @@ public:
     // The job ended at this moment, though it is told later (after a box).
     void markEnd();
     // A job given up before the unit was met leaves no line.
-    void cancel() { running = false; }
+    void cancel()
+    {
+        running = false;
+        phase.reset();
+    }
     // Waiting for the next unit is not a unit's job: a line begins at the
     // unit's answer instead.
     void setWaitForUnit(bool on) { waitForUnit = on; }
@@ -44,6 +50,8 @@ public:
     bool startRefused() const { return refused; }
 
     void jobUnitAnswered() override;
+    // The unit's time from here on counts to phase, until the next one.
+    void jobPhase(JobPhase phase) override;
     // The job has written its end line before telling anyone.
     void jobEnded(const JobResult&) override {}
 
@@ -65,8 +73,14 @@ private:
     std::string start;
     double startSeconds = 0;
     std::optional<LoggedTime> end;
+    // The phases of the unit's line so far, the one under way not yet in.
+    std::vector<std::pair<std::string, double>> phases;
+    std::optional<JobPhase> phase;
+    double phaseSince = 0;
 
     void startLine();
+    // The phases with the one under way counted up to now (seconds of day).
+    std::vector<std::pair<std::string, double>> phasesUntil(double now) const;
     // What both of a unit's lines say: the job as described, id, start, version.
     JobLogEntry unitEntry() const;
     std::string append(const JobLogEntry& entry);

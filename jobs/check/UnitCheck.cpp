@@ -107,6 +107,7 @@ void UnitCheck::portOpened()
         "Port is open on Com " + settings.port + " at " + std::to_string(serial.Baudrate()) + " baud");
     say(TextRole::Progress, "Querying unit software version ...");
     query.emplace(link, UnitQuery::Limits{check::VersionWaitTicks, check::VersionTries, check::ChecksumWaitTicks});
+    observers.tell([](JobObserver& o) { o.jobPhase(JobPhase::Query); });
     state = State::Asking;
     // The first question goes as soon as the port is open.
     ask();

@@ -66,6 +66,7 @@ void BootstrapLoaderJob::proceed()
     job.showFactoryText(TextRole::Advice, "DO NOT INTERRUPT UPLOAD");
     job.tellScene({JobScene::Kind::FactoryStarting});
     chip.emplace(job, waitForUnit);
+    job.tellPhase(JobPhase::ChipHandshake);
     job.addHistory("Establishing comms with the C161 chip...");
     job.sequencer.go(544);
 }
@@ -79,6 +80,7 @@ void BootstrapLoaderJob::wakeChip()
     case ChipHandshake::Outcome::Identified:
         job.addHistory("Got correct response from C161 chip");
         transfer.emplace(job);
+        job.tellPhase(JobPhase::Bootstrap);
         job.sequencer.go(transfer->step());
         return;
     case ChipHandshake::Outcome::WrongChip:

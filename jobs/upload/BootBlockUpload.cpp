@@ -105,12 +105,15 @@ void BootBlockUpload::showReady()
 
 void BootBlockUpload::shakeHands()
 {
-    if (!handshake)
+    if (!handshake) {
         handshake.emplace(job, waitForUnit);
+        job.tellPhase(JobPhase::Handshake);
+    }
     switch (handshake->tick()) {
     case BootHandshake::Outcome::Going: job.sequencer.go(handshake->step()); return;
     case BootHandshake::Outcome::Answered:
         erase.emplace(job, fast());
+        job.tellPhase(JobPhase::Erase);
         job.sequencer.go(erase->step());
         return;
     case BootHandshake::Outcome::TimedOut:
@@ -129,6 +132,7 @@ void BootBlockUpload::eraseFlash()
     case FlashErase::Outcome::Erased:
         // A factory job ends with its last record.
         transfer.emplace(job, prepared, fast(), end.afterWritten == 0 ? SecondsAfterRecords(total) : 0);
+        job.tellPhase(JobPhase::Transfer);
         job.sequencer.go(transfer->step());
         return;
     case FlashErase::Outcome::TimedOut:
@@ -153,8 +157,10 @@ void BootBlockUpload::unitGaveOut(JobEnd kind, const std::string& message)
 
 void BootBlockUpload::closeUpload()
 {
-    if (!closing)
+    if (!closing) {
         closing.emplace(job);
+        job.tellPhase(JobPhase::Closing);
+    }
     switch (closing->tick()) {
     case ClosingExchange::Outcome::Going: job.sequencer.go(closing->step()); return;
     case ClosingExchange::Outcome::Written: job.sequencer.go(75); return;
@@ -182,6 +188,7 @@ void BootBlockUpload::takeWritten()
     }
     job.showUploadText(TextRole::Prompt, "Unit re-booting, wait ...");
     reboot.emplace(fast());
+    job.tellPhase(JobPhase::Reboot);
     job.setRate(upload::ApplicationBaud);
     job.sequencer.go(76);
 }

@@ -21,6 +21,7 @@ void BootBlockUpload::awaitReboot()
                                        fast() ? upload::FastQueryTryLimit : upload::QueryTryLimit,
                                        upload::ChecksumReplyTickLimit};
         query.emplace(job.link, limits);
+        job.tellPhase(JobPhase::Query);
         purpose = QueryPurpose::Verify;
         job.sequencer.go(UnitQuery::stepNumber(query->phase()));
     }

@@ -13,6 +13,7 @@ void BootBlockUpload::askWhatTheUnitHolds()
     uploadBaud = job.serial.Baudrate();
     job.setRate(upload::ApplicationBaud);
     query.emplace(job.link, UnitQuery::Limits{check::VersionWaitTicks, check::VersionTries, check::ChecksumWaitTicks});
+    job.tellPhase(JobPhase::Query);
     purpose = QueryPurpose::SkipCurrent;
     job.sequencer.go(UnitQuery::stepNumber(query->phase()));
 }

@@ -192,6 +192,10 @@ TEST_P(UnitCheckTable, VerdictBytesAndLog)
     // The old name stays readable for a release.
     EXPECT_EQ(line.text("version"), "9.9");
     EXPECT_EQ(line.text("station"), hostName());
+    const JsonLine::Value& phases = line.value("phases");
+    ASSERT_TRUE(phases.object);
+    EXPECT_TRUE(phases.object->contains("query"));
+    EXPECT_EQ(phases.object->all().size(), 1u);
 }
 
 // Three version queries a second apart, then the time-out a second later.

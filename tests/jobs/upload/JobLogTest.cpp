@@ -11,6 +11,7 @@
 #include "tests/support/Platform.h"
 #include "tests/support/UnitFixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -125,12 +126,15 @@ TEST_F(JobLogTest, EachRecordSaysWhoWhereAndWhatTheUnitTold)
         UnitRecordTags tags;
         std::string station;    // as recorded
         std::string unitVersion; // as recorded
+        std::vector<std::string> phases; // of the end line
     };
+    const std::vector<std::string> upload = {"handshake", "erase", "transfer", "closing", "reboot", "query"};
     const std::vector<Case> cases = {
-        {"uploadTagged", false, {"line-2-bench-3", "A. Operator", "WO-1234", "SN4711"}, "line-2-bench-3", "1.01"},
-        {"uploadUntagged", false, {}, hostName(), "1.01"},
+        {"uploadTagged", false, {"line-2-bench-3", "A. Operator", "WO-1234", "SN4711"}, "line-2-bench-3", "1.01", upload},
+        {"uploadUntagged", false, {}, hostName(), "1.01", upload},
         // The factory job asks the unit nothing after its flash code.
-        {"factoryTagged", true, {"bench \"7\"\tB", "B\nOperator", "", "SN\x01 1"}, "bench \"7\" B", ""},
+        {"factoryTagged", true, {"bench \"7\"\tB", "B\nOperator", "", "SN\x01 1"}, "bench \"7\" B", "",
+         {"chipHandshake", "bootstrap", "handshake", "erase", "transfer", "closing"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,6 +164,31 @@ TEST_F(JobLogTest, EachRecordSaysWhoWhereAndWhatTheUnitTold)
             EXPECT_EQ(field(line, "programVersion"), "9.9");
             EXPECT_EQ(field(line, "version"), "9.9");
             EXPECT_EQ(field(line, "unitVersion"), started ? "" : c.unitVersion);
+            if (started)
+                continue;
+            // Every phase the job went through, in order, and no more time
+            // than the unit's whole job.
+            const JsonLine::Value& phases = line.value("phases");
+            ASSERT_TRUE(phases.object);
+            std::vector<std::string> names;
+            double seconds = 0;
+            for (const auto& [name, value] : phases.object->all()) {
+                names.push_back(name);
+                EXPECT_GE(value.number, 0.0) << name;
+                seconds += value.number;
+            }
+            std::vector<std::string> expected = c.phases;
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(names, expected);
+            const std::string text = home.read("uploads.jsonl");
+            std::size_t at = text.rfind("\"phases\":{");
+            for (const std::string& name : c.phases) {
+                const std::size_t next = text.find("\"" + name + "\":", at);
+                EXPECT_NE(next, std::string::npos) << name;
+                at = next;
+            }
+            EXPECT_LE(seconds, line.number("durationSeconds") + 0.1 * c.phases.size());
+            EXPECT_GT(phases.object->number("transfer"), 0.0);
         }
     }
 }
