@@ -11,7 +11,8 @@ namespace {
 bool takesValue(const std::string& option)
 {
     return option == "--port" || option == "--ports" || option == "--baud" || option == "--home" || option == "--log" ||
-           option == "--station-name" || option == "--operator" || option == "--work-order" || option == "--unit-serial";
+           option == "--station-name" || option == "--operator" || option == "--work-order" || option == "--unit-serial" ||
+           option == "--to";
 }
 
 // "1-4", "1,3,5" or a mix; port numbers run from 1 to 9.
@@ -67,6 +68,7 @@ std::string cliUsage()
            "  flashupload-cli factory [--port N|PATH]... [--ports RANGE] [--capture] [--conversion-image] [--fast]\n"
            "                          [--continuous] [--log FILE] [--yes]\n"
            "  flashupload-cli check   [--port N|PATH]... [--ports RANGE] [--force] [--log FILE] [FILE]\n"
+           "  flashupload-cli records push --log FILE --to URL\n"
            "Common options: --home DIR, --help, --version; -- ends the options\n"
            "Record options (upload, factory, check): --station-name NAME, --operator NAME,\n"
            "  --work-order TEXT, --unit-serial TEXT\n"
@@ -75,6 +77,9 @@ std::string cliUsage()
            "convert  turns a .h86/.mcs/.bin file into an upload record file (.TUF) next to it\n"
            "upload   prepares FILE (.tuf, .bin, .h86, .mcs) and uploads it into the unit\n"
            "factory  programs a blank unit through the C161 bootstrap loader (jumpers on JP2 and JP3)\n"
+           "records  push: sends the units of a journal to the factory's PostgreSQL database (URL as\n"
+           "         libpq takes it; the password from ~/.pgpass, a service file or PGPASSWORD);\n"
+           "         a unit already there is not sent twice\n"
            "check    asks a running unit at 9600 baud for its software version and memory checksum;\n"
            "         with FILE (prepared as for upload, nothing sent) compares the checksums\n"
            "\n"
@@ -119,6 +124,34 @@ std::string cliUsage()
            "check: 0 the checksums match (without FILE: the unit answered), 1 different or\n"
            "no answer.\n";
 }
+
+namespace {
+
+// records push --log FILE --to URL; nothing else goes with it.
+CliOptions checkRecordsCommand(CliOptions& o, const std::vector<std::string>& words)
+{
+    if (words.size() < 2) {
+        o.error = "records needs what to do: push";
+        return o;
+    }
+    o.recordsAction = words[1];
+    if (o.recordsAction != "push") {
+        o.error = "unknown records command " + o.recordsAction;
+    } else if (words.size() > 2) {
+        o.error = "unexpected argument " + words[2];
+    } else if (!o.log) {
+        o.error = "records push needs --log FILE, the journal to send";
+    } else if (!o.to) {
+        o.error = "records push needs --to URL, the database to send to";
+    } else if (!o.ports.empty() || o.baud || o.capture || o.conversionImage || o.yes || o.fast || o.force ||
+               o.continuous || o.skipCurrent || o.json || o.stationName || o.operatorName || o.workOrder ||
+               o.unitSerial) {
+        o.error = "records push takes only --log and --to";
+    }
+    return o;
+}
+
+} // namespace
 
 CliOptions parseCliOptions(const std::vector<std::string>& args)
 {
@@ -176,6 +209,8 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
                 o.workOrder = value;
             } else if (arg == "--unit-serial") {
                 o.unitSerial = value;
+            } else if (arg == "--to") {
+                o.to = value;
             } else {
                 (arg == "--baud" ? o.baud : arg == "--log" ? o.log : o.home) = value;
             }
@@ -213,6 +248,8 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
         return o;
     }
     o.command = words[0];
+    if (o.command == "records")
+        return checkRecordsCommand(o, words);
     const JobKindRow* kind = jobKindNamed(o.command);
     using File = JobKindRow::File;
     const File file = kind ? kind->file : File::None;
@@ -245,6 +282,8 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
         {o.skipCurrent, &JobKindRow::skipCurrent, "--skip-current"},
         {o.conversionImage, &JobKindRow::conversionImage, "--conversion-image"},
     };
+    if (o.error.empty() && o.to)
+        o.error = "--to goes with records push";
     if (o.error.empty() && o.json && o.command != "ports")
         o.error = "--json goes with ports";
     for (const auto& option : options) {

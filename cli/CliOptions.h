@@ -18,6 +18,10 @@ struct CliOptions {
     std::optional<std::string> operatorName;
     std::optional<std::string> workOrder;
     std::optional<std::string> unitSerial;
+    // records push: the database's libpq URL.
+    std::optional<std::string> to;
+    // records: what to do ("push").
+    std::string recordsAction;
     bool capture = false;
     bool conversionImage = false;
     bool yes = false;

@@ -9,6 +9,7 @@
 #include "jobs/JobKinds.h"
 #include "jobs/SettingsFolder.h"
 #include "jobs/ports/SavedPort.h"
+#include "cli/RecordsCommand.h"
 #include "cli/CheckCommand.h"
 #include "cli/Console.h"
 #include "cli/ExecutableDir.h"
@@ -90,6 +91,10 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // A journal goes to the database without a bench's settings.
+    if (options.command == "records")
+        return pushRecords(*options.log, *options.to, std::cout, std::cerr);
+
     std::string programDir;
     try {
         programDir = resolveProgramDir(options.home, executableDir());
@@ -104,6 +109,7 @@ int main(int argc, char** argv)
     }
     if (options.command == "ports")
         return listPorts(programDir, options.json);
+
 
     // The name stays as typed: the screens show it so.
     const std::string& file = options.file;

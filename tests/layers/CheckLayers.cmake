@@ -4,14 +4,15 @@
 # The build refuses such an include too; this names the file and the line.
 
 # Folder of a layer, and the folders its files may include from.
-set(layers common serial capture firmware jobs app/gui cli sim)
+set(layers common serial capture firmware records jobs app/gui cli sim)
 set(allowed_common common)
 set(allowed_serial common serial)
 set(allowed_capture common capture)
 set(allowed_firmware common firmware)
+set(allowed_records common records)
 set(allowed_jobs common serial capture firmware jobs)
 set(allowed_app/gui common serial capture firmware jobs app/gui)
-set(allowed_cli common serial capture firmware jobs cli)
+set(allowed_cli common serial capture firmware records jobs cli)
 set(allowed_sim common serial sim)
 
 set(failures "")

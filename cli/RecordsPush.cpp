@@ -1,0 +1,39 @@
+#include "cli/RecordsCommand.h"
+
+#include "records/JournalReader.h"
+#include "records/RecordDatabase.h"
+
+#include <ostream>
+
+int pushRecords(const std::string& journal, const std::string& url, std::ostream& out, std::ostream& errors)
+{
+    if (const std::string why = records::refusedUrl(url); !why.empty()) {
+        errors << "error: --to: " << why
+               << "; give the password through ~/.pgpass, a service file or PGPASSWORD instead\n";
+        return 2;
+    }
+    records::JournalUnits read;
+    try {
+        read = records::readJournal(journal);
+    } catch (const std::exception& e) {
+        errors << "error: " << e.what() << "\n";
+        return 2;
+    }
+    for (const std::string& line : read.refused)
+        errors << "note: " << journal << " line " << line << "; not sent\n";
+    records::PushCount count;
+    try {
+        records::RecordDatabase database(url);
+        count = database.push(read.units);
+    } catch (const std::exception& e) {
+        errors << "error: " << e.what() << "\n";
+        return 2;
+    }
+    out << read.units.size() << " units in " << journal << ": " << count.added << " new, " << count.completed
+        << " completed, " << count.known << " already in the database\n";
+    if (!read.refused.empty()) {
+        errors << read.refused.size() << " lines of " << journal << " were not sent\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,155 @@
+#include "records/RecordDatabase.h"
+
+#include <libpq-fe.h>
+
+#include <stdexcept>
+
+namespace records {
+namespace {
+
+struct ResultDeleter {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+// COPY's text format: a backslash, tab, line feed or carriage return in a
+// value would end it or the row.
+void appendCopyValue(std::string& row, const std::optional<std::string>& value)
+{
+    if (!value) {
+        row += "\\N";
+        return;
+    }
+    for (char c : *value) {
+        switch (c) {
+        case '\\': row += "\\\\"; break;
+        case '\t': row += "\\t"; break;
+        case '\n': row += "\\n"; break;
+        case '\r': row += "\\r"; break;
+        default: row += c;
+        }
+    }
+}
+
+} // namespace
+
+std::string refusedUrl(const std::string& url)
+{
+    // postgresql://user:secret@host/... or a password=... keyword.
+    const std::size_t scheme = url.find("://");
+    if (scheme != std::string::npos) {
+        const std::size_t at = url.find('@', scheme + 3);
+        const std::size_t slash = url.find('/', scheme + 3);
+        if (at != std::string::npos && (slash == std::string::npos || at < slash) &&
+            url.substr(scheme + 3, at - scheme - 3).find(':') != std::string::npos)
+            return "the URL holds a password";
+    }
+    if (url.find("password=") != std::string::npos)
+        return "the URL holds a password";
+    return {};
+}
+
+struct RecordDatabase::Connection {
+    PGconn* connection = nullptr;
+    ~Connection() { PQfinish(connection); }
+
+    std::string reason() const
+    {
+        std::string text = PQerrorMessage(connection);
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        return text;
+    }
+
+    Result run(const std::string& sql, ExecStatusType expected = PGRES_COMMAND_OK)
+    {
+        Result result(PQexec(connection, sql.c_str()));
+        if (!result || PQresultStatus(result.get()) != expected)
+            throw std::runtime_error("The record database refused a request: " + reason());
+        return result;
+    }
+};
+
+RecordDatabase::RecordDatabase(const std::string& url) : connection(std::make_unique<Connection>())
+{
+    connection->connection = PQconnectdb(url.c_str());
+    if (PQstatus(connection->connection) != CONNECTION_OK)
+        throw std::runtime_error("Cannot reach the record database: " + connection->reason());
+    connection->run("SET client_min_messages = warning");
+    // Benches that start together create the schema once.
+    connection->run("SELECT pg_advisory_lock(4711)", PGRES_TUPLES_OK);
+    Result missing = connection->run("SELECT to_regclass('units') IS NULL", PGRES_TUPLES_OK);
+    const bool create = std::string(PQgetvalue(missing.get(), 0, 0)) == "t";
+    try {
+        if (create)
+            connection->run(recordSchema());
+    } catch (...) {
+        connection->run("SELECT pg_advisory_unlock(4711)", PGRES_TUPLES_OK);
+        throw;
+    }
+    connection->run("SELECT pg_advisory_unlock(4711)", PGRES_TUPLES_OK);
+}
+
+RecordDatabase::~RecordDatabase() = default;
+
+PushCount RecordDatabase::push(const std::vector<UnitRecord>& units)
+{
+    Connection& c = *connection;
+    std::string columns;
+    std::string excluded;
+    for (const RecordColumn& column : recordColumns()) {
+        columns += (columns.empty() ? "" : ", ") + std::string(column.column);
+        excluded += (excluded.empty() ? "EXCLUDED." : ", EXCLUDED.") + std::string(column.column);
+    }
+    c.run("BEGIN");
+    try {
+        c.run("CREATE TEMP TABLE incoming (LIKE units INCLUDING DEFAULTS) ON COMMIT DROP");
+        c.run("COPY incoming (" + columns + ") FROM STDIN", PGRES_COPY_IN);
+        std::string chunk;
+        auto flush = [&] {
+            if (PQputCopyData(c.connection, chunk.data(), static_cast<int>(chunk.size())) != 1)
+                throw std::runtime_error("The record database refused the records: " + c.reason());
+            chunk.clear();
+        };
+        for (const UnitRecord& unit : units) {
+            for (std::size_t i = 0; i < unit.values.size(); ++i) {
+                if (i)
+                    chunk += '\t';
+                appendCopyValue(chunk, unit.values[i]);
+            }
+            chunk += '\n';
+            if (chunk.size() > (1 << 20))
+                flush();
+        }
+        if (!chunk.empty())
+            flush();
+        if (PQputCopyEnd(c.connection, nullptr) != 1)
+            throw std::runtime_error("The record database refused the records: " + c.reason());
+        Result copied(PQgetResult(c.connection));
+        if (!copied || PQresultStatus(copied.get()) != PGRES_COMMAND_OK)
+            throw std::runtime_error("The record database refused the records: " + c.reason());
+        while (Result rest{PQgetResult(c.connection)}) {
+        }
+        // A unit's end replaces its started line; anything else it had
+        // stays as it was.
+        Result counted = c.run("WITH before AS (SELECT u.id, u.result FROM units u JOIN incoming i USING (id)), "
+                               "written AS (INSERT INTO units (" + columns + ") SELECT " + columns +
+                                   " FROM incoming ON CONFLICT (id) DO UPDATE SET (" + columns + ") = (" + excluded +
+                                   ") WHERE units.result = 'started' AND EXCLUDED.result <> 'started' "
+                                   "RETURNING id) "
+                               "SELECT count(*) FILTER (WHERE b.id IS NULL), count(*) FILTER (WHERE b.id IS NOT NULL) "
+                               "FROM written w LEFT JOIN before b USING (id)",
+                               PGRES_TUPLES_OK);
+        c.run("COMMIT");
+        PushCount count;
+        count.added = std::stoi(PQgetvalue(counted.get(), 0, 0));
+        count.completed = std::stoi(PQgetvalue(counted.get(), 0, 1));
+        count.known = static_cast<int>(units.size()) - count.added - count.completed;
+        return count;
+    } catch (...) {
+        Result rollback(PQexec(c.connection, "ROLLBACK"));
+        throw;
+    }
+}
+
+} // namespace records

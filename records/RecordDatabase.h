@@ -1,0 +1,45 @@
+#pragma once
+// The factory's database of unit records (PostgreSQL, through libpq). A
+// record's id is its key: sending one again changes nothing, except that the
+// end of a unit replaces the line of its start.
+
+#include "records/UnitRecord.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace records {
+
+// Why a URL may not be used: a password in it (it would be on the command
+// line, in the shell's history, in ps); empty when it may.
+std::string refusedUrl(const std::string& url);
+
+struct PushCount {
+    int added = 0;     // units the database did not have
+    int completed = 0; // units it had as started, now with their end
+    int known = 0;     // units it had already
+};
+
+class RecordDatabase {
+public:
+    // Connects and creates the table, indexes and views when missing.
+    // Throws std::runtime_error with libpq's reason (never the password).
+    explicit RecordDatabase(const std::string& url);
+    ~RecordDatabase();
+    RecordDatabase(const RecordDatabase&) = delete;
+    RecordDatabase& operator=(const RecordDatabase&) = delete;
+
+    // All or nothing, in one transaction; throws as above.
+    PushCount push(const std::vector<UnitRecord>& units);
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> connection;
+};
+
+// The schema that ships with the program: the table units, its indexes and
+// the report views.
+const char* recordSchema();
+
+} // namespace records
