@@ -12,7 +12,7 @@ bool takesValue(const std::string& option)
 {
     return option == "--port" || option == "--ports" || option == "--baud" || option == "--home" || option == "--log" ||
            option == "--station-name" || option == "--operator" || option == "--work-order" || option == "--unit-serial" ||
-           option == "--to";
+           option == "--to" || option == "--records";
 }
 
 // "1-4", "1,3,5" or a mix; port numbers run from 1 to 9.
@@ -71,7 +71,7 @@ std::string cliUsage()
            "  flashupload-cli records push --log FILE --to URL\n"
            "Common options: --home DIR, --help, --version; -- ends the options\n"
            "Record options (upload, factory, check): --station-name NAME, --operator NAME,\n"
-           "  --work-order TEXT, --unit-serial TEXT\n"
+           "  --work-order TEXT, --unit-serial TEXT, --records URL\n"
            "\n"
            "ports    lists which device each port number 1 to 9 stands for\n"
            "convert  turns a .h86/.mcs/.bin file into an upload record file (.TUF) next to it\n"
@@ -113,6 +113,9 @@ std::string cliUsage()
            "           the bench's name in each unit's record (default: the host name)\n"
            "--operator, --work-order\n"
            "           who ran the job and for which work order, in each unit's record\n"
+           "--records  each unit's record also goes to the factory's PostgreSQL database at URL, in\n"
+           "           the background once it is in the log; a database that is away costs a note\n"
+           "           and the records go with a later run (or records push)\n"
            "--unit-serial\n"
            "           the unit's own serial number, in its record (one unit: one port, not\n"
            "           with --continuous)\n"
@@ -145,7 +148,7 @@ CliOptions checkRecordsCommand(CliOptions& o, const std::vector<std::string>& wo
         o.error = "records push needs --to URL, the database to send to";
     } else if (!o.ports.empty() || o.baud || o.capture || o.conversionImage || o.yes || o.fast || o.force ||
                o.continuous || o.skipCurrent || o.json || o.stationName || o.operatorName || o.workOrder ||
-               o.unitSerial) {
+               o.unitSerial || o.records) {
         o.error = "records push takes only --log and --to";
     }
     return o;
@@ -211,6 +214,8 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
                 o.unitSerial = value;
             } else if (arg == "--to") {
                 o.to = value;
+            } else if (arg == "--records") {
+                o.records = value;
             } else {
                 (arg == "--baud" ? o.baud : arg == "--log" ? o.log : o.home) = value;
             }
@@ -276,6 +281,7 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
         {o.operatorName.has_value(), &JobKindRow::log, "--operator"},
         {o.workOrder.has_value(), &JobKindRow::log, "--work-order"},
         {o.unitSerial.has_value(), &JobKindRow::log, "--unit-serial"},
+        {o.records.has_value(), &JobKindRow::log, "--records"},
         {o.fast, &JobKindRow::fast, "--fast"},
         {o.force, &JobKindRow::force, "--force"},
         {o.continuous, &JobKindRow::continuous, "--continuous"},

@@ -20,6 +20,8 @@ struct CliOptions {
     std::optional<std::string> unitSerial;
     // records push: the database's libpq URL.
     std::optional<std::string> to;
+    // Jobs: each unit's record also goes to this database, in the background.
+    std::optional<std::string> records;
     // records: what to do ("push").
     std::string recordsAction;
     bool capture = false;

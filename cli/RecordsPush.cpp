@@ -1,9 +1,40 @@
 #include "cli/RecordsCommand.h"
 
 #include "records/JournalReader.h"
+#include "records/JournalSender.h"
 #include "records/RecordDatabase.h"
 
 #include <ostream>
+
+namespace {
+
+class JournalRecords : public BackgroundRecords {
+public:
+    JournalRecords(const std::string& journal, const std::string& url) : sender(journal, url) {}
+    std::string finish() override
+    {
+        const int waiting = sender.finish();
+        if (waiting == 0)
+            return {};
+        return records::waitingNote(waiting) + " (" + sender.failure() +
+               "); they go with the next run, or with flashupload-cli records push";
+    }
+
+private:
+    records::JournalSender sender;
+};
+
+} // namespace
+
+std::unique_ptr<BackgroundRecords> sendRecordsInBackground(const std::string& journal, const std::string& url,
+                                                           std::string& error)
+{
+    if (const std::string why = records::refusedUrl(url); !why.empty()) {
+        error = "--records: " + why + "; give the password through ~/.pgpass, a service file or PGPASSWORD instead";
+        return nullptr;
+    }
+    return std::make_unique<JournalRecords>(journal, url);
+}
 
 int pushRecords(const std::string& journal, const std::string& url, std::ostream& out, std::ostream& errors)
 {

@@ -236,6 +236,22 @@ int main(int argc, char** argv)
         interrupt = [&job] { job->interrupt(); };
     }
 
+    std::unique_ptr<BackgroundRecords> recordsSending;
+    if (options.records) {
+        std::string error;
+        recordsSending = sendRecordsInBackground(logPath, *options.records, error);
+        if (!recordsSending) {
+            std::cerr << "flashupload-cli: " << error << "\n";
+            return 2;
+        }
+    }
+    // What waits for the database is said once, at the end.
+    auto recordsNote = [&recordsSending] {
+        if (recordsSending)
+            if (const std::string note = recordsSending->finish(); !note.empty())
+                std::cerr << "note: " << note << "\n";
+    };
+
     loop->onInterrupt([&interrupt] { interrupt(); });
     loop->onTick([&tick] { tick(); });
 
@@ -245,10 +261,13 @@ int main(int argc, char** argv)
         station->start();
     else
         job->start();
-    if (check ? check->finished() : station ? station->finished() : job->finished())
+    if (check ? check->finished() : station ? station->finished() : job->finished()) {
+        recordsNote();
         return status;
+    }
     const int result = loop->run();
     if (form && form->CaptureEnabled())
         form->CloseCapture();
+    recordsNote();
     return result;
 }

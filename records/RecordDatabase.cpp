@@ -33,30 +33,22 @@ void appendCopyValue(std::string& row, const std::optional<std::string>& value)
 
 } // namespace
 
-std::string refusedUrl(const std::string& url)
-{
-    // postgresql://user:secret@host/... or a password=... keyword.
-    const std::size_t scheme = url.find("://");
-    if (scheme != std::string::npos) {
-        const std::size_t at = url.find('@', scheme + 3);
-        const std::size_t slash = url.find('/', scheme + 3);
-        if (at != std::string::npos && (slash == std::string::npos || at < slash) &&
-            url.substr(scheme + 3, at - scheme - 3).find(':') != std::string::npos)
-            return "the URL holds a password";
-    }
-    if (url.find("password=") != std::string::npos)
-        return "the URL holds a password";
-    return {};
-}
-
 struct RecordDatabase::Connection {
     PGconn* connection = nullptr;
     ~Connection() { PQfinish(connection); }
 
     std::string reason() const
     {
-        std::string text = PQerrorMessage(connection);
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        // libpq's reason spans lines; a note is one.
+        std::string text;
+        for (const char* c = PQerrorMessage(connection); *c; ++c) {
+            const bool space = *c == '\n' || *c == '\t' || *c == ' ';
+            if (!space)
+                text += *c;
+            else if (!text.empty() && text.back() != ' ')
+                text += ' ';
+        }
+        while (!text.empty() && text.back() == ' ')
             text.pop_back();
         return text;
     }
@@ -72,7 +64,11 @@ struct RecordDatabase::Connection {
 
 RecordDatabase::RecordDatabase(const std::string& url) : connection(std::make_unique<Connection>())
 {
-    connection->connection = PQconnectdb(url.c_str());
+    // A database that is away is given up within seconds, unless the URL
+    // asks for other patience.
+    const char* keywords[] = {"connect_timeout", "dbname", nullptr};
+    const char* values[] = {"10", url.c_str(), nullptr};
+    connection->connection = PQconnectdbParams(keywords, values, 1);
     if (PQstatus(connection->connection) != CONNECTION_OK)
         throw std::runtime_error("Cannot reach the record database: " + connection->reason());
     connection->run("SET client_min_messages = warning");

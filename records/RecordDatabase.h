@@ -3,6 +3,7 @@
 // record's id is its key: sending one again changes nothing, except that the
 // end of a unit replaces the line of its start.
 
+#include "records/RecordUrl.h"
 #include "records/UnitRecord.h"
 
 #include <memory>
@@ -10,10 +11,6 @@
 #include <vector>
 
 namespace records {
-
-// Why a URL may not be used: a password in it (it would be on the command
-// line, in the shell's history, in ps); empty when it may.
-std::string refusedUrl(const std::string& url);
 
 struct PushCount {
     int added = 0;     // units the database did not have

@@ -6,6 +6,7 @@
 #include "cli/RecordsCommand.h"
 #include "jobs/JobLog.h"
 #include "records/JournalReader.h"
+#include "records/JournalSender.h"
 #include "records/RecordDatabase.h"
 #include "tests/support/TempDir.h"
 
@@ -13,6 +14,7 @@
 #include <libpq-fe.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -213,6 +215,72 @@ TEST_F(RecordDatabaseTest, LinesThatAreNoRecordAreNamedAndTheRestSent)
     EXPECT_EQ(pushed.status, 1);
     EXPECT_NE(pushed.errors.find("journal.jsonl line 2: "), std::string::npos) << pushed.errors;
     EXPECT_EQ(query("SELECT count(*) FROM units"), std::vector<std::string>{"1"});
+}
+
+} // namespace
+
+namespace {
+
+// The bench's sender: what the journal gains goes, what the database could
+// not take waits and goes when it is back, and a bench that restarts sends
+// what it had not. Tried by hand (sendNow) instead of its thread.
+class JournalSenderTest : public RecordDatabaseTest {
+protected:
+    void server(const char* action)
+    {
+        const std::string command =
+            std::string(PG_SERVER_SCRIPT) + " " + action + " " + std::getenv("FLASHUPLOAD_TEST_SERVER");
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    void append(const std::string& text)
+    {
+        std::ofstream(home.file("uploads.jsonl"), std::ios::app) << text;
+    }
+    int rows() const { return std::stoi(query("SELECT count(*) FROM units").at(0)); }
+};
+
+TEST_F(JournalSenderTest, UnitsWaitWhileTheDatabaseIsAwayAndGoWhenItIsBack)
+{
+    records::JournalSender sender(home.file("uploads.jsonl"), url, records::JournalSender::Mode::OnDemand);
+    append(unitLine(IdA, true));
+    EXPECT_TRUE(sender.sendNow());
+    append(unitLine(IdA, false));
+    // A line still being written waits for its end.
+    append(unitLine(IdB, false).substr(0, 40));
+    EXPECT_TRUE(sender.sendNow());
+    EXPECT_EQ(query("SELECT result FROM units"), std::vector<std::string>{"verified"});
+
+    server("halt");
+    append(unitLine(IdB, false).substr(40) + unitLine(IdC, false));
+    EXPECT_FALSE(sender.sendNow());
+    EXPECT_EQ(sender.waiting(), 2);
+    EXPECT_EQ(records::waitingNote(sender.waiting()), "2 records waiting for the database");
+    EXPECT_NE(sender.failure().find("Cannot reach the record database"), std::string::npos) << sender.failure();
+    server("resume");
+    EXPECT_TRUE(sender.sendNow());
+    EXPECT_EQ(sender.waiting(), 0);
+    EXPECT_EQ(rows(), 3);
+}
+
+TEST_F(JournalSenderTest, ABenchThatRestartsSendsWhatItHadNot)
+{
+    append(unitLine(IdA, false));
+    {
+        records::JournalSender first(home.file("uploads.jsonl"), url, records::JournalSender::Mode::OnDemand);
+        EXPECT_TRUE(first.sendNow());
+        server("halt");
+        append(unitLine(IdB, false));
+        EXPECT_EQ(first.finish(), 1);
+    }
+    server("resume");
+    records::JournalSender next(home.file("uploads.jsonl"), url, records::JournalSender::Mode::OnDemand);
+    EXPECT_TRUE(next.sendNow());
+    EXPECT_EQ(rows(), 2);
+    // What was sent is not read again: the journal's start may be gone.
+    std::filesystem::resize_file(home.file("uploads.jsonl"), std::filesystem::file_size(home.file("uploads.jsonl")));
+    append(unitLine(IdC, false));
+    EXPECT_TRUE(next.sendNow());
+    EXPECT_EQ(rows(), 3);
 }
 
 } // namespace
