@@ -12,7 +12,7 @@ bool takesValue(const std::string& option)
 {
     return option == "--port" || option == "--ports" || option == "--baud" || option == "--home" || option == "--log" ||
            option == "--station-name" || option == "--operator" || option == "--work-order" || option == "--unit-serial" ||
-           option == "--to" || option == "--records";
+           option == "--to" || option == "--records" || option == "--from" || option == "--since";
 }
 
 // "1-4", "1,3,5" or a mix; port numbers run from 1 to 9.
@@ -69,6 +69,8 @@ std::string cliUsage()
            "                          [--continuous] [--log FILE] [--yes]\n"
            "  flashupload-cli check   [--port N|PATH]... [--ports RANGE] [--force] [--log FILE] [FILE]\n"
            "  flashupload-cli records push --log FILE --to URL\n"
+           "  flashupload-cli records report (--log FILE... | --from URL) [--since DATE] [--json]\n"
+           "  flashupload-cli records unit SERIAL (--log FILE... | --from URL)\n"
            "Common options: --home DIR, --help, --version; -- ends the options\n"
            "Record options (upload, factory, check): --station-name NAME, --operator NAME,\n"
            "  --work-order TEXT, --unit-serial TEXT, --records URL\n"
@@ -79,7 +81,10 @@ std::string cliUsage()
            "factory  programs a blank unit through the C161 bootstrap loader (jumpers on JP2 and JP3)\n"
            "records  push: sends the units of a journal to the factory's PostgreSQL database (URL as\n"
            "         libpq takes it; the password from ~/.pgpass, a service file or PGPASSWORD);\n"
-           "         a unit already there is not sent twice\n"
+           "         a unit already there is not sent twice; report: per station and port the units,\n"
+           "         passed, first-pass yield, passed per hour, unit times, resends and the failures\n"
+           "         by cause, from journals or the database (--since YYYY-MM-DD, UTC); unit: the\n"
+           "         history of a unit serial and the firmware it holds\n"
            "check    asks a running unit at 9600 baud for its software version and memory checksum;\n"
            "         with FILE (prepared as for upload, nothing sent) compares the checksums\n"
            "\n"
@@ -105,7 +110,8 @@ std::string cliUsage()
            "           upload: asks the running unit for its version and checksum first (as check);\n"
            "           a unit that already holds FILE is left as it is (exit 0, logged \"current\"),\n"
            "           any other unit is uploaded after it is switched off and on\n"
-           "--json     ports: the same as JSON, with each device's by-id link and USB details\n"
+           "--json     ports: the same as JSON, with each device's by-id link and USB details;\n"
+           "           records report: the figures as JSON\n"
            "--log      appends a line of JSON for the job to FILE (default uploads.jsonl in the\n"
            "           program directory)\n"
            "--yes      factory: do not wait for Enter after the jumper instructions\n"
@@ -130,14 +136,37 @@ std::string cliUsage()
 
 namespace {
 
-// records push --log FILE --to URL; nothing else goes with it.
+// records push --log FILE --to URL
+// records report [--log FILE]... [--from URL] [--since DATE] [--json]
+// records unit SERIAL [--log FILE]... [--from URL]
 CliOptions checkRecordsCommand(CliOptions& o, const std::vector<std::string>& words)
 {
     if (words.size() < 2) {
-        o.error = "records needs what to do: push";
+        o.error = "records needs what to do: push, report or unit";
         return o;
     }
     o.recordsAction = words[1];
+    const bool jobOptions = !o.ports.empty() || o.baud || o.capture || o.conversionImage || o.yes || o.fast ||
+                            o.force || o.continuous || o.skipCurrent || o.stationName || o.operatorName ||
+                            o.workOrder || o.unitSerial || o.records;
+    if (o.recordsAction == "report" || o.recordsAction == "unit") {
+        const bool unit = o.recordsAction == "unit";
+        const std::size_t wanted = unit ? 3 : 2;
+        if (words.size() < wanted)
+            o.error = "records unit needs the unit's SERIAL";
+        else if (words.size() > wanted)
+            o.error = "unexpected argument " + words[wanted];
+        else if (o.logs.empty() == !o.from)
+            o.error = "records " + o.recordsAction + " reads either journals (--log FILE) or the database (--from URL)";
+        else if (jobOptions || o.to || (unit && (o.since || o.json)))
+            o.error = unit ? "records unit takes only --log or --from"
+                           : "records report takes only --log or --from, --since and --json";
+        else if (o.since && !(o.since->size() == 10 && (*o.since)[4] == '-' && (*o.since)[7] == '-'))
+            o.error = "--since " + *o.since + " is not a date: give YYYY-MM-DD";
+        if (unit && words.size() >= 3)
+            o.unitSerialAsked = words[2];
+        return o;
+    }
     if (o.recordsAction != "push") {
         o.error = "unknown records command " + o.recordsAction;
     } else if (words.size() > 2) {
@@ -146,9 +175,7 @@ CliOptions checkRecordsCommand(CliOptions& o, const std::vector<std::string>& wo
         o.error = "records push needs --log FILE, the journal to send";
     } else if (!o.to) {
         o.error = "records push needs --to URL, the database to send to";
-    } else if (!o.ports.empty() || o.baud || o.capture || o.conversionImage || o.yes || o.fast || o.force ||
-               o.continuous || o.skipCurrent || o.json || o.stationName || o.operatorName || o.workOrder ||
-               o.unitSerial || o.records) {
+    } else if (jobOptions || o.json || o.from || o.since || o.logs.size() > 1) {
         o.error = "records push takes only --log and --to";
     }
     return o;
@@ -216,7 +243,13 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
                 o.to = value;
             } else if (arg == "--records") {
                 o.records = value;
+            } else if (arg == "--from") {
+                o.from = value;
+            } else if (arg == "--since") {
+                o.since = value;
             } else {
+                if (arg == "--log")
+                    o.logs.push_back(value);
                 (arg == "--baud" ? o.baud : arg == "--log" ? o.log : o.home) = value;
             }
         } else if (arg == "--capture") {
@@ -290,6 +323,8 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
     };
     if (o.error.empty() && o.to)
         o.error = "--to goes with records push";
+    if (o.error.empty() && (o.from || o.since))
+        o.error = std::string(o.from ? "--from" : "--since") + " goes with records report or unit";
     if (o.error.empty() && o.json && o.command != "ports")
         o.error = "--json goes with ports";
     for (const auto& option : options) {

@@ -22,8 +22,15 @@ struct CliOptions {
     std::optional<std::string> to;
     // Jobs: each unit's record also goes to this database, in the background.
     std::optional<std::string> records;
-    // records: what to do ("push").
+    // records: what to do ("push", "report", "unit"), and the unit's serial.
     std::string recordsAction;
+    std::string unitSerialAsked;
+    // Every --log in order (records report and unit read them all).
+    std::vector<std::string> logs;
+    // records report and unit: the database to read instead of journals.
+    std::optional<std::string> from;
+    // records report: from this date on (YYYY-MM-DD, UTC).
+    std::optional<std::string> since;
     bool capture = false;
     bool conversionImage = false;
     bool yes = false;

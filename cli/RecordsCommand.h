@@ -2,8 +2,12 @@
 // flashupload-cli records push: a journal's units into the factory's
 // database.
 
+#include "records/UnitRecord.h"
+
 #include <iosfwd>
 #include <memory>
+#include <optional>
+#include <vector>
 #include <string>
 
 class BackgroundRecords {
@@ -17,6 +21,18 @@ public:
 // in the background. Null, with why in error, when it cannot start.
 std::unique_ptr<BackgroundRecords> sendRecordsInBackground(const std::string& journal, const std::string& url,
                                                            std::string& error);
+
+// records report and records unit over journals or the database: 0 shown,
+// 2 a journal or the database failed.
+int reportRecords(const std::vector<std::string>& journals, const std::optional<std::string>& from,
+                  const std::optional<std::string>& since, bool json, std::ostream& out, std::ostream& errors);
+int showUnitHistory(const std::string& serial, const std::vector<std::string>& journals,
+                    const std::optional<std::string>& from, std::ostream& out, std::ostream& errors);
+
+// The records of the database at url (throws with the reason); this build
+// may have no database client.
+std::vector<records::UnitRecord> loadDatabaseRecords(const std::string& url, std::optional<double> sinceSeconds,
+                                                     const std::string& serial);
 
 // Returns the exit status: 0 every unit sent (or there already), 1 some
 // lines were no unit's record, 2 the journal or the database failed.

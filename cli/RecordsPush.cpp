@@ -36,6 +36,16 @@ std::unique_ptr<BackgroundRecords> sendRecordsInBackground(const std::string& jo
     return std::make_unique<JournalRecords>(journal, url);
 }
 
+std::vector<records::UnitRecord> loadDatabaseRecords(const std::string& url, std::optional<double> sinceSeconds,
+                                                     const std::string& serial)
+{
+    if (const std::string why = records::refusedUrl(url); !why.empty())
+        throw std::runtime_error("--from: " + why +
+                                 "; give the password through ~/.pgpass, a service file or PGPASSWORD instead");
+    records::RecordDatabase database(url);
+    return database.load(sinceSeconds, serial);
+}
+
 int pushRecords(const std::string& journal, const std::string& url, std::ostream& out, std::ostream& errors)
 {
     if (const std::string why = records::refusedUrl(url); !why.empty()) {

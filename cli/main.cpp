@@ -92,8 +92,13 @@ int main(int argc, char** argv)
     }
 
     // A journal goes to the database without a bench's settings.
-    if (options.command == "records")
+    if (options.command == "records") {
+        if (options.recordsAction == "report")
+            return reportRecords(options.logs, options.from, options.since, options.json, std::cout, std::cerr);
+        if (options.recordsAction == "unit")
+            return showUnitHistory(options.unitSerialAsked, options.logs, options.from, std::cout, std::cerr);
         return pushRecords(*options.log, *options.to, std::cout, std::cerr);
+    }
 
     std::string programDir;
     try {

@@ -148,4 +148,40 @@ PushCount RecordDatabase::push(const std::vector<UnitRecord>& units)
     }
 }
 
+std::vector<UnitRecord> RecordDatabase::load(std::optional<double> sinceSeconds, const std::string& serial)
+{
+    std::string select;
+    for (const RecordColumn& column : recordColumns()) {
+        const std::string name = column.column;
+        std::string expression = name + "::text";
+        if (std::string(column.type) == "timestamptz")
+            expression = "to_char(" + name + " AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')";
+        select += (select.empty() ? "" : ", ") + expression;
+    }
+    const std::string since = sinceSeconds ? std::to_string(*sinceSeconds) : std::string();
+    const char* values[] = {since.c_str(), serial.c_str()};
+    // Both from the user: parameters, never part of the statement.
+    Result rows(PQexecParams(connection->connection,
+                             ("SELECT " + select +
+                              " FROM units WHERE ($1 = '' OR start_time >= to_timestamp($1::double precision))"
+                              " AND ($2 = '' OR unit_serial = $2) ORDER BY start_time")
+                                 .c_str(),
+                             2, nullptr, values, nullptr, nullptr, 0));
+    if (!rows || PQresultStatus(rows.get()) != PGRES_TUPLES_OK)
+        throw std::runtime_error("The record database refused a request: " + connection->reason());
+    std::vector<UnitRecord> units;
+    const int count = PQntuples(rows.get());
+    units.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        UnitRecord unit;
+        for (int j = 0; j < PQnfields(rows.get()); ++j)
+            unit.values.push_back(PQgetisnull(rows.get(), i, j) ? std::nullopt
+                                                                 : std::optional<std::string>(PQgetvalue(rows.get(), i, j)));
+        unit.id = unit.text("id");
+        unit.result = unit.text("result");
+        units.push_back(std::move(unit));
+    }
+    return units;
+}
+
 } // namespace records

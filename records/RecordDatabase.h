@@ -7,6 +7,7 @@
 #include "records/UnitRecord.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
 
     // All or nothing, in one transaction; throws as above.
     PushCount push(const std::vector<UnitRecord>& units);
+    // The records as a journal has them (times in UTC): those started at
+    // sinceSeconds or later, of one unit serial when given; throws as above.
+    std::vector<UnitRecord> load(std::optional<double> sinceSeconds, const std::string& serial = {});
 
 private:
     struct Connection;

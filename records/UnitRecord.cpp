@@ -34,4 +34,13 @@ const std::vector<RecordColumn>& recordColumns()
     return columns;
 }
 
+std::string UnitRecord::text(const std::string& column) const
+{
+    const auto& columns = recordColumns();
+    for (std::size_t i = 0; i < columns.size() && i < values.size(); ++i)
+        if (columns[i].column == column)
+            return values[i].value_or("");
+    return {};
+}
+
 } // namespace records

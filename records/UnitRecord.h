@@ -20,6 +20,9 @@ struct UnitRecord {
     std::string id;
     std::string result; // "started" for a unit that has no end yet
     std::vector<std::optional<std::string>> values; // as recordColumns()
+
+    // The value of a column; empty for NULL.
+    std::string text(const std::string& column) const;
 };
 
 } // namespace records

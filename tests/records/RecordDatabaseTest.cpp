@@ -209,6 +209,32 @@ TEST_F(RecordDatabaseTest, ADatabaseAwayOrAPasswordInTheUrlIsRefusedWithoutTheSe
     EXPECT_EQ(query("SELECT to_regclass('units') IS NULL"), std::vector<std::string>{"t"});
 }
 
+// The figures are the same whether they come from the journal or from the
+// database it was sent to.
+TEST_F(RecordDatabaseTest, AReportFromTheDatabaseMatchesTheJournals)
+{
+    std::string failed = unitLine(IdB, false, "SN1");
+    failed.replace(failed.find("\"verified\""), 10, "\"time-out\"");
+    failed.replace(failed.find("Checksums match"), 15, "Timed out waiting for response");
+    const std::string journal = failed + unitLine(IdA, false, "SN1") + unitLine(IdC, true, "SN2");
+    ASSERT_EQ(push(journal).status, 0);
+    for (const bool json : {false, true}) {
+        std::ostringstream fromJournal, fromDatabase, errors;
+        EXPECT_EQ(reportRecords({home.file("journal.jsonl")}, std::nullopt, std::nullopt, json, fromJournal, errors), 0);
+        EXPECT_EQ(reportRecords({}, url, std::nullopt, json, fromDatabase, errors), 0) << errors.str();
+        EXPECT_EQ(fromDatabase.str(), fromJournal.str());
+        if (!json) {
+            EXPECT_NE(fromJournal.str().find("     1  time-out: Timed out waiting for response"), std::string::npos)
+                << fromJournal.str();
+        }
+    }
+    std::ostringstream history, errors;
+    EXPECT_EQ(showUnitHistory("SN1", {}, url, history, errors), 0);
+    EXPECT_NE(history.str().find("Holds /srv/fw/fw\tone.h86 (aaaaaaaaaaaa, checksum 388D) since 2026-12-13T08:15:29Z"),
+              std::string::npos)
+        << history.str();
+}
+
 TEST_F(RecordDatabaseTest, LinesThatAreNoRecordAreNamedAndTheRestSent)
 {
     const Pushed pushed = push(unitLine(IdA, false) + "not json\n");

@@ -1,0 +1,50 @@
+#pragma once
+// What a quality engineer asks of the records: per station and port the
+// units, passed, first-pass yield, passed units per hour, unit times and
+// resends, the failures ranked by cause; and one unit's history. The same
+// figures whether the records come from journals or from the database.
+
+#include "records/UnitRecord.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace records {
+
+struct ReportRow {
+    std::string station;
+    std::string port; // empty: every port of the station (or "All")
+    int units = 0;     // records of units that ended
+    int passed = 0;
+    int firstTries = 0;   // units on their first try
+    int passedFirst = 0;  // of those, passed
+    double passedPerHour = 0;
+    double meanSeconds = 0;
+    double slowestSeconds = 0;
+    int resends = 0;
+};
+
+struct Failure {
+    std::string result;
+    std::string message;
+    int units = 0;
+};
+
+struct UnitReport {
+    std::vector<ReportRow> rows; // by station and port, then "All"
+    std::vector<Failure> failures; // most units first
+};
+
+// A unit passed when its firmware is verified, written, or was there already.
+bool passedResult(const std::string& result);
+
+// Records that ended, started at sinceSeconds or later (all without).
+UnitReport makeReport(const std::vector<UnitRecord>& units, std::optional<double> sinceSeconds = {});
+std::string reportText(const UnitReport& report);
+std::string reportJson(const UnitReport& report);
+
+// Every record of the unit serial, oldest first, and what it holds now.
+std::string unitHistoryText(const std::vector<UnitRecord>& units, const std::string& serial);
+
+} // namespace records
