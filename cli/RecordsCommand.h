@@ -32,7 +32,7 @@ int showUnitHistory(const std::string& serial, const std::vector<std::string>& j
 // The records of the database at url (throws with the reason); this build
 // may have no database client.
 std::vector<records::UnitRecord> loadDatabaseRecords(const std::string& url, std::optional<double> sinceSeconds,
-                                                     const std::string& serial);
+                                                     const std::string& serial, bool whole);
 
 // Returns the exit status: 0 every unit sent (or there already), 1 some
 // lines were no unit's record, 2 the journal or the database failed.

@@ -37,13 +37,13 @@ std::unique_ptr<BackgroundRecords> sendRecordsInBackground(const std::string& jo
 }
 
 std::vector<records::UnitRecord> loadDatabaseRecords(const std::string& url, std::optional<double> sinceSeconds,
-                                                     const std::string& serial)
+                                                     const std::string& serial, bool whole)
 {
     if (const std::string why = records::refusedUrl(url); !why.empty())
         throw std::runtime_error("--from: " + why +
                                  "; give the password through ~/.pgpass, a service file or PGPASSWORD instead");
     records::RecordDatabase database(url);
-    return database.load(sinceSeconds, serial);
+    return database.load(sinceSeconds, serial, whole);
 }
 
 int pushRecords(const std::string& journal, const std::string& url, std::ostream& out, std::ostream& errors)

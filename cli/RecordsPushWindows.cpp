@@ -11,7 +11,8 @@ std::unique_ptr<BackgroundRecords> sendRecordsInBackground(const std::string&, c
     return nullptr;
 }
 
-std::vector<records::UnitRecord> loadDatabaseRecords(const std::string&, std::optional<double>, const std::string&)
+std::vector<records::UnitRecord> loadDatabaseRecords(const std::string&, std::optional<double>, const std::string&,
+                                                     bool)
 {
     throw std::runtime_error("--from: this build has no database client; report from the journals (--log) or "
                              "from a Linux machine");

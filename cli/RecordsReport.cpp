@@ -37,7 +37,8 @@ std::vector<records::UnitRecord> loadUnits(const std::vector<std::string>& journ
                                            const std::optional<std::string>& from, std::optional<double> since,
                                            const std::string& serial, std::ostream& errors)
 {
-    return from ? loadDatabaseRecords(*from, since, serial) : journalUnits(journals, errors);
+    // A report counts with a few columns; a unit's history shows them all.
+    return from ? loadDatabaseRecords(*from, since, serial, !serial.empty()) : journalUnits(journals, errors);
 }
 
 } // namespace

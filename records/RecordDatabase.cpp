@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <set>
 #include <stdexcept>
 
 namespace records {
@@ -148,12 +149,18 @@ PushCount RecordDatabase::push(const std::vector<UnitRecord>& units)
     }
 }
 
-std::vector<UnitRecord> RecordDatabase::load(std::optional<double> sinceSeconds, const std::string& serial)
+std::vector<UnitRecord> RecordDatabase::load(std::optional<double> sinceSeconds, const std::string& serial,
+                                             bool whole)
 {
+    static const std::set<std::string> counted = {"id",   "start_time", "end_time", "kind",     "station",
+                                                  "port", "unit_serial", "result",  "message", "duration_seconds",
+                                                  "resends"};
     std::string select;
     for (const RecordColumn& column : recordColumns()) {
         const std::string name = column.column;
         std::string expression = name + "::text";
+        if (!whole && !counted.count(name))
+            expression = "NULL";
         if (std::string(column.type) == "timestamptz")
             expression = "to_char(" + name + " AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')";
         select += (select.empty() ? "" : ", ") + expression;

@@ -32,7 +32,10 @@ public:
     PushCount push(const std::vector<UnitRecord>& units);
     // The records as a journal has them (times in UTC): those started at
     // sinceSeconds or later, of one unit serial when given; throws as above.
-    std::vector<UnitRecord> load(std::optional<double> sinceSeconds, const std::string& serial = {});
+    // Only the columns a report counts with are read unless whole is set
+    // (the others read empty).
+    std::vector<UnitRecord> load(std::optional<double> sinceSeconds, const std::string& serial = {},
+                                 bool whole = true);
 
 private:
     struct Connection;
