@@ -1,5 +1,8 @@
 #include "jobs/JobLog.h"
 
+#include <nlohmann/json.hpp>
+
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -117,17 +120,6 @@ const char* JobEndText(JobEnd end)
     return "unknown";
 }
 
-namespace {
-
-std::string oneDecimal(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-}
-
-} // namespace
-
 const char* JobPhaseName(JobPhase phase)
 {
     switch (phase) {
@@ -143,40 +135,70 @@ const char* JobPhaseName(JobPhase phase)
     return "unknown";
 }
 
+namespace {
+
+// text as valid UTF-8: a byte that is not part of a UTF-8 sequence becomes
+// the four characters \xHH, as JsonString writes it.
+std::string Utf8Text(const std::string& text)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80) {
+            out += text[at++];
+        } else if (const std::size_t length = utf8Length(text, at)) {
+            out.append(text, at, length);
+            at += length;
+        } else {
+            out += "\\x";
+            out += digits[byte >> 4];
+            out += digits[byte & 0x0F];
+            ++at;
+        }
+    }
+    return out;
+}
+
+double oneDecimalValue(double value)
+{
+    return std::round(value * 10) / 10;
+}
+
+} // namespace
+
 std::string JobLogLine(const JobLogEntry& e)
 {
-    const std::string duration = oneDecimal(e.durationSeconds);
-    std::string line = "{";
-    line += "\"id\":" + JsonString(e.id);
-    line += ",\"start\":" + JsonString(e.start);
-    line += ",\"end\":" + JsonString(e.end);
-    line += ",\"kind\":" + JsonString(e.kind);
-    line += ",\"station\":" + JsonString(OneLine(e.tags.station));
-    line += ",\"operator\":" + JsonString(OneLine(e.tags.operatorName));
-    line += ",\"workOrder\":" + JsonString(OneLine(e.tags.workOrder));
-    line += ",\"unitSerial\":" + JsonString(OneLine(e.tags.unitSerial));
-    line += ",\"port\":" + JsonString(e.port);
-    line += ",\"device\":" + JsonString(e.device);
-    line += ",\"usbSerial\":" + JsonString(e.usbSerial);
-    line += ",\"file\":" + JsonString(e.file);
-    line += ",\"fileChecksum\":" + JsonString(e.fileChecksum);
-    line += ",\"fileSha256\":" + JsonString(e.fileSha256);
-    line += ",\"records\":" + std::to_string(e.records);
-    line += ",\"unitChecksum\":" + JsonString(e.unitChecksum);
-    line += ",\"unitVersion\":" + JsonString(e.unitVersion);
-    line += ",\"result\":" + JsonString(e.started ? "started" : JobEndText(e.result));
-    line += ",\"message\":" + JsonString(OneLine(e.message));
-    line += ",\"durationSeconds\":" + std::string(duration);
-    line += ",\"resends\":" + std::to_string(e.resends);
-    line += ",\"phases\":{";
-    for (std::size_t i = 0; i < e.phases.size(); ++i)
-        line += (i ? ",\"" : "\"") + e.phases[i].first + "\":" + oneDecimal(e.phases[i].second);
-    line += "}";
-    line += ",\"programVersion\":" + JsonString(e.programVersion);
-    line += ",\"version\":" + JsonString(e.programVersion);
-    line += ",\"forced\":" + std::string(e.forced ? "true" : "false");
-    line += ",\"warnings\":[";
-    for (std::size_t i = 0; i < e.warnings.size(); ++i)
-        line += (i ? "," : "") + JsonString(e.warnings[i]);
-    return line + "]}\n";
+    nlohmann::ordered_json line;
+    line["id"] = Utf8Text(e.id);
+    line["start"] = Utf8Text(e.start);
+    line["end"] = Utf8Text(e.end);
+    line["kind"] = Utf8Text(e.kind);
+    line["station"] = Utf8Text(OneLine(e.tags.station));
+    line["operator"] = Utf8Text(OneLine(e.tags.operatorName));
+    line["workOrder"] = Utf8Text(OneLine(e.tags.workOrder));
+    line["unitSerial"] = Utf8Text(OneLine(e.tags.unitSerial));
+    line["port"] = Utf8Text(e.port);
+    line["device"] = Utf8Text(e.device);
+    line["usbSerial"] = Utf8Text(e.usbSerial);
+    line["file"] = Utf8Text(e.file);
+    line["fileChecksum"] = Utf8Text(e.fileChecksum);
+    line["fileSha256"] = Utf8Text(e.fileSha256);
+    line["records"] = e.records;
+    line["unitChecksum"] = Utf8Text(e.unitChecksum);
+    line["unitVersion"] = Utf8Text(e.unitVersion);
+    line["result"] = e.started ? "started" : JobEndText(e.result);
+    line["message"] = Utf8Text(OneLine(e.message));
+    line["durationSeconds"] = oneDecimalValue(e.durationSeconds);
+    line["resends"] = e.resends;
+    line["phases"] = nlohmann::ordered_json::object();
+    for (const auto& [phase, seconds] : e.phases)
+        line["phases"][phase] = oneDecimalValue(seconds);
+    line["programVersion"] = Utf8Text(e.programVersion);
+    line["version"] = Utf8Text(e.programVersion);
+    line["forced"] = e.forced;
+    line["warnings"] = nlohmann::ordered_json::array();
+    for (const std::string& warning : e.warnings)
+        line["warnings"].push_back(Utf8Text(warning));
+    return line.dump() + "\n";
 }

@@ -1,5 +1,9 @@
 #include "jobs/station/StationReport.h"
 
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
 #include "jobs/JobLog.h"
 
 #include <algorithm>
@@ -147,21 +151,28 @@ std::string stationSummaryTable(const StationSummary& summary)
 
 std::string stationSummaryLogLine(const StationSummary& summary, const std::string& version)
 {
-    std::string line = "{\"start\":" + JsonString(summary.start) + ",\"end\":" + JsonString(summary.end) +
-                       ",\"kind\":\"station\",\"ports\":[";
-    for (std::size_t i = 0; i < summary.ports.size(); ++i) {
-        const StationCount& p = summary.ports[i];
-        line += std::string(i ? "," : "") + "{\"port\":" + JsonString(p.port) + ",\"device\":" + JsonString(p.device) +
-                ",\"passed\":" + std::to_string(p.passed) + ",\"failed\":" + std::to_string(p.failed) +
-                (p.neverPresent ? ",\"neverPresent\":true" : "") + "}";
+    const auto rounded = [](double value, double places) { return std::round(value * places) / places; };
+    nlohmann::ordered_json line;
+    line["start"] = summary.start;
+    line["end"] = summary.end;
+    line["kind"] = "station";
+    line["ports"] = nlohmann::ordered_json::array();
+    for (const StationCount& p : summary.ports) {
+        nlohmann::ordered_json port = {{"port", p.port}, {"device", p.device}, {"passed", p.passed},
+                                       {"failed", p.failed}};
+        if (p.neverPresent)
+            port["neverPresent"] = true;
+        line["ports"].push_back(std::move(port));
     }
+    line["passed"] = summary.passed();
+    line["failed"] = summary.failed();
+    line["unitsPerHour"] = summary.unitsPerHourKnown() ? nlohmann::ordered_json(rounded(summary.unitsPerHour(), 10))
+                                                       : nlohmann::ordered_json();
     const auto yield = summary.firstPassYield();
-    char yieldText[32] = "null";
-    if (yield)
-        std::snprintf(yieldText, sizeof yieldText, "%.4f", *yield);
-    line += "],\"passed\":" + std::to_string(summary.passed()) + ",\"failed\":" + std::to_string(summary.failed()) +
-            ",\"unitsPerHour\":" + (summary.unitsPerHourKnown() ? summary.unitsPerHourText() : "null") +
-            ",\"firstPassYield\":" + yieldText +
-            ",\"durationSeconds\":" + oneDecimal(summary.seconds) + ",\"version\":" + JsonString(version) + "}\n";
-    return line;
+    line["firstPassYield"] = yield ? nlohmann::ordered_json(rounded(*yield, 1e4)) : nlohmann::ordered_json();
+    line["durationSeconds"] = rounded(summary.seconds, 10);
+    line["programVersion"] = version;
+    line["version"] = version;
+    // Names as the system gave them: bytes that are no UTF-8 are replaced.
+    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }

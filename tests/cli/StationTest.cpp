@@ -330,12 +330,12 @@ TEST(StationReport, RateAndYieldOfARun)
         double seconds;
         const char* rate;
         const char* yield;
-        const char* logged; // the log line's two fields
+        const char* logged; // the log line's two fields, as JSON numbers
     };
     for (const Case& c : {
-             Case{"an hour", 21, 3, 3600, "21.0", "87.5 %", "\"unitsPerHour\":21.0,\"firstPassYield\":0.8750"},
-             Case{"only failures", 0, 1, 600, "0.0", "0.0 %", "\"unitsPerHour\":0.0,\"firstPassYield\":0.0000"},
-             Case{"a second", 1, 0, 1, "-", "100.0 %", "\"unitsPerHour\":null,\"firstPassYield\":1.0000"},
+             Case{"an hour", 21, 3, 3600, "21.0", "87.5 %", "\"unitsPerHour\":21.0,\"firstPassYield\":0.875"},
+             Case{"only failures", 0, 1, 600, "0.0", "0.0 %", "\"unitsPerHour\":0.0,\"firstPassYield\":0.0"},
+             Case{"a second", 1, 0, 1, "-", "100.0 %", "\"unitsPerHour\":null,\"firstPassYield\":1.0"},
              Case{"no unit yet", 0, 0, 22, "-", "-", "\"unitsPerHour\":null,\"firstPassYield\":null"},
          }) {
         SCOPED_TRACE(c.name);
