@@ -38,29 +38,36 @@ std::size_t utf8Length(const std::string& text, std::size_t at)
     return length;
 }
 
+// text as valid UTF-8: a byte that is not part of a UTF-8 sequence becomes
+// the four characters \xHH, so that the byte can still be told.
+std::string Utf8Text(const std::string& text)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80) {
+            out += text[at++];
+        } else if (const std::size_t length = utf8Length(text, at)) {
+            out.append(text, at, length);
+            at += length;
+        } else {
+            out += "\\x";
+            out += digits[byte >> 4];
+            out += digits[byte & 0x0F];
+            ++at;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::string JsonString(const std::string& text)
 {
-    static const char digits[] = "0123456789ABCDEF";
     std::string out = "\"";
-    for (std::size_t at = 0; at < text.size();) {
-        const char c = text[at];
+    for (const char c : Utf8Text(text)) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80) {
-            if (const std::size_t length = utf8Length(text, at)) {
-                out.append(text, at, length);
-                at += length;
-            } else {
-                // Not UTF-8: the byte as the text \xHH, so the line stays
-                // valid JSON and the byte can still be told.
-                out += "\\\\x";
-                out += digits[byte >> 4];
-                out += digits[byte & 0x0F];
-                ++at;
-            }
-            continue;
-        }
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -76,7 +83,6 @@ std::string JsonString(const std::string& text)
                 out += c;
             }
         }
-        ++at;
     }
     return out + "\"";
 }
@@ -136,29 +142,6 @@ const char* JobPhaseName(JobPhase phase)
 }
 
 namespace {
-
-// text as valid UTF-8: a byte that is not part of a UTF-8 sequence becomes
-// the four characters \xHH, as JsonString writes it.
-std::string Utf8Text(const std::string& text)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (std::size_t at = 0; at < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte < 0x80) {
-            out += text[at++];
-        } else if (const std::size_t length = utf8Length(text, at)) {
-            out.append(text, at, length);
-            at += length;
-        } else {
-            out += "\\x";
-            out += digits[byte >> 4];
-            out += digits[byte & 0x0F];
-            ++at;
-        }
-    }
-    return out;
-}
 
 double oneDecimalValue(double value)
 {
