@@ -1,5 +1,6 @@
 #include "records/UnitReport.h"
 
+#include "common/AlignedTable.h"
 #include "records/IsoTime.h"
 
 #include <nlohmann/json.hpp>
@@ -124,22 +125,7 @@ std::string reportText(const UnitReport& report)
                          r.firstTries ? fixed(100.0 * r.passedFirst / r.firstTries, "%.1f%%") : "-",
                          fixed(r.passedPerHour, "%.1f"), fixed(r.meanSeconds, "%.1f s"),
                          fixed(r.slowestSeconds, "%.1f s"), std::to_string(r.resends)});
-    std::vector<std::size_t> widths(cells[0].size(), 0);
-    for (const auto& row : cells)
-        for (std::size_t i = 0; i < row.size(); ++i)
-            widths[i] = std::max(widths[i], row[i].size());
-    std::string text;
-    for (const auto& row : cells) {
-        std::string line;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            const bool left = i < 2;
-            const std::string pad(widths[i] - row[i].size(), ' ');
-            line += (i ? "  " : "") + (left ? row[i] + pad : pad + row[i]);
-        }
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        text += line + "\n";
-    }
+    std::string text = alignedTable(cells, 2);
     text += report.failures.empty() ? "No failures\n" : "Failures by cause:\n";
     for (const Failure& f : report.failures)
         text += fixed(f.units, "%6.0f") + "  " + f.result + (f.message.empty() ? "" : ": " + f.message) + "\n";

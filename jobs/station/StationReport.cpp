@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "common/AlignedTable.h"
 #include "jobs/JobLog.h"
 
 #include <algorithm>
@@ -18,31 +19,6 @@ std::string minutesAndSeconds(double seconds)
 }
 
 namespace {
-
-// Rows of cells, each column as wide as its widest cell and two spaces
-// from the next.
-std::string alignedTable(const std::vector<std::vector<std::string>>& cells)
-{
-    std::vector<std::size_t> width;
-    for (const auto& row : cells) {
-        width.resize(std::max(width.size(), row.size()));
-        for (std::size_t i = 0; i < row.size(); ++i)
-            width[i] = std::max(width[i], row[i].size());
-    }
-    std::string table;
-    for (const auto& row : cells) {
-        std::string line;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            line += row[i];
-            if (i + 1 < row.size())
-                line += std::string(width[i] - row[i].size() + 2, ' ');
-        }
-        // An empty last cell leaves no spaces at the end.
-        line.erase(line.find_last_not_of(' ') + 1);
-        table += line + "\n";
-    }
-    return table;
-}
 
 std::string oneDecimal(double value)
 {
