@@ -30,7 +30,7 @@ std::unique_ptr<BackgroundRecords> sendRecordsInBackground(const std::string& jo
                                                            std::string& error)
 {
     if (const std::string why = records::refusedUrl(url); !why.empty()) {
-        error = "--records: " + why + "; give the password through ~/.pgpass, a service file or PGPASSWORD instead";
+        error = "--records: " + why;
         return nullptr;
     }
     return std::make_unique<JournalRecords>(journal, url);
@@ -40,8 +40,7 @@ std::vector<records::UnitRecord> loadDatabaseRecords(const std::string& url, std
                                                      const std::string& serial, bool whole)
 {
     if (const std::string why = records::refusedUrl(url); !why.empty())
-        throw std::runtime_error("--from: " + why +
-                                 "; give the password through ~/.pgpass, a service file or PGPASSWORD instead");
+        throw std::runtime_error("--from: " + why);
     records::RecordDatabase database(url);
     return database.load(sinceSeconds, serial, whole);
 }
@@ -49,8 +48,7 @@ std::vector<records::UnitRecord> loadDatabaseRecords(const std::string& url, std
 int pushRecords(const std::string& journal, const std::string& url, std::ostream& out, std::ostream& errors)
 {
     if (const std::string why = records::refusedUrl(url); !why.empty()) {
-        errors << "error: --to: " << why
-               << "; give the password through ~/.pgpass, a service file or PGPASSWORD instead\n";
+        errors << "error: --to: " << why << "\n";
         return 2;
     }
     records::JournalUnits read;

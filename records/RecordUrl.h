@@ -6,7 +6,8 @@
 namespace records {
 
 // Why a URL may not be used: a password in it (it would be on the command
-// line, in the shell's history, in ps); empty when it may.
+// line, in the shell's history, in ps), with where it belongs; empty when it
+// may.
 std::string refusedUrl(const std::string& url);
 
 } // namespace records

@@ -43,20 +43,26 @@ BootstrapTransfer::Outcome BootstrapTransfer::sendLoader1()
     return Outcome::Going;
 }
 
+std::optional<BootstrapTransfer::Outcome> BootstrapTransfer::awaitLoaderByte(uint8_t loaded, int tickLimit,
+                                                                              const char* timedOutText,
+                                                                              const char* badText)
+{
+    const std::string reply = job.link.received();
+    if (reply.empty())
+        return ++ticks > tickLimit ? end(Outcome::TimedOut, timedOutText) : Outcome::Going;
+    if (holdsByte(reply, loaded))
+        return std::nullopt;
+    return end(Outcome::Failed, badText);
+}
+
 BootstrapTransfer::Outcome BootstrapTransfer::awaitLoader1()
 {
-    std::string reply = job.link.received();
-    if (reply.empty()) {
-        if (++ticks > factory::Loader1TickLimit) {
-            return end(Outcome::TimedOut, "Timed out waiting for response to Loader 1");
-        }
-    } else if (holdsByte(reply, 0x22)) {
-        job.addHistory("Loader 1 complete");
-        current = 550;
-        return Outcome::Going;
-    } else {
-        return end(Outcome::Failed, "Problem - bad checksum response to Loader1");
-    }
+    if (const auto waiting = awaitLoaderByte(0x22, factory::Loader1TickLimit,
+                                             "Timed out waiting for response to Loader 1",
+                                             "Problem - bad checksum response to Loader1"))
+        return *waiting;
+    job.addHistory("Loader 1 complete");
+    current = 550;
     return Outcome::Going;
 }
 
@@ -84,28 +90,22 @@ BootstrapTransfer::Outcome BootstrapTransfer::sendLoader2()
 
 BootstrapTransfer::Outcome BootstrapTransfer::awaitLoader2()
 {
-    std::string reply = job.link.received();
-    if (reply.empty()) {
-        if (++ticks > factory::Loader2TickLimit) {
-            return end(Outcome::TimedOut, "Timed out waiting for response to Loader 2");
-        }
-    } else if (holdsByte(reply, 0x55)) {
-        job.addHistory("Loader 2 complete");
-        job.addHistory("Sending Bootstrap...");
-        job.addHistory("Sending Lines...");
-        bootLineNo = 0;
-        memoLineIndex = -1;
-        endRecordSeen = false;
-        expectedReply = prepareBootRecord();
-        if (!sendBootstrapHex(txHexText))
-            return Outcome::Ended;
-        ticks = 0;
-        badChecksumCount = 0;
-        current = 568;
-        return Outcome::Going;
-    } else {
-        return end(Outcome::Failed, "Problem - bad checksum response to Loader 2");
-    }
+    if (const auto waiting = awaitLoaderByte(0x55, factory::Loader2TickLimit,
+                                             "Timed out waiting for response to Loader 2",
+                                             "Problem - bad checksum response to Loader 2"))
+        return *waiting;
+    job.addHistory("Loader 2 complete");
+    job.addHistory("Sending Bootstrap...");
+    job.addHistory("Sending Lines...");
+    bootLineNo = 0;
+    memoLineIndex = -1;
+    endRecordSeen = false;
+    expectedReply = prepareBootRecord();
+    if (!sendBootstrapHex(txHexText))
+        return Outcome::Ended;
+    ticks = 0;
+    badChecksumCount = 0;
+    current = 568;
     return Outcome::Going;
 }
 

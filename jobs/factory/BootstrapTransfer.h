@@ -6,6 +6,7 @@
 // tick at a time; it says how it ended and leaves what follows to its owner.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class JobContext;
@@ -45,6 +46,11 @@ public:
 
 private:
     Outcome sendLoader1();
+    // The byte the chip sends once a loader arrived whole: nothing when it
+    // came, else Going while none came, or the end on the time-out or
+    // another byte.
+    std::optional<Outcome> awaitLoaderByte(uint8_t loaded, int tickLimit, const char* timedOutText,
+                                           const char* badText);
     Outcome awaitLoader1();
     Outcome sendLoader2();
     Outcome awaitLoader2();
