@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <utility>
 
 StationChoices readStationChoices(const std::string& path, std::string& note)
 {
@@ -40,6 +41,14 @@ StationChoices readStationChoices(const std::string& path, std::string& note)
         else if (key == "port" && !value.empty() && value.front() == '/' &&
                  std::find(choices.ports.begin(), choices.ports.end(), value) == choices.ports.end())
             choices.ports.push_back(value);
+        else if (key == "station")
+            choices.stationName = value;
+        else if (key == "operator")
+            choices.operatorName = value;
+        else if (key == "work-order")
+            choices.workOrder = value;
+        else if (key == "records")
+            choices.recordsUrl = value;
         else if (note.empty())
             note = path + " line " + std::to_string(number) + ": \"" + line + "\" means nothing here; it is ignored";
     }
@@ -58,6 +67,14 @@ void writeStationChoices(const std::string& path, const StationChoices& choices)
     for (const std::string& port : choices.ports) {
         if (port.find('\n') == std::string::npos)
             text += "port=" + port + "\n";
+    }
+    const std::pair<const char*, const std::string*> texts[] = {{"station", &choices.stationName},
+                                                                {"operator", &choices.operatorName},
+                                                                {"work-order", &choices.workOrder},
+                                                                {"records", &choices.recordsUrl}};
+    for (const auto& [key, value] : texts) {
+        if (!value->empty() && value->find('\n') == std::string::npos)
+            text += std::string(key) + "=" + *value + "\n";
     }
     firmware::OutputFile file(path);
     file.writeAll(text.data(), text.size());

@@ -12,6 +12,14 @@ struct StationChoices {
     bool fast = false;
     // The ports ticked, by-id paths where the device has one.
     std::vector<std::string> ports;
+    // What every unit's record says of the bench; an empty station name
+    // stands for the computer's name.
+    std::string stationName;
+    std::string operatorName;
+    std::string workOrder;
+    // The factory's database, as a libpq URL without a password; empty:
+    // the journal only.
+    std::string recordsUrl;
 };
 
 // The choices in path; a missing file gives the defaults. A file that

@@ -6,7 +6,9 @@
 #include "app/gui/StationTile.h"
 #include "firmware/FileHandle.h"
 #include "firmware/UploadRecordFile.h"
+#include "jobs/HostName.h"
 #include "jobs/SequencerTick.h"
+#include "records/RecordUrl.h"
 #include "serial/PortMap.h"
 
 #include <QCheckBox>
@@ -92,6 +94,13 @@ StationWindow::StationWindow(Services given, QWidget* parent) : QWidget(parent),
     }
     if (!services.listPorts)
         services.listPorts = stationPortChoices;
+    if (!services.sendRecords) {
+        services.sendRecords = [log = services.logPath](const std::string& url) {
+            return std::make_unique<records::JournalSender>(log, url);
+        };
+    }
+    if (!services.hostName)
+        services.hostName = hostName;
     if (!services.showHelp) {
         services.showHelp = [this](int topic) {
             if (!help)
@@ -104,6 +113,9 @@ StationWindow::StationWindow(Services given, QWidget* parent) : QWidget(parent),
     timer.setInterval(SequencerTick);
     timer.setTimerType(Qt::PreciseTimer);
     connect(&timer, &QTimer::timeout, this, [this] { tick(); });
+    // The sender tries every few seconds; the header follows it.
+    recordsTimer.setInterval(1000);
+    connect(&recordsTimer, &QTimer::timeout, this, [this] { showRecords(); });
     render();
 }
 
@@ -231,6 +243,27 @@ QWidget* StationWindow::buildSetup()
     portRow->addWidget(ports, 1);
     portRow->addLayout(addRow);
 
+    stationEdit = new QLineEdit(page);
+    stationEdit->setObjectName("StationNameEdit");
+    stationEdit->setPlaceholderText(QString::fromStdString(services.hostName()));
+    operatorEdit = new QLineEdit(page);
+    operatorEdit->setObjectName("OperatorEdit");
+    workOrderEdit = new QLineEdit(page);
+    workOrderEdit->setObjectName("WorkOrderEdit");
+    databaseEdit = new QLineEdit(page);
+    databaseEdit->setObjectName("DatabaseEdit");
+    databaseEdit->setPlaceholderText("None: the log only. A libpq URL, e.g. postgresql://bench@db.factory/units");
+    // The three names share a row: the setup must fit a 600-pixel screen.
+    auto* namesRow = new QHBoxLayout;
+    auto addName = [page, namesRow](const QString& caption, QLineEdit* edit) {
+        auto* label = new QLabel(caption, page);
+        label->setBuddy(edit);
+        namesRow->addWidget(label);
+        namesRow->addWidget(edit, 1);
+    };
+    addName("Op&erator:", operatorEdit);
+    addName("&Work order:", workOrderEdit);
+
     auto* form = new QFormLayout(page);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     form->addRow("&Job:", jobBox);
@@ -238,7 +271,10 @@ QWidget* StationWindow::buildSetup()
     form->addRow("&Baud rate:", baudBox);
     form->addRow("", fastBox);
     form->addRow("&Ports:", portRow);
-    for (QWidget* w : std::initializer_list<QWidget*>{jobBox, baudBox}) {
+    form->addRow("Statio&n:", stationEdit);
+    form->addRow("", namesRow);
+    form->addRow("&Database:", databaseEdit);
+    for (QWidget* w : std::initializer_list<QWidget*>{jobBox, baudBox, stationEdit, databaseEdit}) {
         if (auto* label = qobject_cast<QLabel*>(form->labelForField(w)))
             label->setBuddy(w);
     }
@@ -275,6 +311,10 @@ void StationWindow::loadChoices()
     file = c.file;
     showFirmware(firmware::IsRecordFileName(file) ? file : std::string());
     ports->setChoices(services.listPorts(c.ports), c.ports);
+    stationEdit->setText(QString::fromStdString(c.stationName));
+    operatorEdit->setText(QString::fromStdString(c.operatorName));
+    workOrderEdit->setText(QString::fromStdString(c.workOrder));
+    databaseEdit->setText(QString::fromStdString(c.recordsUrl));
     jobChanged();
     if (!note.empty())
         showMessage(QString::fromStdString(note));
@@ -288,6 +328,10 @@ StationChoices StationWindow::choices() const
     c.baud = baudBox->currentText().toStdString();
     c.fast = fastBox->isChecked();
     c.ports = ports->tickedPaths();
+    c.stationName = stationEdit->text().trimmed().toStdString();
+    c.operatorName = operatorEdit->text().trimmed().toStdString();
+    c.workOrder = workOrderEdit->text().trimmed().toStdString();
+    c.recordsUrl = databaseEdit->text().trimmed().toStdString();
     return c;
 }
 
@@ -372,6 +416,40 @@ QString StationWindow::firmwareText() const
     return firmwareLine->fullText();
 }
 
+QString StationWindow::logText() const
+{
+    return logLine->fullText();
+}
+
+void StationWindow::chooseDatabase(const std::string& url)
+{
+    if (url != recordsUrl || (!url.empty() && !recordsSender)) {
+        // The old sender's last try first: its units belong to its database.
+        recordsSender.reset();
+        recordsUrl = url;
+        if (!url.empty())
+            recordsSender = services.sendRecords(url);
+    }
+    if (recordsSender && services.tickTimer)
+        recordsTimer.start();
+    else
+        recordsTimer.stop();
+    showRecords();
+}
+
+void StationWindow::showRecords()
+{
+    QString text = "Log: " + QString::fromStdString(services.logPath);
+    QString reason;
+    if (recordsSender) {
+        const std::string note = records::waitingNote(recordsSender->waiting());
+        text += note.empty() ? QString("   Database: up to date") : "   " + QString::fromStdString(note);
+        reason = QString::fromStdString(recordsSender->failure());
+    }
+    logLine->setFullText(text);
+    logLine->setToolTip(reason);
+}
+
 void StationWindow::showButtons()
 {
     const bool on = running();
@@ -407,6 +485,8 @@ void StationWindow::startStation()
         if (upload)
             firmware::CheckInputFile(c.file);
         firmware::CheckAppendable(services.logPath);
+        if (const std::string why = records::refusedUrl(c.recordsUrl); !why.empty())
+            throw std::runtime_error("Database: " + why);
     } catch (const std::exception& error) {
         showMessage(QString::fromStdString(error.what()));
         pages->setCurrentWidget(setupPage);
@@ -433,12 +513,16 @@ void StationWindow::startStation()
     settings.job.baud = upload ? c.baud : std::string();
     settings.job.fast = c.fast;
     settings.job.seconds = services.seconds;
+    settings.job.tags.station = c.stationName.empty() ? services.hostName() : c.stationName;
+    settings.job.tags.operatorName = c.operatorName;
+    settings.job.tags.workOrder = c.workOrder;
     settings.continuous = true;
     settings.devicePresent = services.devicePresent;
     settings.clock = services.clock;
     settings.logPath = services.logPath;
     settings.version = services.version;
 
+    chooseDatabase(c.recordsUrl);
     current.reset();
     stopAsked = false;
     runNotice.clear();
@@ -557,6 +641,7 @@ void StationWindow::render()
         t.widget->render(*t.model);
     }
     totals->setText(countsText());
+    showRecords();
     showButtons();
 }
 

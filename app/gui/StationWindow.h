@@ -8,6 +8,7 @@
 #include "jobs/station/UnitTile.h"
 #include "app/gui/PortList.h"
 #include "app/gui/StationChoices.h"
+#include "records/JournalSender.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -24,6 +25,7 @@ class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class StationTile;
@@ -56,6 +58,12 @@ public:
             askJumpers;
         // Opens the help at a topic. Null: a help window of the station's.
         std::function<void(int topic)> showHelp;
+        // Sends the log's units to the database at url as they are written.
+        // Null: in the background, every few seconds.
+        std::function<std::unique_ptr<records::JournalSender>(const std::string& url)> sendRecords;
+        // The computer's name, for a station not given one. Null: the
+        // system's.
+        std::function<std::string()> hostName;
         // False: nothing ticks the station on its own (tests tick by hand).
         bool tickTimer = true;
     };
@@ -78,6 +86,8 @@ public:
     QString totalsText() const;
     QString messageText() const;
     QString firmwareText() const;
+    // The log's path, and the units waiting for the database.
+    QString logText() const;
     PortList* portList() const { return ports; }
     StationChoices choices() const;
 
@@ -106,6 +116,9 @@ private:
     QString countsText() const;
     void showMessage(const QString& text, bool error = true);
     void showButtons();
+    // The log's units go to the database at url from now on (none: empty).
+    void chooseDatabase(const std::string& url);
+    void showRecords();
     void toggle();
     // The help topic nearest to what the window shows (F1).
     int helpTopic() const;
@@ -150,10 +163,19 @@ private:
     QComboBox* baudBox = nullptr;
     QCheckBox* fastBox = nullptr;
     PortList* ports = nullptr;
+    QLineEdit* stationEdit = nullptr;
+    QLineEdit* operatorEdit = nullptr;
+    QLineEdit* workOrderEdit = nullptr;
+    QLineEdit* databaseEdit = nullptr;
     std::string file;
     std::string fileInfo;
 
     QPointer<HelpWindow> help;
+    // Between runs too: what a run left waiting goes once the database is
+    // back.
+    std::unique_ptr<records::JournalSender> recordsSender;
+    std::string recordsUrl;
+    QTimer recordsTimer;
     std::vector<Tile> tiles;
     // Last: its jobs report to the tiles above.
     std::unique_ptr<Station> current;

@@ -5,6 +5,7 @@
 #include "app/gui/ElidedLabel.h"
 #include "app/gui/StationTile.h"
 #include "app/gui/StationWindow.h"
+#include "records/JournalReader.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/BenchPort.h"
 #include "tests/support/UnitFixture.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdio>
 #include <map>
 
 namespace {
@@ -32,6 +34,8 @@ protected:
     int jumperQuestions = 0;
     std::vector<int> helpTopics;
     std::string chosenFile;
+    // The database sender the window made last; it sends when told.
+    records::JournalSender* sender = nullptr;
     std::unique_ptr<StationWindow> window;
 
     static std::string byIdOf(int n) { return "/dev/serial/by-id/usb-Sim_Unit_SN000" + std::to_string(n) + "-if00"; }
@@ -84,6 +88,13 @@ protected:
             ready();
         };
         s.showHelp = [this](int topic) { helpTopics.push_back(topic); };
+        s.sendRecords = [this](const std::string& url) {
+            auto made = std::make_unique<records::JournalSender>(home.file("uploads.jsonl"), url,
+                                                                 records::JournalSender::Mode::OnDemand);
+            sender = made.get();
+            return made;
+        };
+        s.hostName = [] { return std::string("bench-7"); };
         s.tickTimer = false;
         return s;
     }
@@ -177,7 +188,8 @@ protected:
             }
             for (const char* name : {"StartButton", "StopButton", "StationTotals", "JobBox", "ChooseFileButton",
                                      "BaudBox", "FastBox", "PortList", "RefreshPortsButton", "PortPathEdit",
-                                     "AddPortButton"}) {
+                                     "AddPortButton", "StationNameEdit", "OperatorEdit", "WorkOrderEdit",
+                                     "DatabaseEdit"}) {
                 QWidget* w = window->findChild<QWidget*>(name);
                 if (w->isVisible()) {
                     EXPECT_EQ(w->visibleRegion().boundingRect(), w->rect()) << name;
@@ -522,6 +534,103 @@ TEST_F(StationWindowTest, TheSetupIsKeptBetweenRuns)
     EXPECT_EQ(c.ports, (std::vector<std::string>{byIdOf(1), byIdOf(3)}));
     EXPECT_NE(window->findChild<QWidget*>("FirmwareLabel")->toolTip().toStdString().find("fw.TUF"),
               std::string::npos);
+}
+
+// What the setup names of the bench reaches every unit's record, and is
+// kept for the next run; a station without a name is the computer's.
+TEST_F(StationWindowTest, TheBenchsNamesReachEveryUnitsRecord)
+{
+    struct Case {
+        const char* station;
+        const char* expectedStation;
+    };
+    for (const Case c : {Case{"Line 2 bench 3", "Line 2 bench 3"}, Case{"", "bench-7"}}) {
+        SCOPED_TRACE(c.station);
+        bench.clear();
+        std::remove(home.file("uploads.jsonl").c_str());
+        makeUnits({{}});
+        const std::string file = makeRecordFile("fw", 20);
+        makeWindow();
+        chosenFile = file;
+        window->findChild<QPushButton*>("ChooseFileButton")->click();
+        window->portList()->setTicked(byIdOf(1), true);
+        window->findChild<QLineEdit*>("StationNameEdit")->setText(c.station);
+        window->findChild<QLineEdit*>("OperatorEdit")->setText("  Ana  ");
+        window->findChild<QLineEdit*>("WorkOrderEdit")->setText("WO-1234");
+        window->startStation();
+        ASSERT_TRUE(tickUntil(says(0, "PASSED"))) << stateOf(0);
+        window->stopStation();
+        ASSERT_FALSE(window->running());
+
+        const records::JournalUnits journal = records::readJournal(home.file("uploads.jsonl"));
+        EXPECT_TRUE(journal.refused.empty());
+        ASSERT_EQ(journal.units.size(), 1u);
+        const records::UnitRecord& unit = journal.units.front();
+        EXPECT_EQ(unit.result, "done");
+        EXPECT_EQ(unit.text("station"), c.expectedStation);
+        EXPECT_EQ(unit.text("operator"), "Ana");
+        EXPECT_EQ(unit.text("work_order"), "WO-1234");
+
+        makeWindow();
+        const StationChoices kept = window->choices();
+        EXPECT_EQ(kept.stationName, c.station);
+        EXPECT_EQ(kept.operatorName, "Ana");
+        EXPECT_EQ(kept.workOrder, "WO-1234");
+    }
+}
+
+// A database that is away costs the line nothing: the units go on, and the
+// header counts the records waiting until they are sent.
+TEST_F(StationWindowTest, TheHeaderCountsTheRecordsWaitingForTheDatabase)
+{
+    makeUnits({{}, {}});
+    const std::string file = makeRecordFile("fw", 20);
+    makeWindow();
+    chosenFile = file;
+    window->findChild<QPushButton*>("ChooseFileButton")->click();
+    window->portList()->setTicked(byIdOf(1), true);
+    window->portList()->setTicked(byIdOf(2), true);
+    // No server listens in a folder that does not exist.
+    const std::string away = "postgresql:///units?host=" + home.file("no-server") + "&connect_timeout=1";
+    window->findChild<QLineEdit*>("DatabaseEdit")->setText(QString::fromStdString(away));
+    window->startStation();
+    ASSERT_NE(sender, nullptr);
+    EXPECT_EQ(window->logText().toStdString(), "Log: " + home.file("uploads.jsonl") + "   Database: up to date");
+    ASSERT_TRUE(tickUntil([this] { return tileSays(0, "PASSED") && tileSays(1, "PASSED"); }));
+    EXPECT_FALSE(sender->sendNow());
+    window->tick();
+    EXPECT_EQ(window->logText().toStdString(),
+              "Log: " + home.file("uploads.jsonl") + "   2 records waiting for the database");
+    EXPECT_NE(window->findChild<ElidedLabel*>("StationLog")->toolTip().indexOf("no-server"), -1)
+        << window->findChild<ElidedLabel*>("StationLog")->toolTip().toStdString();
+    EXPECT_TRUE(window->running());
+    EXPECT_EQ(home.read("station.txt").find("records=" + away + "\n") != std::string::npos, true);
+
+    // The same database at the next Start keeps its sender and what waits.
+    window->stopStation();
+    records::JournalSender* first = sender;
+    window->startStation();
+    EXPECT_EQ(sender, first);
+    window->stopStation();
+}
+
+// A password in the URL would sit in the setup file in clear: refused
+// before anything starts, and not kept.
+TEST_F(StationWindowTest, ADatabaseUrlWithAPasswordIsRefused)
+{
+    makeUnits({{}});
+    const std::string file = makeRecordFile("fw", 20);
+    makeWindow();
+    chosenFile = file;
+    window->findChild<QPushButton*>("ChooseFileButton")->click();
+    window->portList()->setTicked(byIdOf(1), true);
+    window->findChild<QLineEdit*>("DatabaseEdit")->setText("postgresql://bench:secret@db/units");
+    window->startStation();
+    EXPECT_EQ(window->station(), nullptr);
+    EXPECT_EQ(window->messageText().indexOf("Database: "), 0) << window->messageText().toStdString();
+    EXPECT_EQ(window->messageText().indexOf("secret"), -1) << window->messageText().toStdString();
+    EXPECT_EQ(sender, nullptr);
+    EXPECT_EQ(home.read("station.txt").find("secret"), std::string::npos);
 }
 
 // Return and the keypad's Enter press the focused button: the setup's
