@@ -255,6 +255,7 @@ QWidget* StationWindow::buildSetup()
     databaseEdit->setPlaceholderText("None: the log only. A libpq URL, e.g. postgresql://bench@db.factory/units");
     // The three names share a row: the setup must fit a 600-pixel screen.
     auto* namesRow = new QHBoxLayout;
+    namesRow->addWidget(stationEdit, 1);
     auto addName = [page, namesRow](const QString& caption, QLineEdit* edit) {
         auto* label = new QLabel(caption, page);
         label->setBuddy(edit);
@@ -271,15 +272,16 @@ QWidget* StationWindow::buildSetup()
     form->addRow("&Baud rate:", baudBox);
     form->addRow("", fastBox);
     form->addRow("&Ports:", portRow);
-    form->addRow("Statio&n:", stationEdit);
-    form->addRow("", namesRow);
+    form->addRow("Statio&n:", namesRow);
     form->addRow("&Database:", databaseEdit);
-    for (QWidget* w : std::initializer_list<QWidget*>{jobBox, baudBox, stationEdit, databaseEdit}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{jobBox, baudBox, databaseEdit}) {
         if (auto* label = qobject_cast<QLabel*>(form->labelForField(w)))
             label->setBuddy(w);
     }
     if (auto* label = qobject_cast<QLabel*>(form->labelForField(portRow)))
         label->setBuddy(ports);
+    if (auto* label = qobject_cast<QLabel*>(form->labelForField(namesRow)))
+        label->setBuddy(stationEdit);
 
     connect(jobBox, &QComboBox::currentIndexChanged, this, [this] { jobChanged(); });
     connect(chooseButton, &QPushButton::clicked, this, [this] { chooseFirmware(); });
