@@ -105,8 +105,8 @@ protected:
         window = std::make_unique<StationWindow>(services());
     }
 
-    // Every port ticked, the file chosen, fast transfer; then Start.
-    void startWith(const std::string& file, bool factory = false)
+    // A new window: every port ticked, the file chosen, fast transfer.
+    void setUpWith(const std::string& file, bool factory = false)
     {
         makeWindow();
         window->findChild<QComboBox*>("JobBox")->setCurrentIndex(factory ? 1 : 0);
@@ -116,6 +116,11 @@ protected:
         window->findChild<QCheckBox*>("FastBox")->setChecked(true);
         for (const PortChoice& c : listed)
             window->portList()->setTicked(c.path(), true);
+    }
+    // The same, then Start.
+    void startWith(const std::string& file, bool factory = false)
+    {
+        setUpWith(file, factory);
         window->startStation();
     }
 
@@ -549,11 +554,7 @@ TEST_F(StationWindowTest, TheBenchsNamesReachEveryUnitsRecord)
         bench.clear();
         std::remove(home.file("uploads.jsonl").c_str());
         makeUnits({{}});
-        const std::string file = makeRecordFile("fw", 20);
-        makeWindow();
-        chosenFile = file;
-        window->findChild<QPushButton*>("ChooseFileButton")->click();
-        window->portList()->setTicked(byIdOf(1), true);
+        setUpWith(makeRecordFile("fw", 20));
         window->findChild<QLineEdit*>("StationNameEdit")->setText(c.station);
         window->findChild<QLineEdit*>("OperatorEdit")->setText("  Ana  ");
         window->findChild<QLineEdit*>("WorkOrderEdit")->setText("WO-1234");
@@ -584,12 +585,7 @@ TEST_F(StationWindowTest, TheBenchsNamesReachEveryUnitsRecord)
 TEST_F(StationWindowTest, TheHeaderCountsTheRecordsWaitingForTheDatabase)
 {
     makeUnits({{}, {}});
-    const std::string file = makeRecordFile("fw", 20);
-    makeWindow();
-    chosenFile = file;
-    window->findChild<QPushButton*>("ChooseFileButton")->click();
-    window->portList()->setTicked(byIdOf(1), true);
-    window->portList()->setTicked(byIdOf(2), true);
+    setUpWith(makeRecordFile("fw", 20));
     // No server listens in a folder that does not exist.
     const std::string away = "postgresql:///units?host=" + home.file("no-server") + "&connect_timeout=1";
     window->findChild<QLineEdit*>("DatabaseEdit")->setText(QString::fromStdString(away));
@@ -619,11 +615,7 @@ TEST_F(StationWindowTest, TheHeaderCountsTheRecordsWaitingForTheDatabase)
 TEST_F(StationWindowTest, ADatabaseUrlWithAPasswordIsRefused)
 {
     makeUnits({{}});
-    const std::string file = makeRecordFile("fw", 20);
-    makeWindow();
-    chosenFile = file;
-    window->findChild<QPushButton*>("ChooseFileButton")->click();
-    window->portList()->setTicked(byIdOf(1), true);
+    setUpWith(makeRecordFile("fw", 20));
     window->findChild<QLineEdit*>("DatabaseEdit")->setText("postgresql://bench:secret@db/units");
     window->startStation();
     EXPECT_EQ(window->station(), nullptr);
