@@ -139,6 +139,11 @@ void JobContext::setRate(uint16_t baud)
 
 bool JobContext::recordUnitStart()
 {
+    if (mayTakeUnit && !mayTakeUnit()) {
+        log.declineUnit();
+        endJob(JobEnd::Interrupted, "The lot is complete: this unit was not touched", false);
+        return false;
+    }
     const std::string failure = log.recordStart();
     if (failure.empty())
         return true;

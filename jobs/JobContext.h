@@ -12,6 +12,7 @@
 #include "jobs/link/UnitLink.h"
 #include "jobs/sequencer/StepSequencer.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
     TextScreen screen = TextScreen::Upload;
     // The page of the help that fits what the screen shows now.
     int16_t helpContext = 0;
+    // Asked before a unit that answered is first changed: false leaves it
+    // untouched and ends the job. Null: every unit is taken.
+    std::function<bool()> mayTakeUnit;
 
     // The job's text: every observer hears of it (as a line of the screen
     // holds it: cut to length), at the moment the job sets it, and only when

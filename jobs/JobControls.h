@@ -219,6 +219,10 @@ public:
     // What each unit's record says of the bench and the unit; the station
     // is the host's name unless given.
     void setRecordTags(UnitRecordTags tags);
+    const UnitRecordTags& recordTags() const { return settings.tags; }
+    // Asked before each unit that answered is first changed; false leaves
+    // it untouched and ends the job (Interrupted).
+    void setUnitGate(std::function<bool()> mayTake) { context.mayTakeUnit = std::move(mayTake); }
 
 private:
     void LoadPortSettings() { ports.loadSettings(); }

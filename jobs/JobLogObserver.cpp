@@ -101,6 +101,14 @@ std::string JobLogObserver::recordStart()
     return failure;
 }
 
+void JobLogObserver::declineUnit()
+{
+    if (startRecorded)
+        return;
+    refused = true;
+    running = false;
+}
+
 void JobLogObserver::restartClock()
 {
     start = clock.isoTimestamp();

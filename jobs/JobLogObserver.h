@@ -41,6 +41,9 @@ public:
     // The unit is about to be changed: its started line goes to the log
     // first. Returns why it could not be written (empty: written, or no log).
     [[nodiscard]] std::string recordStart();
+    // The unit that answered is not to be touched: no record of it, as
+    // when its record could not be begun.
+    void declineUnit();
     // The job's end line, at most once per unit. Returns why it could not
     // be written (empty: written, or nothing to write).
     [[nodiscard]] std::string recordEnd(const JobResult& result);

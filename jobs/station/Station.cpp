@@ -35,6 +35,8 @@ struct Station::Port {
     int portErrors = 0;
     // Its device was there at some time of the run.
     bool seenPresent = false;
+    // For its current unit, or its next.
+    std::string serial;
 
     void dropJob()
     {
@@ -93,9 +95,24 @@ bool Station::present(const std::string& device) const
 void Station::start()
 {
     startSeconds = seconds();
+    counts.lot = settings.lot;
     if (settings.clock)
         counts.start = settings.clock->isoTimestamp();
     const std::string& file = settings.job.file;
+    if (!settings.pinnedSha256.empty() && !file.empty()) {
+        // Nothing starts on a file other than the one the setup pinned.
+        std::string fault;
+        try {
+            fault = pinnedFirmwareFault(file, settings.pinnedSha256);
+        } catch (const std::exception& e) {
+            fault = e.what();
+        }
+        if (!fault.empty()) {
+            frontEnd.notice(fault);
+            end(2);
+            return;
+        }
+    }
     const bool prepared = settings.makeCheck ? file.empty() || firmware::IsRecordFileName(file)
                                              : settings.job.kind != JobRunner::Kind::Upload ||
                                                    firmware::IsRecordFileName(file);
@@ -159,6 +176,33 @@ void Station::startJob(Port& p)
 {
     p.dropJob();
     p.nextJobIn.reset();
+    if (lotComplete()) {
+        p.state = PortState::Stopped;
+        frontEnd.portStopped(p.index, "");
+        endIfDone();
+        return;
+    }
+    if (settings.lot > 0 && lotFull()) {
+        p.state = PortState::HeldForLot;
+        return;
+    }
+    if (!settings.makeCheck && !settings.pinnedSha256.empty() && !settings.job.file.empty()) {
+        // Before every unit: a file changed during the run stops its ports.
+        std::string fault;
+        try {
+            fault = pinnedFirmwareFault(settings.job.file, settings.pinnedSha256);
+        } catch (const std::exception& e) {
+            fault = e.what();
+        }
+        if (!fault.empty()) {
+            endPort(p, fault + "; this port stops");
+            return;
+        }
+    }
+    if (settings.continuous && settings.serials == SerialPolicy::Required && p.serial.empty()) {
+        p.state = PortState::WaitingForSerial;
+        return;
+    }
     if (settings.continuous && !settings.makeCheck && !present(p.port.device)) {
         // Said at once: a port that is not there must not pass for an idle one.
         p.state = PortState::WaitingForDevice;
@@ -187,6 +231,11 @@ void Station::startJob(Port& p)
     std::unique_ptr<UserInterface> ui = frontEnd.makeUi(&p.port, portFile);
     std::unique_ptr<JobControls> form = makeForm(*ui, p.port.device);
     form->setRememberPort(false);
+    if (settings.lot > 0) {
+        // Decided as the unit is about to be changed: units that answer in
+        // the same moment on several ports never make more than the lot.
+        form->setUnitGate([this, &p] { return counts.passed() + unitsInWorkBesides(p) < settings.lot; });
+    }
     form->setCaptureFileName("Capture-" + p.port.label + ".txt");
     p.view = frontEnd.watchJob(&p.port, form.get());
     JobRunner::Settings job = settings.job;
@@ -196,6 +245,7 @@ void Station::startJob(Port& p)
         job.givenFile =
             JobControls::GivenFile{settings.job.file, checkFile.warnings, checkFile.forced, checkFile.fileSha256};
     job.waitForUnit = settings.continuous;
+    job.tags.unitSerial = p.serial;
     p.job = std::make_unique<FormPortJob>(std::move(ui), std::move(form), job, p.view.get(), ended,
                                           [this](std::function<void()> proceed) { proceedWhenReady(std::move(proceed)); });
     p.job->start();
@@ -228,6 +278,12 @@ bool Station::unitAtWork(const Port& p) const
     return p.job->unitAnsweredAt().has_value();
 }
 
+int Station::unitsInWorkBesides(const Port& port) const
+{
+    return static_cast<int>(std::count_if(ports.begin(), ports.end(),
+                                          [this, &port](const auto& p) { return p.get() != &port && unitAtWork(*p); }));
+}
+
 int Station::unitsInWork() const
 {
     return static_cast<int>(std::count_if(ports.begin(), ports.end(), [this](const auto& p) { return unitAtWork(*p); }));
@@ -241,7 +297,13 @@ void Station::tick()
         Port& p = *port;
         switch (p.state) {
         case PortState::Idle:
+        case PortState::WaitingForSerial:
         case PortState::Stopped: break;
+        case PortState::HeldForLot:
+            // A unit in work elsewhere failed: there is room again.
+            if (!lotFull())
+                startJob(p);
+            break;
         case PortState::Running:
             if (p.job && !p.job->finished())
                 p.job->tick();
@@ -261,6 +323,44 @@ void Station::tick()
             break;
         }
     }
+    if (settings.lot > 0 && !status)
+        holdForLot();
+}
+
+bool Station::lotFull() const
+{
+    return counts.passed() + unitsInWork() >= settings.lot;
+}
+
+void Station::holdForLot()
+{
+    if (!lotFull())
+        return;
+    // Jobs still waiting for a unit would make more than the lot: they end
+    // before they meet one, and wait for the lot to need them.
+    for (auto& port : ports) {
+        Port& p = *port;
+        if (p.state == PortState::Running && p.job && !p.job->finished() && !unitAtWork(p))
+            p.job->interrupt();
+    }
+}
+
+void Station::completeLot()
+{
+    frontEnd.alert(StationAlert::LotComplete);
+    for (auto& port : ports) {
+        Port& p = *port;
+        if (p.state == PortState::Stopped || unitAtWork(p))
+            continue;
+        if (p.job && !p.job->finished()) {
+            p.job->interrupt();
+            continue;
+        }
+        p.state = PortState::Stopped;
+        p.nextJobIn.reset();
+        frontEnd.portStopped(p.index, "");
+    }
+    endIfDone();
 }
 
 void Station::jobEnded(Port& p)
@@ -285,8 +385,32 @@ void Station::jobEnded(Port& p)
         endRows.push_back(row);
         statuses.push_back(outcome.status);
         StationCount& count = counts.ports[p.index];
-        ++(unitPassed(end) ? count.passed : count.failed);
+        const bool passed = unitPassed(end);
+        ++(passed ? count.passed : count.failed);
+        row.unitSerial = p.serial;
+        if (passed && !p.serial.empty())
+            passedSerials.insert(p.serial);
+        // A failed unit keeps no serial: it may be scanned again for its retry.
+        p.serial.clear();
         frontEnd.unitEnded(p.index, row);
+        if (!passed)
+            frontEnd.alert(StationAlert::UnitFailed);
+        if (passed && settings.lot > 0 && counts.passed() == settings.lot) {
+            // This port's end comes below; the others stop now.
+            p.state = PortState::Stopped;
+            frontEnd.portStopped(p.index, "");
+            completeLot();
+            return;
+        }
+    }
+    if (settings.lot > 0 && outcome.end == JobEnd::Interrupted && !unit && !stopping) {
+        // Ended by the lot's hold, not by the user.
+        p.state = lotComplete() ? PortState::Stopped : PortState::HeldForLot;
+        if (p.state == PortState::Stopped) {
+            frontEnd.portStopped(p.index, "");
+            endIfDone();
+        }
+        return;
     }
     if (!settings.continuous || stopping) {
         p.state = PortState::Stopped;
@@ -401,4 +525,95 @@ void Station::end(int exitStatus)
     frontEnd.stationEnded(exitStatus);
     if (done)
         done(exitStatus);
+}
+
+const std::string& Station::portSerial(std::size_t i) const
+{
+    return ports.at(i)->serial;
+}
+
+int Station::lotLeft() const
+{
+    return settings.lot > 0 ? std::max(0, settings.lot - counts.passed()) : 0;
+}
+
+bool Station::readyForSerial(const Port& p) const
+{
+    if (!p.serial.empty())
+        return false;
+    switch (p.state) {
+    case PortState::WaitingForSerial:
+    case PortState::HeldForLot:
+    case PortState::WaitingForDevice: return true;
+    case PortState::Running: return !unitAtWork(p);
+    case PortState::Idle:
+    case PortState::Stopped: break;
+    }
+    return false;
+}
+
+Station::Scan Station::scan(const std::string& given)
+{
+    std::string line = given;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+        line.pop_back();
+    line.erase(0, line.find_first_not_of(" \t"));
+    if (line.empty())
+        return {false, {}};
+    for (auto& port : ports) {
+        const StationPort& sp = port->port;
+        const std::string name = sp.device.substr(sp.device.find_last_of("/\\") + 1);
+        if (line == sp.given || line == sp.device || line == sp.label || line == name) {
+            serialTarget = port->index;
+            return {true, "The next serial number goes to port " + sp.given};
+        }
+    }
+    if (settings.serials == SerialPolicy::None)
+        return {false, "Serial number " + line + " refused: this station takes none"};
+    if (line.size() > 64 || std::any_of(line.begin(), line.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+        return {false, "Serial number refused: \"" + line.substr(0, 64) + "\" is no serial number (at most 64 characters, no control codes)"};
+    Port* target = nullptr;
+    if (serialTarget) {
+        target = ports.at(*serialTarget).get();
+        serialTarget.reset();
+        if (!readyForSerial(*target))
+            return {false, "Serial number " + line + " refused: port " + target->port.given +
+                               (target->serial.empty() ? " has a unit in work" : " has " + target->serial + " already")};
+    } else {
+        for (auto& port : ports) {
+            if (readyForSerial(*port)) {
+                target = port.get();
+                break;
+            }
+        }
+        if (!target)
+            return {false, "Serial number " + line + " refused: no port is ready for a unit without one"};
+    }
+    const std::string why = takeSerial(*target, line);
+    if (!why.empty())
+        return {false, why};
+    return {true, "Serial number " + line + " goes to port " + target->port.given};
+}
+
+std::string Station::takeSerial(Port& p, const std::string& serial)
+{
+    const bool pending = std::any_of(ports.begin(), ports.end(), [&serial](const auto& q) { return q->serial == serial; });
+    if (pending)
+        return "Serial number " + serial + " refused: it is already given to a unit in work (scanned twice?)";
+    if (!settings.rework && (passedSerials.count(serial) > 0 ||
+                             (settings.serialOnRecord && settings.serialOnRecord(serial))))
+        return "Serial number " + serial + " refused: a unit with it has already passed (scanned twice?)";
+    p.serial = serial;
+    if (p.state == PortState::WaitingForSerial) {
+        p.state = PortState::Running;
+        p.nextJobIn = 0;
+    } else if (p.job && !p.job->finished()) {
+        // Its job waits for the unit: the record it begins carries the serial.
+        if (JobControls* form = p.job->form()) {
+            UnitRecordTags tags = form->recordTags();
+            tags.unitSerial = serial;
+            form->setRecordTags(tags);
+        }
+    }
+    return {};
 }

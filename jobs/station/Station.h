@@ -11,13 +11,21 @@
 #include "jobs/station/JobRunner.h"
 #include "jobs/station/PortJob.h"
 #include "jobs/station/StationPorts.h"
+#include "jobs/station/StationProfile.h"
 #include "jobs/station/StationReport.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
+
+// What the operator should hear of.
+enum class StationAlert {
+    UnitFailed,
+    LotComplete,
+};
 
 // What the window or the command line makes of a station.
 class StationFrontEnd {
@@ -43,6 +51,8 @@ public:
     virtual void portStopped(std::size_t /*port*/, const std::string& /*reason*/) {}
     // A unit's job has ended: its row, and the counts so far.
     virtual void unitEnded(std::size_t /*port*/, const StationRow& /*row*/) {}
+    // A failed unit, a lot complete: a sound where the front end has one.
+    virtual void alert(StationAlert /*what*/) {}
     // Something of the whole run the user should hear of: the summary that
     // could not be logged.
     virtual void notice(const std::string& /*text*/) {}
@@ -68,6 +78,22 @@ public:
         // here (none when empty).
         std::string logPath;
         std::string version;
+        // Passed units after which every port stops; 0: no lot.
+        int lot = 0;
+        // The SHA-256 the job's file must still have before each unit;
+        // empty: not pinned.
+        std::string pinnedSha256;
+        SerialPolicy serials = SerialPolicy::None;
+        // A serial number with a passed unit on record may be given again.
+        bool rework = false;
+        // Whether the journal has a passed unit of this serial number. Null:
+        // only this run's units count.
+        std::function<bool(const std::string& serial)> serialOnRecord;
+    };
+    // What became of a scanned or typed line.
+    struct Scan {
+        bool taken = false;
+        std::string message; // for the operator
     };
     // A job object for the device (empty for the preparation), reporting
     // through ui; activated, with its log set.
@@ -77,6 +103,8 @@ public:
         Idle,             // not started yet
         Running,          // a job runs: waiting for a unit, or with one
         WaitingForDevice, // the device went away
+        WaitingForSerial, // its next unit needs a serial number first
+        HeldForLot,       // the units still to make are in work elsewhere
         Stopped,          // no more jobs here
     };
 
@@ -113,6 +141,16 @@ public:
     // The file every port uploads (the prepared upload record file).
     const std::string& uploadFile() const { return portFile; }
 
+    // A scanned or typed line: the name of a port, whose next serial number
+    // follows, or a serial number for the port named just before, else for
+    // the first port, in port order, ready for a unit and without one.
+    Scan scan(const std::string& line);
+    // The serial number the port's current or next unit gets; empty: none.
+    const std::string& portSerial(std::size_t i) const;
+    // Passed units still to make; 0 without a lot.
+    int lotLeft() const;
+    bool lotComplete() const { return settings.lot > 0 && counts.passed() >= settings.lot; }
+
 private:
     struct Port;
     void preparationEnded(int status);
@@ -123,6 +161,13 @@ private:
     void endPort(Port& port, const std::string& reason);
     bool present(const std::string& device) const;
     bool unitAtWork(const Port& port) const;
+    int unitsInWorkBesides(const Port& port) const;
+    // No room left in the lot for another unit to begin.
+    bool lotFull() const;
+    void holdForLot();
+    void completeLot();
+    std::string takeSerial(Port& port, const std::string& serial);
+    bool readyForSerial(const Port& port) const;
     void endIfDone();
     void end(int exitStatus);
     double seconds() const;
@@ -143,6 +188,10 @@ private:
     std::vector<int> statuses;
     StationSummary counts;
     std::optional<int> status;
+    // Serial numbers of the units that passed in this run.
+    std::set<std::string> passedSerials;
+    // The port a scanned port name chose for the next serial number.
+    std::optional<std::size_t> serialTarget;
 
     // Members go in reverse order: every job before its form, every form
     // before the interface it reports to.

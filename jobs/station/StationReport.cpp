@@ -114,6 +114,15 @@ std::string StationSummary::firstPassYieldText() const
     return yield ? oneDecimal(*yield * 100) + " %" : "-";
 }
 
+std::string StationSummary::lotText() const
+{
+    if (lot <= 0)
+        return {};
+    if (passed() >= lot)
+        return "Lot of " + std::to_string(lot) + " complete";
+    return std::to_string(lot - passed()) + " of " + std::to_string(lot) + " left";
+}
+
 std::string stationSummaryTable(const StationSummary& summary)
 {
     std::vector<std::vector<std::string>> cells{{"Port", "Device", "Passed", "Failed", ""}};
@@ -122,7 +131,8 @@ std::string stationSummaryTable(const StationSummary& summary)
                          p.neverPresent ? "never present" : ""});
     cells.push_back({"All", "", std::to_string(summary.passed()), std::to_string(summary.failed()), ""});
     return alignedTable(cells) + "Passed units per hour: " + summary.unitsPerHourText() + " in " +
-           minutesAndSeconds(summary.seconds) + ", first-pass yield: " + summary.firstPassYieldText() + "\n";
+           minutesAndSeconds(summary.seconds) + ", first-pass yield: " + summary.firstPassYieldText() + "\n" +
+           (summary.lot > 0 ? summary.lotText() + "\n" : std::string());
 }
 
 std::string stationSummaryLogLine(const StationSummary& summary, const std::string& version)
@@ -146,6 +156,10 @@ std::string stationSummaryLogLine(const StationSummary& summary, const std::stri
                                                        : nlohmann::ordered_json();
     const auto yield = summary.firstPassYield();
     line["firstPassYield"] = yield ? nlohmann::ordered_json(rounded(*yield, 1e4)) : nlohmann::ordered_json();
+    if (summary.lot > 0) {
+        line["lot"] = summary.lot;
+        line["lotLeft"] = std::max(0, summary.lot - summary.passed());
+    }
     line["durationSeconds"] = rounded(summary.seconds, 10);
     line["programVersion"] = version;
     line["version"] = version;

@@ -20,6 +20,8 @@ struct StationRow {
     std::string softwareVersion;
     // Records sent again to this unit.
     int resends = 0;
+    // The unit's own serial number, where one was given.
+    std::string unitSerial;
 };
 
 // "mm:ss", rounded to the second.
@@ -52,6 +54,8 @@ struct StationSummary {
     std::string start; // ISO 8601; empty where no clock told it
     std::string end;
     double seconds = 0;
+    // Passed units the run was to make; 0: no lot.
+    int lot = 0;
 
     int passed() const;
     int failed() const;
@@ -66,6 +70,8 @@ struct StationSummary {
     std::optional<double> firstPassYield() const;
     // As a percentage with one decimal, "-" before the first unit.
     std::string firstPassYieldText() const;
+    // "37 of 500 left", "Lot of 500 complete"; empty without a lot.
+    std::string lotText() const;
 };
 
 // The counts as a table, a line per port and one for the total.

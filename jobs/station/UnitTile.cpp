@@ -131,6 +131,10 @@ void UnitTile::update(Station::PortState port, JobControls::UnitStage unitStage)
     case Station::PortState::WaitingForDevice:
         shown = fateShown ? lastResult : State::WaitingForDevice;
         return;
+    case Station::PortState::WaitingForSerial:
+        shown = fateShown ? lastResult : State::WaitingForSerial;
+        return;
+    case Station::PortState::HeldForLot: shown = fateShown ? lastResult : State::HeldForLot; return;
     case Station::PortState::Stopped: shown = fateShown ? lastResult : State::Stopped; return;
     case Station::PortState::Running: break;
     }
@@ -173,6 +177,8 @@ const char* UnitTile::wordsOf(State state)
     case State::Passed: return "PASSED";
     case State::Failed: return "FAILED";
     case State::WaitingForDevice: return "waiting for the device";
+    case State::WaitingForSerial: return "scan a serial number";
+    case State::HeldForLot: return "lot nearly done";
     case State::Stopped: return "stopped";
     }
     return "";
@@ -194,6 +200,10 @@ std::string UnitTile::detail() const
         portNow = stopReason.empty() ? "port stopped" : stopReason;
     else if (portState == Station::PortState::WaitingForDevice)
         portNow = "waiting for the device";
+    else if (portState == Station::PortState::WaitingForSerial)
+        portNow = "the next unit waits for its serial number";
+    else if (portState == Station::PortState::HeldForLot)
+        portNow = "the lot's last units are in work elsewhere";
     switch (shown) {
     case State::Sending:
         if (recordTotal <= 0)
@@ -212,6 +222,8 @@ std::string UnitTile::detail() const
             return stopReason;
         return lastError;
     case State::WaitingForDevice: return lastError;
+    case State::WaitingForSerial:
+    case State::HeldForLot: return portNow;
     default: return "";
     }
 }

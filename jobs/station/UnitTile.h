@@ -27,6 +27,8 @@ public:
         Passed,
         Failed,
         WaitingForDevice,
+        WaitingForSerial,
+        HeldForLot,
         Stopped,
     };
 
