@@ -11,7 +11,7 @@ set(allowed_capture common capture)
 set(allowed_firmware common firmware)
 set(allowed_records common records)
 set(allowed_jobs common serial capture firmware jobs)
-set(allowed_app/gui common serial capture firmware jobs app/gui)
+set(allowed_app/gui common serial capture firmware records jobs app/gui)
 set(allowed_cli common serial capture firmware records jobs cli)
 set(allowed_sim common serial sim)
 
