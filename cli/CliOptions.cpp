@@ -12,7 +12,8 @@ bool takesValue(const std::string& option)
 {
     return option == "--port" || option == "--ports" || option == "--baud" || option == "--home" || option == "--log" ||
            option == "--station-name" || option == "--operator" || option == "--work-order" || option == "--unit-serial" ||
-           option == "--to" || option == "--records" || option == "--from" || option == "--since";
+           option == "--to" || option == "--records" || option == "--from" || option == "--since" ||
+           option == "--profile";
 }
 
 // "1-4", "1,3,5" or a mix; port numbers run from 1 to 9.
@@ -67,6 +68,7 @@ std::string cliUsage()
            "                          [--force] [--continuous | --skip-current] [--log FILE] FILE\n"
            "  flashupload-cli factory [--port N|PATH]... [--ports RANGE] [--capture] [--conversion-image] [--fast]\n"
            "                          [--continuous] [--log FILE] [--yes]\n"
+           "  flashupload-cli upload|factory --continuous --profile FILE [FILE]\n"
            "  flashupload-cli check   [--port N|PATH]... [--ports RANGE] [--force] [--log FILE] [FILE]\n"
            "  flashupload-cli records push --log FILE --to URL\n"
            "  flashupload-cli records report (--log FILE... | --from URL) [--since DATE] [--json]\n"
@@ -125,6 +127,9 @@ std::string cliUsage()
            "--unit-serial\n"
            "           the unit's own serial number, in its record (one unit: one port, not\n"
            "           with --continuous)\n"
+           "--profile  the station's profile (JSON, see the README): job, firmware pinned by its\n"
+           "           SHA-256, ports, baud rate, lot and serial numbers; what it sets may not be\n"
+           "           given beside it. Serial numbers are read as lines from standard input\n"
            "\n"
            "Exit status: 0 done (and verified where the job verifies), 1 the job failed,\n"
            "2 usage, port or file error, 130 interrupted. With several ports: 0 only when\n"
@@ -243,6 +248,8 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
                 o.to = value;
             } else if (arg == "--records") {
                 o.records = value;
+            } else if (arg == "--profile") {
+                o.profile = value;
             } else if (arg == "--from") {
                 o.from = value;
             } else if (arg == "--since") {
@@ -291,7 +298,9 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
     const JobKindRow* kind = jobKindNamed(o.command);
     using File = JobKindRow::File;
     const File file = kind ? kind->file : File::None;
-    std::size_t wanted = file == File::Needed || (file == File::Optional && words.size() >= 2) ? 2 : 1;
+    // A profile may name the firmware: the file is then left out.
+    const bool fileOptional = file == File::Optional || (file == File::Needed && o.profile);
+    std::size_t wanted = file == File::Needed && !fileOptional ? 2 : fileOptional && words.size() >= 2 ? 2 : 1;
     if (!kind && o.command != "ports") {
         o.error = "unknown command " + o.command;
     } else if (words.size() < wanted) {
@@ -315,6 +324,7 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
         {o.workOrder.has_value(), &JobKindRow::log, "--work-order"},
         {o.unitSerial.has_value(), &JobKindRow::log, "--unit-serial"},
         {o.records.has_value(), &JobKindRow::log, "--records"},
+        {o.profile.has_value(), &JobKindRow::atStation, "--profile"},
         {o.fast, &JobKindRow::fast, "--fast"},
         {o.force, &JobKindRow::force, "--force"},
         {o.continuous, &JobKindRow::continuous, "--continuous"},
@@ -335,6 +345,8 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
     // every unit a second power-cycle.
     if (o.error.empty() && o.skipCurrent && o.continuous)
         o.error = "--skip-current does not go with --continuous: each unit would need a second power-cycle";
+    if (o.error.empty() && o.profile && !o.continuous)
+        o.error = "--profile sets up a station: it goes with --continuous";
     // One serial number names one unit, never every unit of a run.
     if (o.error.empty() && o.unitSerial && (o.continuous || o.ports.size() > 1))
         o.error = "--unit-serial names one unit: it does not go with " +

@@ -22,6 +22,9 @@ struct CliOptions {
     std::optional<std::string> to;
     // Jobs: each unit's record also goes to this database, in the background.
     std::optional<std::string> records;
+    // upload or factory --continuous: the station's profile, which sets what
+    // it names.
+    std::optional<std::string> profile;
     // records: what to do ("push", "report", "unit"), and the unit's serial.
     std::string recordsAction;
     std::string unitSerialAsked;

@@ -3,7 +3,8 @@
 CliStation::CliStation(Settings settings, std::vector<StationPort> ports, Station::FormMaker makeForm,
                        std::ostream& out, std::ostream& errors, Asker askToProceed, std::function<void(int)> done)
     : printing{settings.job.kind, settings.terminal, settings.columns, settings.job.seconds},
-      continuous(settings.continuous), checks(settings.makeCheck != nullptr), out(out), errors(errors),
+      continuous(settings.continuous), checks(settings.makeCheck != nullptr), bell(settings.bell), out(out),
+      errors(errors),
       asker(std::move(askToProceed)), board(out, settings.terminal, settings.columns), preparationOutput(out),
       checkPreparationOutput(out), station(settings, std::move(ports), std::move(makeForm), *this, std::move(done))
 {
@@ -75,6 +76,14 @@ void CliStation::portStopped(std::size_t port, const std::string& reason)
 void CliStation::notice(const std::string& text)
 {
     board.message(errors, "error: " + text);
+}
+
+void CliStation::alert(StationAlert what)
+{
+    if (bell)
+        errors << '\a' << std::flush;
+    if (what == StationAlert::LotComplete)
+        board.message(out, station.summary().lotText() + ": every port stops once its unit is done");
 }
 
 void CliStation::stationEnded(int)

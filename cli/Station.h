@@ -28,6 +28,8 @@ public:
         bool terminal = false;
         // The terminal's width.
         int columns = 80;
+        // The terminal's bell on a failed unit and a complete lot.
+        bool bell = false;
     };
 
     CliStation(Settings settings, std::vector<StationPort> ports, Station::FormMaker makeForm, std::ostream& out,
@@ -48,6 +50,7 @@ private:
     void portAbsent(std::size_t port) override;
     void portStopped(std::size_t port, const std::string& reason) override;
     void notice(const std::string& text) override;
+    void alert(StationAlert what) override;
     void stationEnded(int status) override;
 
     CliUi::Report reportTo(const std::string& prefix);
@@ -55,6 +58,7 @@ private:
     JobPrinter::Settings printing;
     bool continuous;
     bool checks;
+    bool bell;
     std::ostream& out;
     std::ostream& errors;
     Asker asker;

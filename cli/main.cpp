@@ -18,11 +18,16 @@
 #include "cli/CliJob.h"
 #include "cli/CliOptions.h"
 #include "cli/CliUi.h"
+#include "cli/ProfileOptions.h"
 #include "cli/Station.h"
 #include "firmware/FileHandle.h"
+#include "records/JournalReader.h"
+#include "records/UnitReport.h"
 #include "serial/PortMap.h"
 
 #include <chrono>
+#include <filesystem>
+#include <utility>
 #include <iostream>
 
 namespace {
@@ -115,6 +120,21 @@ int main(int argc, char** argv)
     if (options.command == "ports")
         return listPorts(programDir, options.json);
 
+    StationProfile profile;
+    if (options.profile) {
+        std::string error;
+        try {
+            error = applyStationProfile(options, profile);
+        } catch (const std::exception& e) {
+            std::cerr << "error: " << e.what() << "\n";
+            return 2;
+        }
+        if (!error.empty()) {
+            std::cerr << "flashupload-cli: " << error << "\n" << cliUsage();
+            return 2;
+        }
+    }
+    const bool takesSerials = profile.serials != SerialPolicy::None;
 
     // The name stays as typed: the screens show it so.
     const std::string& file = options.file;
@@ -166,8 +186,15 @@ int main(int argc, char** argv)
         status = s;
         loop->quit(s);
     };
-    // Enter on the terminal, once.
-    auto waitForEnter = [&input](std::function<void()> proceed) { input->awaitLine(std::move(proceed)); };
+    // Enter on the terminal, once; where lines are serial numbers, an empty
+    // one.
+    std::function<void()> proceedOnEmptyLine;
+    auto waitForEnter = [&input, &proceedOnEmptyLine, takesSerials](std::function<void()> proceed) {
+        if (takesSerials)
+            proceedOnEmptyLine = std::move(proceed);
+        else
+            input->awaitLine(std::move(proceed));
+    };
 
     // One job object for a port; a run with several ports makes one each.
     auto makeForm = [&](UserInterface& ui, const std::string& = {}) {
@@ -220,12 +247,42 @@ int main(int argc, char** argv)
         stationSettings.clock = &clock;
         stationSettings.logPath = logPath;
         stationSettings.version = ProgramVersion;
+        stationSettings.lot = profile.lot;
+        stationSettings.pinnedSha256 = profile.firmwareSha256.value_or("");
+        stationSettings.serials = profile.serials;
+        stationSettings.rework = profile.rework;
+        stationSettings.bell = profile.sound && console.outputTerminal;
+        if (takesSerials && !profile.rework) {
+            // A unit scanned twice is told by the journal's passed units.
+            records::JournalUnits journal;
+            try {
+                std::error_code missing;
+                if (std::filesystem::exists(logPath, missing))
+                    journal = records::readJournal(logPath);
+            } catch (const std::exception& e) {
+                std::cerr << "error: " << e.what() << "\n";
+                return 2;
+            }
+            stationSettings.serialOnRecord = [known = records::passedUnitSerials(journal.units)](
+                                                 const std::string& serial) { return known.count(serial) > 0; };
+        }
         if (checks)
             stationSettings.makeCheck = makeCheck;
         station = std::make_unique<CliStation>(stationSettings, std::move(ports), makeForm, std::cout, std::cerr,
                                                askUser ? CliStation::Asker(waitForEnter) : nullptr, finished);
         tick = [&station] { station->tick(); };
         interrupt = [&station] { station->interrupt(); };
+        if (takesSerials) {
+            input->readLines([&station, &proceedOnEmptyLine](const std::string& line) {
+                if (line.empty() && proceedOnEmptyLine) {
+                    std::exchange(proceedOnEmptyLine, nullptr)();
+                    return;
+                }
+                const Station::Scan scan = station->core().scan(line);
+                if (!scan.message.empty())
+                    (scan.taken ? std::cout : std::cerr) << scan.message << std::endl;
+            });
+        }
     } else {
         ui = std::make_unique<CliUi>([](const std::string& line) { std::cerr << line << "\n"; }, file);
         form = makeForm(*ui);

@@ -182,4 +182,14 @@ std::string unitHistoryText(const std::vector<UnitRecord>& units, const std::str
     return text;
 }
 
+std::set<std::string> passedUnitSerials(const std::vector<UnitRecord>& units)
+{
+    std::set<std::string> serials;
+    for (const UnitRecord& unit : units) {
+        if (passedResult(unit.result) && !unit.text("unit_serial").empty())
+            serials.insert(unit.text("unit_serial"));
+    }
+    return serials;
+}
+
 } // namespace records

@@ -7,6 +7,7 @@
 #include "records/UnitRecord.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ struct UnitReport {
 
 // A unit passed when its firmware is verified, written, or was there already.
 bool passedResult(const std::string& result);
+
+// The unit serials of the units that passed, as a station refuses them a
+// second time.
+std::set<std::string> passedUnitSerials(const std::vector<UnitRecord>& units);
 
 // Records that ended, started at sinceSeconds or later (all without).
 UnitReport makeReport(const std::vector<UnitRecord>& units, std::optional<double> sinceSeconds = {});

@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -20,8 +21,33 @@ public:
         });
     }
 
+    void readLines(std::function<void(const std::string&)> line) override
+    {
+        loop.watch(STDIN_FILENO, [this, line] {
+            char bytes[512];
+            const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+            if (n <= 0) {
+                // The end of the input (or a pipe closed): no more lines,
+                // and a last one without its line feed counts too.
+                loop.unwatch(STDIN_FILENO);
+                if (!pending.empty())
+                    line(std::exchange(pending, std::string()));
+                return;
+            }
+            pending.append(bytes, static_cast<std::size_t>(n));
+            for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+                std::string text = pending.substr(0, end);
+                pending.erase(0, end + 1);
+                if (!text.empty() && text.back() == '\r')
+                    text.pop_back();
+                line(text);
+            }
+        });
+    }
+
 private:
     EventLoop& loop;
+    std::string pending;
 };
 
 } // namespace

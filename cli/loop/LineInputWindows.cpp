@@ -3,7 +3,9 @@
 #include "serial/WinHandle.h"
 
 #include <iostream>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -42,11 +44,43 @@ public:
         }).detach();
     }
 
+    void readLines(std::function<void(const std::string&)> line) override
+    {
+        if (waiting || !*lineRead)
+            return;
+        waiting = true;
+        loop.watch(key(), [this, line] {
+            ::ResetEvent(lineRead->get());
+            std::deque<std::string> now;
+            {
+                std::lock_guard<std::mutex> lock(lines->mutex);
+                now.swap(lines->read);
+            }
+            for (const std::string& text : now)
+                line(text);
+        });
+        std::thread([event = lineRead, shared = lines] {
+            for (std::string text; std::getline(std::cin, text);) {
+                if (!text.empty() && text.back() == '\r')
+                    text.pop_back();
+                std::lock_guard<std::mutex> lock(shared->mutex);
+                shared->read.push_back(std::move(text));
+                ::SetEvent(event->get());
+            }
+        }).detach();
+    }
+
 private:
+    // Lines the reading thread has read and the loop has not yet taken.
+    struct Lines {
+        std::mutex mutex;
+        std::deque<std::string> read;
+    };
     serial::Waitable key() const { return reinterpret_cast<serial::Waitable>(lineRead->get()); }
 
     EventLoop& loop;
     std::shared_ptr<serial::WinHandle> lineRead;
+    std::shared_ptr<Lines> lines = std::make_shared<Lines>();
     bool waiting = false;
 };
 

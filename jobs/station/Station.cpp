@@ -572,6 +572,9 @@ Station::Scan Station::scan(const std::string& given)
         return {false, "Serial number " + line + " refused: this station takes none"};
     if (line.size() > 64 || std::any_of(line.begin(), line.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
         return {false, "Serial number refused: \"" + line.substr(0, 64) + "\" is no serial number (at most 64 characters, no control codes)"};
+    // A unit scanned twice is said as such, whichever port would take it.
+    if (const std::string why = serialRefused(line); !why.empty())
+        return {false, why};
     Port* target = nullptr;
     if (serialTarget) {
         target = ports.at(*serialTarget).get();
@@ -589,13 +592,11 @@ Station::Scan Station::scan(const std::string& given)
         if (!target)
             return {false, "Serial number " + line + " refused: no port is ready for a unit without one"};
     }
-    const std::string why = takeSerial(*target, line);
-    if (!why.empty())
-        return {false, why};
+    takeSerial(*target, line);
     return {true, "Serial number " + line + " goes to port " + target->port.given};
 }
 
-std::string Station::takeSerial(Port& p, const std::string& serial)
+std::string Station::serialRefused(const std::string& serial) const
 {
     const bool pending = std::any_of(ports.begin(), ports.end(), [&serial](const auto& q) { return q->serial == serial; });
     if (pending)
@@ -603,6 +604,11 @@ std::string Station::takeSerial(Port& p, const std::string& serial)
     if (!settings.rework && (passedSerials.count(serial) > 0 ||
                              (settings.serialOnRecord && settings.serialOnRecord(serial))))
         return "Serial number " + serial + " refused: a unit with it has already passed (scanned twice?)";
+    return {};
+}
+
+void Station::takeSerial(Port& p, const std::string& serial)
+{
     p.serial = serial;
     if (p.state == PortState::WaitingForSerial) {
         p.state = PortState::Running;
@@ -615,5 +621,4 @@ std::string Station::takeSerial(Port& p, const std::string& serial)
             form->setRecordTags(tags);
         }
     }
-    return {};
 }

@@ -166,7 +166,9 @@ private:
     bool lotFull() const;
     void holdForLot();
     void completeLot();
-    std::string takeSerial(Port& port, const std::string& serial);
+    // Why the serial number may not be given now; empty: it may.
+    std::string serialRefused(const std::string& serial) const;
+    void takeSerial(Port& port, const std::string& serial);
     bool readyForSerial(const Port& port) const;
     void endIfDone();
     void end(int exitStatus);

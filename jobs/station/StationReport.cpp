@@ -35,6 +35,9 @@ std::string stationTable(const std::vector<StationRow>& rows, bool checks)
         {"Port", "Device", "Result", checks ? "Version" : "Records", "Unit checksum", "Time"}};
     if (!checks)
         cells[0].push_back("Resends");
+    const bool serials = std::any_of(rows.begin(), rows.end(), [](const StationRow& r) { return !r.unitSerial.empty(); });
+    if (serials)
+        cells[0].push_back("Serial");
     for (const StationRow& r : rows) {
         const std::string done = checks ? (r.softwareVersion.empty() ? "-" : r.softwareVersion)
                                         : std::to_string(r.recordsSent) + "/" + std::to_string(r.records);
@@ -42,6 +45,8 @@ std::string stationTable(const std::vector<StationRow>& rows, bool checks)
                          minutesAndSeconds(r.seconds)});
         if (!checks)
             cells.back().push_back(std::to_string(r.resends));
+        if (serials)
+            cells.back().push_back(r.unitSerial.empty() ? "-" : r.unitSerial);
     }
     return alignedTable(cells);
 }

@@ -520,3 +520,127 @@ TEST_F(CliPtyTest, CheckEndsOnCtrlC)
 }
 
 } // namespace
+
+namespace {
+
+// A station's profile run from the command line, with the firmware pinned.
+class CliProfileTest : public CliPtyTest {
+protected:
+    std::string profile(const std::string& settings)
+    {
+        writeFirmware("fw.h86", 12);
+        std::ofstream(dir.file("line.json")) << "{\"job\": \"upload\", \"firmware\": \"fw.h86\", \"fast\": true, "
+                                             << "\"ports\": [\"" << dir.file("unitA") << "\"], " << settings << "}";
+        return dir.file("line.json");
+    }
+    std::string firmwareSha256()
+    {
+        ChildProcess sum({"/usr/bin/sha256sum", dir.file("fw.h86")});
+        sum.wait(5000);
+        return sum.text().substr(0, 64);
+    }
+};
+
+TEST_F(CliProfileTest, AFirmwareFileOtherThanThePinnedOneExitsTwoBeforeAnyPortOpens)
+{
+    auto unit = startUnit({"--erase-ms", "100"}, "unitA");
+    writeFirmware("fw.h86", 12);
+    const std::string actual = firmwareSha256();
+    std::string pinned = actual;
+    pinned[5] = pinned[5] == 'a' ? 'b' : 'a';
+    const std::string path = profile("\"firmwareSha256\": \"" + pinned + "\"");
+    ChildProcess::Options options;
+    options.separateErrors = true;
+    ChildProcess job({CLI_PATH, "upload", "--continuous", "--profile", path, "--home", dir.path(), "--log",
+                      dir.file("bench.jsonl")},
+                     options);
+    EXPECT_EQ(job.wait(20'000), 2) << job.text() << job.errors();
+    EXPECT_NE(job.errors().find("is not the one the profile pins: its SHA-256 begins " + actual.substr(0, 12) +
+                                ", the profile's " + pinned.substr(0, 12)),
+              std::string::npos)
+        << job.errors();
+    EXPECT_NE(job.errors().find(dir.file("fw.h86")), std::string::npos) << job.errors();
+    EXPECT_EQ(job.text().find("Opening Com Port"), std::string::npos) << job.text();
+    EXPECT_TRUE(journalStartedLines(dir.read("bench.jsonl")).empty());
+}
+
+TEST_F(CliProfileTest, ALotOfTwoTakesItsSerialNumbersFromStandardInputAndEndsByItself)
+{
+    auto unit = startUnit({"--erase-ms", "100"}, "unitA");
+    writeFirmware("fw.h86", 12);
+    const std::string path =
+        profile("\"lot\": 2, \"serials\": \"required\", \"firmwareSha256\": \"" + firmwareSha256() + "\"");
+    ChildProcess::Options options;
+    options.separateErrors = true;
+    options.keepInputOpen = true;
+    ChildProcess job({CLI_PATH, "upload", "--continuous", "--profile", path, "--home", dir.path(), "--log",
+                      dir.file("bench.jsonl")},
+                     options);
+    ASSERT_TRUE(job.waitForOutput("Records: ", 20'000)) << job.text() << job.errors();
+    job.send("SN-1\n");
+    ASSERT_TRUE(job.waitForOutput("Serial number SN-1 goes to port " + dir.file("unitA"), 10'000))
+        << job.text() << job.errors();
+    job.send("SN-1\r\n");
+    ASSERT_TRUE(job.waitForErrors("Serial number SN-1 refused: it is already given to a unit in work", 10'000))
+        << job.errors();
+    unit->signal(SIGUSR1);
+    // The unit's end is on record before its serial number is free.
+    const auto units = [&] { return journalEndLines(dir.read("bench.jsonl")).size(); };
+    for (int i = 0; i < 300 && units() < 1; ++i)
+        job.waitForOutput("never printed", 100);
+    ASSERT_EQ(units(), 1u) << job.text() << job.errors();
+    job.send("SN-1\n");
+    ASSERT_TRUE(job.waitForErrors("Serial number SN-1 refused: a unit with it has already passed", 10'000))
+        << job.errors();
+    job.send("SN-2\n");
+    ASSERT_TRUE(job.waitForOutput("Serial number SN-2 goes to port", 10'000)) << job.text() << job.errors();
+    unit->signal(SIGUSR1);
+    EXPECT_EQ(job.wait(60'000), 0) << job.text() << job.errors();
+    EXPECT_NE(job.text().find("Lot of 2 complete"), std::string::npos) << job.text();
+
+    const std::vector<std::string> lines = journalEndLines(dir.read("bench.jsonl"));
+    ASSERT_EQ(lines.size(), 3u) << dir.read("bench.jsonl");
+    EXPECT_NE(lines[0].find("\"unitSerial\":\"SN-1\""), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("\"unitSerial\":\"SN-2\""), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("\"lot\":2,\"lotLeft\":0"), std::string::npos) << lines[2];
+
+    // A serial number on record in the journal is refused in the next run.
+    ChildProcess again({CLI_PATH, "upload", "--continuous", "--profile", path, "--home", dir.path(), "--log",
+                        dir.file("bench.jsonl")},
+                       options);
+    ASSERT_TRUE(again.waitForOutput("Records: ", 20'000)) << again.text() << again.errors();
+    again.send("SN-2\n");
+    EXPECT_TRUE(again.waitForErrors("Serial number SN-2 refused: a unit with it has already passed", 10'000))
+        << again.errors();
+    again.signal(SIGINT);
+    EXPECT_NE(again.wait(10'000), -1);
+}
+
+TEST_F(CliProfileTest, WhatTheProfileSetsMayNotBeGivenBesideIt)
+{
+    const std::string path = profile("\"baud\": 57600");
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"upload", "--continuous", "--profile", path, dir.file("fw.h86")}, "FILE is set by the profile (fw.h86)"},
+        {{"upload", "--continuous", "--profile", path, "--port", "3"}, "--port is set by the profile"},
+        {{"upload", "--continuous", "--profile", path, "--baud", "38400"}, "--baud is set by the profile"},
+        {{"upload", "--continuous", "--profile", path, "--fast"}, "--fast is set by the profile"},
+        {{"factory", "--continuous", "--profile", path}, "is for the upload job, not factory"},
+        {{"upload", "--profile", path}, "--profile sets up a station: it goes with --continuous"},
+        {{"check", "--profile", path}, "--profile goes with upload or factory"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), CLI_PATH);
+        args.push_back("--home");
+        args.push_back(dir.path());
+        ChildProcess job(args);
+        EXPECT_EQ(job.wait(10'000), 2) << job.text();
+        EXPECT_NE(job.text().find(c.error), std::string::npos) << c.error << "\n" << job.text();
+    }
+}
+
+} // namespace

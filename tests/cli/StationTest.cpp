@@ -355,8 +355,8 @@ TEST(StationReport, RateAndYieldOfARun)
 TEST(StationReport, TableLinesUpItsColumns)
 {
     const std::string table = stationTable({
-        {"1", "/dev/ttyUSB0", JobEnd::Verified, 2100, 2100, "4CE9", 95.4, "", 212},
-        {"/dev/ttyACM10", "/dev/ttyACM10", JobEnd::PortLost, 1050, 2100, "", 61, "", 0},
+        {"1", "/dev/ttyUSB0", JobEnd::Verified, 2100, 2100, "4CE9", 95.4, "", 212, ""},
+        {"/dev/ttyACM10", "/dev/ttyACM10", JobEnd::PortLost, 1050, 2100, "", 61, "", 0, ""},
     });
     EXPECT_EQ(table, "Port           Device         Result     Records    Unit checksum  Time   Resends\n"
                      "1              /dev/ttyUSB0   verified   2100/2100  4CE9           01:35  212\n"

@@ -30,13 +30,16 @@ public:
         std::string workingDirectory{};
         // Written to standard input, which is then closed; nothing: /dev/null.
         std::optional<std::string> input{};
+        // Standard input stays open for send() after input is written.
+        bool keepInputOpen = false;
         // Standard error kept apart in errors(); else it goes into text().
         bool separateErrors = false;
     };
 
     // args[0] is the program's path; PATH is not searched.
     explicit ChildProcess(std::vector<std::string> args) : ChildProcess(std::move(args), Options{}) {}
-    ChildProcess(std::vector<std::string> args, Options options) : pendingInput(options.input)
+    ChildProcess(std::vector<std::string> args, Options options)
+        : keepInputOpen(options.keepInputOpen), pendingInput(options.keepInputOpen ? options.input.value_or("") : options.input)
     {
         // All the child needs is made here: between fork and exec only
         // async-signal-safe calls are allowed.
@@ -52,15 +55,15 @@ public:
         const char* dir = options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
 
         Pipe out, err, in;
-        if (!out.open() || (options.separateErrors && !err.open()) || (options.input && !in.open()))
+        if (!out.open() || (options.separateErrors && !err.open()) || (pendingInput && !in.open()))
             return;
-        const int devnull = options.input ? -1 : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int devnull = pendingInput ? -1 : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 
         pid = ::fork();
         if (pid == 0) {
             ::dup2(out.write, STDOUT_FILENO);
             ::dup2(options.separateErrors ? err.write : out.write, STDERR_FILENO);
-            ::dup2(options.input ? in.read : devnull, STDIN_FILENO);
+            ::dup2(pendingInput ? in.read : devnull, STDIN_FILENO);
             if (dir && ::chdir(dir) != 0)
                 _exit(127);
             ::execve(argv[0], argv.data(), envp.data());
@@ -98,6 +101,15 @@ public:
     bool waitForOutput(const std::string& text, int limitMs) { return waitFor(output, text, limitMs); }
     // The same for standard error, when it is kept apart.
     bool waitForErrors(const std::string& text, int limitMs) { return waitFor(errorText, text, limitMs); }
+    // More for standard input, kept open (keepInputOpen); written as the
+    // child reads.
+    void send(const std::string& text)
+    {
+        if (inFd < 0 || !pendingInput)
+            return;
+        *pendingInput += text;
+        pump(0, false);
+    }
 
     // The exit status (128 + the signal when a signal ended it), or -1 when
     // it has not ended within the limit; it is killed when this object goes.
@@ -219,7 +231,7 @@ private:
         int* owners[4];
         nfds_t count = 0;
         for (int* fd : {&outFd, &errFd, &inFd, &exitFd}) {
-            if (*fd < 0 || (fd == &exitFd && !watchExit))
+            if (*fd < 0 || (fd == &exitFd && !watchExit) || (fd == &inFd && keepInputOpen && pendingInput->empty()))
                 continue;
             fds[count] = {*fd, static_cast<short>(fd == &inFd ? POLLOUT : POLLIN), 0};
             owners[count++] = fd;
@@ -264,7 +276,7 @@ private:
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
         if (n > 0)
             pendingInput->erase(0, static_cast<std::size_t>(n));
-        if (pendingInput->empty() || (error != 0 && error != EAGAIN && error != EINTR)) {
+        if ((pendingInput->empty() && !keepInputOpen) || (error != 0 && error != EAGAIN && error != EINTR)) {
             ::close(inFd);
             inFd = -1;
         }
@@ -278,6 +290,7 @@ private:
     int errFd = -1;
     int inFd = -1;
     int exitFd = -1; // readable once the child has ended
+    bool keepInputOpen = false;
     std::optional<std::string> pendingInput;
     std::string output;
     std::string errorText;
