@@ -82,7 +82,8 @@ JournalUnits readJournalText(const std::string& text)
             const Json json = Json::parse(line);
             if (!json.is_object())
                 throw std::runtime_error("not a JSON object");
-            if (json.value("kind", "") == "station")
+            // The station's own lines are no unit's.
+            if (json.value("kind", "") == "station" || json.value("kind", "") == "station-event")
                 continue;
             UnitRecord record;
             for (const RecordColumn& column : recordColumns())

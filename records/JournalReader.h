@@ -11,8 +11,8 @@ namespace records {
 
 struct JournalUnits {
     std::vector<UnitRecord> units; // in the order of their first line
-    // Lines that are no unit's record: "LINE: why". Station lines and blank
-    // lines are not counted.
+    // Lines that are no unit's record: "LINE: why". The station's lines
+    // (summaries and events) and blank lines are not counted.
     std::vector<std::string> refused;
 };
 

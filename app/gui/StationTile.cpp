@@ -32,7 +32,7 @@ StateColours stateColours(UnitTile::State state)
 }
 
 StationTile::StationTile(const QString& titleText, const QString& subtitleText, QWidget* parent)
-    : QFrame(parent), title(new QLabel(titleText, this)), subtitle(new ElidedLabel(this)),
+    : QFrame(parent), title(new QLabel(titleText, this)), unitSerial(new QLabel(this)), subtitle(new ElidedLabel(this)),
       state(new FittedLabel(largestStatePixels, smallestStatePixels, this)), progress(new QProgressBar(this)),
       percent(new QLabel(this)), detail(new ElidedLabel(this)), counts(new QLabel(this))
 {
@@ -44,6 +44,9 @@ StationTile::StationTile(const QString& titleText, const QString& subtitleText, 
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
     title->setFont(bold);
     title->setObjectName("TileDevice");
+    unitSerial->setObjectName("TileUnitSerial");
+    unitSerial->setFont(bold);
+    unitSerial->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     subtitle->setFullText(subtitleText);
     subtitle->setObjectName("TileSerial");
     state->setObjectName("TileState");
@@ -62,7 +65,10 @@ StationTile::StationTile(const QString& titleText, const QString& subtitleText, 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(4);
-    layout->addWidget(title);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(title, 1);
+    titleRow->addWidget(unitSerial);
+    layout->addLayout(titleRow);
     layout->addWidget(subtitle);
     layout->addWidget(state, 1);
     auto* barRow = new QHBoxLayout;
@@ -130,4 +136,14 @@ QString StationTile::detailText() const
 QString StationTile::countText() const
 {
     return counts->text();
+}
+
+void StationTile::setUnitSerial(const QString& serial)
+{
+    unitSerial->setText(serial.isEmpty() ? QString() : "S/N " + serial);
+}
+
+QString StationTile::unitSerialText() const
+{
+    return unitSerial->text();
 }

@@ -33,6 +33,10 @@ public:
     // shortened and the words after it stay whole.
     void setDevicePath(const QString& path);
 
+    // The serial number the port's unit gets; empty: none.
+    void setUnitSerial(const QString& serial);
+    QString unitSerialText() const;
+
     // For tests and screen readers alike: what the tile says now.
     QString stateText() const;
     QString detailText() const;
@@ -44,6 +48,7 @@ public:
 
 private:
     QLabel* title;
+    QLabel* unitSerial;
     ElidedLabel* subtitle;
     FittedLabel* state;
     QProgressBar* progress;

@@ -2,8 +2,13 @@
 
 #include "app/gui/ElidedLabel.h"
 #include "app/gui/HelpWindow.h"
+#include "app/gui/PassphraseHash.h"
 #include "app/gui/QuestionBox.h"
+#include "app/gui/ShiftChart.h"
 #include "app/gui/StationTile.h"
+#include "firmware/FileSha256.h"
+#include "records/JournalReader.h"
+#include "records/UnitReport.h"
 #include "firmware/FileHandle.h"
 #include "firmware/UploadRecordFile.h"
 #include "jobs/HostName.h"
@@ -17,6 +22,8 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -27,7 +34,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <set>
 #include <filesystem>
 
 namespace {
@@ -108,6 +117,8 @@ StationWindow::StationWindow(Services given, QWidget* parent) : QWidget(parent),
             help->showTopic(topic);
         };
     }
+    // The shift begins with the window.
+    shift = ShiftFigures(services.seconds ? services.seconds() : 0);
     buildWidgets();
     loadChoices();
     timer.setInterval(SequencerTick);
@@ -133,6 +144,8 @@ void StationWindow::buildWidgets()
     tileArea->setObjectName("TileArea");
     tileArea->setWidgetResizable(true);
     tileArea->setFrameShape(QFrame::NoFrame);
+    // Nothing there to operate: the keyboard goes from Start to Stop.
+    tileArea->setFocusPolicy(Qt::NoFocus);
     tilePage = new QWidget;
     tileGrid = new QGridLayout(tilePage);
     tileGrid->setContentsMargins(0, 0, 0, 0);
@@ -174,8 +187,27 @@ QWidget* StationWindow::buildHeader()
     logLine->setFullText("Log: " + QString::fromStdString(services.logPath));
     message = new ElidedLabel(header);
     message->setObjectName("StationMessage");
-    for (QWidget* w : std::initializer_list<QWidget*>{totals, firmwareLine, logLine, message})
+    shiftLine = new ElidedLabel(header);
+    shiftLine->setObjectName("StationShift");
+    serialRow = new QWidget(header);
+    serialEdit = new QLineEdit(serialRow);
+    serialEdit->setObjectName("SerialEdit");
+    serialEdit->setPlaceholderText("Scan or type, then Enter; a port's name first sends it to that port");
+    auto* serialLabel = new QLabel("Serial &number:", serialRow);
+    serialLabel->setBuddy(serialEdit);
+    auto* serialLayout = new QHBoxLayout(serialRow);
+    serialLayout->setContentsMargins(0, 0, 0, 0);
+    serialLayout->addWidget(serialLabel);
+    serialLayout->addWidget(serialEdit, 1);
+    serialRow->hide();
+    connect(serialEdit, &QLineEdit::returnPressed, this, [this] {
+        const QString line = serialEdit->text();
+        serialEdit->clear();
+        enterSerial(line);
+    });
+    for (QWidget* w : std::initializer_list<QWidget*>{totals, shiftLine, firmwareLine, logLine, message, serialRow})
         text->addWidget(w);
+    chart = new ShiftChart(header);
 
     setupButton = new QPushButton("Set&up", header);
     setupButton->setObjectName("SetupButton");
@@ -190,6 +222,13 @@ QWidget* StationWindow::buildHeader()
         b->setFont(font);
         b->setMinimumHeight(44);
     }
+    unlockButton = new QPushButton("Un&lock...", header);
+    unlockButton->setObjectName("UnlockButton");
+    unlockButton->hide();
+    resetButton = new QPushButton("&Reset counts", header);
+    resetButton->setObjectName("ResetCountsButton");
+    connect(unlockButton, &QPushButton::clicked, this, [this] { unlock(); });
+    connect(resetButton, &QPushButton::clicked, this, [this] { resetCounts(); });
     connect(setupButton, &QPushButton::clicked, this, [this] {
         pages->setCurrentWidget(setupPage);
         showButtons();
@@ -200,7 +239,12 @@ QWidget* StationWindow::buildHeader()
     auto* layout = new QHBoxLayout(header);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->addLayout(text, 1);
-    layout->addWidget(setupButton);
+    layout->addWidget(chart);
+    auto* small = new QVBoxLayout;
+    small->addWidget(unlockButton);
+    small->addWidget(resetButton);
+    small->addWidget(setupButton);
+    layout->addLayout(small);
     layout->addWidget(startButton);
     layout->addWidget(stopButton);
     return header;
@@ -274,6 +318,37 @@ QWidget* StationWindow::buildSetup()
     form->addRow("&Ports:", portRow);
     form->addRow("Statio&n:", namesRow);
     form->addRow("&Database:", databaseEdit);
+
+    // The profile's own settings, with a profile only.
+    profileRow = new QWidget(page);
+    lotBox = new QSpinBox(profileRow);
+    lotBox->setObjectName("LotBox");
+    lotBox->setRange(0, 10'000'000);
+    lotBox->setSpecialValueText("no lot");
+    serialsBox = new QComboBox(profileRow);
+    serialsBox->setObjectName("SerialsBox");
+    serialsBox->addItems({"none", "optional", "required"});
+    auto* save = new QPushButton("Sa&ve profile", profileRow);
+    save->setObjectName("SaveProfileButton");
+    auto* lock = new QPushButton("Loc&k with passphrase...", profileRow);
+    lock->setObjectName("LockButton");
+    auto* profileLayout = new QHBoxLayout(profileRow);
+    profileLayout->setContentsMargins(0, 0, 0, 0);
+    auto* lotLabel = new QLabel("L&ot:", profileRow);
+    lotLabel->setBuddy(lotBox);
+    auto* serialsLabel = new QLabel("Serial n&umbers:", profileRow);
+    serialsLabel->setBuddy(serialsBox);
+    for (QWidget* w : std::initializer_list<QWidget*>{lotLabel, lotBox, serialsLabel, serialsBox})
+        profileLayout->addWidget(w);
+    profileLayout->addStretch(1);
+    profileLayout->addWidget(save);
+    profileLayout->addWidget(lock);
+    form->addRow("Profile:", profileRow);
+    profileRow->setVisible(!services.profilePath.empty());
+    if (auto* label = qobject_cast<QLabel*>(form->labelForField(profileRow)))
+        label->setVisible(!services.profilePath.empty());
+    connect(save, &QPushButton::clicked, this, [this] { saveProfile(); });
+    connect(lock, &QPushButton::clicked, this, [this] { lockProfile(); });
     for (QWidget* w : std::initializer_list<QWidget*>{jobBox, baudBox, databaseEdit}) {
         if (auto* label = qobject_cast<QLabel*>(form->labelForField(w)))
             label->setBuddy(w);
@@ -320,6 +395,52 @@ void StationWindow::loadChoices()
     jobChanged();
     if (!note.empty())
         showMessage(QString::fromStdString(note));
+    if (!services.profilePath.empty())
+        loadProfile();
+}
+
+void StationWindow::loadProfile()
+{
+    const std::string& path = services.profilePath;
+    std::error_code missing;
+    if (!std::filesystem::exists(path, missing)) {
+        // A new profile: the engineer's setup, saved there.
+        profile = StationProfile{};
+        showMessage(QString::fromStdString("New profile " + path + ": set up the station and press Save profile"),
+                    false);
+        return;
+    }
+    try {
+        profile = readStationProfile(path);
+    } catch (const std::exception& e) {
+        // Nothing may run on a profile that cannot be read: not even the
+        // setup of station.txt, which the line did not choose.
+        profileError = e.what();
+        showMessage(QString::fromStdString(profileError));
+        return;
+    }
+    const StationProfile& p = *profile;
+    if (p.job)
+        jobBox->setCurrentIndex(*p.job == "factory" ? 1 : 0);
+    if (p.firmware)
+        file = firmwarePath(p, path);
+    if (p.baud)
+        baudBox->setCurrentText(QString::fromStdString(*p.baud));
+    if (p.fast)
+        fastBox->setChecked(*p.fast);
+    if (!p.ports.empty())
+        ports->setChoices(services.listPorts(p.ports), p.ports);
+    if (p.station)
+        stationEdit->setText(QString::fromStdString(*p.station));
+    if (p.workOrder)
+        workOrderEdit->setText(QString::fromStdString(*p.workOrder));
+    lotBox->setValue(p.lot);
+    serialsBox->setCurrentIndex(static_cast<int>(p.serials));
+    serialRow->setVisible(p.serials != SerialPolicy::None);
+    lockedNow = p.locked();
+    jobChanged();
+    if (lockedNow)
+        pages->setCurrentIndex(1);
 }
 
 StationChoices StationWindow::choices() const
@@ -379,6 +500,9 @@ void StationWindow::showFirmware(const std::string& recordFile)
     fileLabel->setFullText(text);
     fileLabel->setToolTip(QString::fromStdString(file));
     QString line = text;
+    if (profile && profile->firmwareSha256 && jobBox->currentIndex() == 0 &&
+        file == firmwarePath(*profile, services.profilePath))
+        line += "   SHA-256 " + QString::fromStdString(shortSha256(*profile->firmwareSha256)) + " pinned";
     if (jobBox->currentIndex() == 0)
         line += "   " + baudBox->currentText() + " baud" + (fastBox->isChecked() ? ", fast transfer" : "");
     firmwareLine->setFullText(line);
@@ -455,10 +579,15 @@ void StationWindow::showRecords()
 void StationWindow::showButtons()
 {
     const bool on = running();
-    startButton->setEnabled(!on);
+    // Locked: Start, Stop, the serial entry, the counts' reset and Unlock.
+    if (lockedNow && pages->currentWidget() == setupPage)
+        pages->setCurrentIndex(1);
+    startButton->setEnabled(!on && profileError.empty());
     stopButton->setEnabled(on);
-    setupButton->setEnabled(!on && pages->currentWidget() != setupPage);
-    setupPage->setEnabled(!on);
+    setupButton->setVisible(!lockedNow);
+    setupButton->setEnabled(!on && !lockedNow && pages->currentWidget() != setupPage);
+    unlockButton->setVisible(lockedNow);
+    setupPage->setEnabled(!on && !lockedNow);
 }
 
 void StationWindow::toggle()
@@ -473,6 +602,10 @@ void StationWindow::startStation()
 {
     if (running())
         return;
+    if (!profileError.empty()) {
+        showMessage(QString::fromStdString(profileError));
+        return;
+    }
     const StationChoices c = choices();
     const bool upload = !c.factory;
     if (c.ports.empty()) {
@@ -523,6 +656,30 @@ void StationWindow::startStation()
     settings.clock = services.clock;
     settings.logPath = services.logPath;
     settings.version = services.version;
+    if (profile) {
+        if (upload && profile->firmwareSha256 && c.file == firmwarePath(*profile, services.profilePath))
+            settings.pinnedSha256 = *profile->firmwareSha256;
+        settings.lot = lotBox->value();
+        settings.serials = static_cast<SerialPolicy>(serialsBox->currentIndex());
+        settings.rework = profile->rework;
+        if (settings.serials != SerialPolicy::None && !settings.rework) {
+            // A unit scanned twice is told by the journal's passed units.
+            try {
+                std::error_code missing;
+                std::set<std::string> known;
+                if (std::filesystem::exists(services.logPath, missing))
+                    known = records::passedUnitSerials(records::readJournal(services.logPath).units);
+                settings.serialOnRecord = [known](const std::string& serial) { return known.count(serial) > 0; };
+            } catch (const std::exception& e) {
+                showMessage(QString::fromStdString(e.what()));
+                return;
+            }
+        }
+        if (!lockedNow) {
+            if (const std::string changes = setupChanges(); !changes.empty())
+                logEvent("setup changed", "started with " + changes + " other than the profile's");
+        }
+    }
 
     chooseDatabase(c.recordsUrl);
     current.reset();
@@ -532,6 +689,7 @@ void StationWindow::startStation()
     preparedFile.clear();
     startSeconds = services.seconds ? services.seconds() : 0;
     StationFrontEnd& frontEnd = *this;
+    shift.runStarted(services.seconds ? services.seconds() : 0);
     current = std::make_unique<Station>(settings, std::move(given), services.makeForm, frontEnd, [](int) {});
     pages->setCurrentIndex(1);
     current->start();
@@ -627,8 +785,15 @@ void StationWindow::tick()
 
 void StationWindow::render()
 {
+    const double now = services.seconds ? services.seconds() : 0;
+    chart->setBars(shift.perTenMinutes(now));
+    QString line = "Mean unit " + QString::fromStdString(minutesAndSeconds(shift.meanUnitSeconds())) +
+                   "   Resends " + QString::number(shift.resends());
+    if (const double rate = shift.passedPerHour(now); rate > 0)
+        line += "   " + QString::number(rate, 'f', 1) + " passed/h";
+    shiftLine->setFullText(line);
     if (!current) {
-        totals->setText("Passed 0   Failed 0");
+        totals->setText(countsText());
         showButtons();
         return;
     }
@@ -641,6 +806,7 @@ void StationWindow::render()
         const JobControls* form = current->form(i);
         t.model->update(current->portState(i), form ? form->unitStage() : JobControls::UnitStage::Idle);
         t.widget->render(*t.model);
+        t.widget->setUnitSerial(QString::fromStdString(current->portSerial(i)));
     }
     totals->setText(countsText());
     showRecords();
@@ -649,16 +815,19 @@ void StationWindow::render()
 
 QString StationWindow::countsText() const
 {
-    StationSummary summary = current->summary();
-    if (!current->finished() && services.seconds)
-        summary.seconds = services.seconds() - startSeconds;
-    QString text = QString("Passed %1   Failed %2").arg(summary.passed()).arg(summary.failed());
-    // Short enough for the header of a 1024-pixel screen.
-    if (summary.firstPassYield())
-        text += "   First-pass yield " + QString::fromStdString(summary.firstPassYieldText());
-    if (summary.unitsPerHour() > 0)
-        text += "   " + QString::fromStdString(summary.unitsPerHourText()) + " passed/h";
+    // The shift's, over every run since the last reset; short enough for
+    // the header of a 1024-pixel screen.
+    QString text = QString("Passed %1   Failed %2").arg(shift.passed()).arg(shift.failed());
+    if (const auto yield = shift.firstPassYield())
+        text += "   First-pass yield " + QString::number(*yield * 100, 'f', 1) + " %";
+    if (current && current->summary().lot > 0)
+        text += "   " + QString::fromStdString(current->summary().lotText());
     return text;
+}
+
+QString StationWindow::shiftText() const
+{
+    return shiftLine->fullText();
 }
 
 std::size_t StationWindow::indexOf(const StationPort* port) const
@@ -715,8 +884,24 @@ void StationWindow::portStopped(std::size_t port, const std::string& reason)
 
 void StationWindow::unitEnded(std::size_t port, const StationRow& row)
 {
-    if (port < tiles.size())
-        tiles[port].model->unitEnded(row, current->summary().ports.at(port));
+    const double now = services.seconds ? services.seconds() : 0;
+    shift.unitEnded(now, row.port, row);
+    if (port >= tiles.size())
+        return;
+    StationCount count = current->summary().ports.at(port);
+    for (const ShiftFigures::PortFigures& p : shift.ports()) {
+        if (p.port == row.port) {
+            count.passed = p.passed;
+            count.failed = p.failed;
+        }
+    }
+    tiles[port].model->unitEnded(row, count);
+}
+
+void StationWindow::alert(StationAlert what)
+{
+    if (services.alert && (!profile || profile->sound))
+        services.alert(what);
 }
 
 void StationWindow::notice(const std::string& text)
@@ -728,6 +913,7 @@ void StationWindow::notice(const std::string& text)
 void StationWindow::stationEnded(int)
 {
     timer.stop();
+    shift.runEnded(services.seconds ? services.seconds() : 0);
     // "Stopping" held only while ports finished their units.
     if (stopAsked) {
         const QString stopped = "Stopped   " + countsText();
@@ -776,4 +962,187 @@ void StationWindow::closeEvent(QCloseEvent* event)
     }
     timer.stop();
     event->accept();
+}
+
+void StationWindow::enterSerial(const QString& line)
+{
+    if (!running()) {
+        showMessage("Start the station before scanning serial numbers");
+        return;
+    }
+    const Station::Scan scan = current->scan(line.toStdString());
+    if (!scan.message.empty())
+        showMessage(QString::fromStdString(scan.message), !scan.taken);
+    render();
+}
+
+std::optional<std::string> StationWindow::askPassphrase(const QString& prompt)
+{
+    if (services.askPassphrase)
+        return services.askPassphrase(prompt);
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, windowTitle(), prompt, QLineEdit::Password, {}, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text.toStdString();
+}
+
+void StationWindow::logEvent(const std::string& event, const std::string& detail)
+{
+    const std::string station = stationEdit->text().trimmed().isEmpty() ? services.hostName()
+                                                                         : stationEdit->text().trimmed().toStdString();
+    try {
+        firmware::AppendWhole(services.logPath,
+                              stationEventLogLine(services.clock ? services.clock->isoTimestamp() : std::string(),
+                                                  event, station, detail, services.version));
+    } catch (const std::exception& e) {
+        showMessage(QString::fromStdString(e.what()));
+    }
+}
+
+void StationWindow::unlock()
+{
+    if (!lockedNow || !profile)
+        return;
+    const double now = services.seconds ? services.seconds() : 0;
+    if (now < nextUnlockAt) {
+        showMessage(QString("Wrong passphrase: the next try in %1 s").arg(std::ceil(nextUnlockAt - now)));
+        return;
+    }
+    const std::optional<std::string> given = askPassphrase("The engineer's passphrase:");
+    if (!given)
+        return;
+    if (!passphraseMatches(profile->lock, *given)) {
+        // Each wrong try doubles the wait before the next, up to a minute.
+        ++wrongPassphrases;
+        nextUnlockAt = now + std::min(60.0, std::pow(2.0, wrongPassphrases));
+        logEvent("unlock refused", "wrong passphrase " + std::to_string(wrongPassphrases) + " time(s)");
+        showMessage(QString("Wrong passphrase: the next try in %1 s").arg(std::ceil(nextUnlockAt - now)));
+        return;
+    }
+    wrongPassphrases = 0;
+    nextUnlockAt = 0;
+    lockedNow = false;
+    logEvent("unlocked", services.profilePath);
+    showMessage("Unlocked: the setup may be changed; Lock with passphrase or close the window to lock it again",
+                false);
+    showButtons();
+}
+
+void StationWindow::resetCounts()
+{
+    if (!services.question(QString("Reset the shift's counts (passed %1, failed %2) to 0?")
+                               .arg(shift.passed())
+                               .arg(shift.failed())))
+        return;
+    logEvent("shift reset",
+             "passed " + std::to_string(shift.passed()) + ", failed " + std::to_string(shift.failed()));
+    shift.reset(services.seconds ? services.seconds() : 0);
+    for (Tile& t : tiles)
+        t.model->setCounts(StationCount{});
+    render();
+}
+
+StationProfile StationWindow::profileOfSetup() const
+{
+    StationProfile p = profile.value_or(StationProfile{});
+    const StationChoices c = choices();
+    p.job = c.factory ? "factory" : "upload";
+    if (c.factory) {
+        p.firmware.reset();
+        p.firmwareSha256.reset();
+        p.baud.reset();
+    } else {
+        p.firmware = c.file;
+        p.firmwareSha256 = firmware::FileSha256(c.file);
+        p.baud = c.baud;
+    }
+    p.fast = c.fast;
+    p.ports = c.ports;
+    p.station = c.stationName.empty() ? std::optional<std::string>() : c.stationName;
+    p.workOrder = c.workOrder.empty() ? std::optional<std::string>() : c.workOrder;
+    p.lot = lotBox->value();
+    p.serials = static_cast<SerialPolicy>(serialsBox->currentIndex());
+    return p;
+}
+
+std::string StationWindow::setupChanges() const
+{
+    if (!profile)
+        return {};
+    StationProfile now;
+    try {
+        now = profileOfSetup();
+    } catch (const std::exception&) {
+        return "firmware";
+    }
+    const StationProfile& was = *profile;
+    std::string changed;
+    auto differs = [&changed](bool different, const char* key) {
+        if (different)
+            changed += (changed.empty() ? "" : ", ") + std::string(key);
+    };
+    differs(was.job && was.job != now.job, "job");
+    differs(was.firmware && firmwarePath(was, services.profilePath) != now.firmware.value_or(""), "firmware");
+    differs(was.firmwareSha256 && now.firmwareSha256 && was.firmwareSha256 != now.firmwareSha256, "firmwareSha256");
+    differs(was.baud && was.baud != now.baud, "baud");
+    differs(was.fast && was.fast != now.fast, "fast");
+    differs(!was.ports.empty() && was.ports != now.ports, "ports");
+    differs(was.station && was.station != now.station, "station");
+    differs(was.workOrder && was.workOrder != now.workOrder, "workOrder");
+    differs(was.lot != now.lot, "lot");
+    differs(was.serials != now.serials, "serials");
+    return changed;
+}
+
+bool StationWindow::saveProfile()
+{
+    if (services.profilePath.empty())
+        return false;
+    try {
+        const std::string changes = setupChanges();
+        const StationProfile made = profileOfSetup();
+        writeStationProfile(services.profilePath, made);
+        profile = made;
+        logEvent("setup changed", "profile " + services.profilePath + " saved" +
+                                      (changes.empty() ? std::string() : " with new " + changes));
+    } catch (const std::exception& e) {
+        showMessage(QString::fromStdString(e.what()));
+        return false;
+    }
+    showMessage(QString::fromStdString("Profile " + services.profilePath + " saved"), false);
+    showFirmware(firmware::IsRecordFileName(file) ? file : std::string());
+    return true;
+}
+
+void StationWindow::lockProfile()
+{
+    if (services.profilePath.empty() || !profile)
+        return;
+    const std::optional<std::string> first = askPassphrase("A passphrase for the engineer (at least 8 characters):");
+    if (!first)
+        return;
+    if (first->size() < 8) {
+        showMessage("The passphrase is too short: give at least 8 characters");
+        return;
+    }
+    const std::optional<std::string> again = askPassphrase("The same passphrase again:");
+    if (!again)
+        return;
+    if (*again != *first) {
+        showMessage("The two passphrases differ; the profile is not locked");
+        return;
+    }
+    try {
+        profile->lock = hashPassphrase(*first);
+    } catch (const std::exception& e) {
+        showMessage(QString::fromStdString(e.what()));
+        return;
+    }
+    if (!saveProfile())
+        return;
+    lockedNow = true;
+    logEvent("locked", services.profilePath);
+    showMessage("Locked: Start, Stop and the serial number entry only", false);
+    showButtons();
 }

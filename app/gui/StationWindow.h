@@ -4,7 +4,9 @@
 // tile per port, unit after unit, with the totals in the header.
 
 #include "jobs/Clock.h"
+#include "jobs/station/ShiftFigures.h"
 #include "jobs/station/Station.h"
+#include "jobs/station/StationProfile.h"
 #include "jobs/station/UnitTile.h"
 #include "app/gui/PortList.h"
 #include "app/gui/StationChoices.h"
@@ -16,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +67,14 @@ public:
         // The computer's name, for a station not given one. Null: the
         // system's.
         std::function<std::string()> hostName;
+        // The station's profile: its setup, pinned firmware, lot and serial
+        // numbers, and its lock. Empty: the setup of station.txt.
+        std::string profilePath;
+        // A failed unit or a complete lot, where the profile wants sound.
+        // Null: silence.
+        std::function<void(StationAlert)> alert;
+        // Asks for a passphrase; none when cancelled. Null: a dialog.
+        std::function<std::optional<std::string>(const QString& prompt)> askPassphrase;
         // False: nothing ticks the station on its own (tests tick by hand).
         bool tickTimer = true;
     };
@@ -88,6 +99,16 @@ public:
     QString firmwareText() const;
     // The log's path, and the units waiting for the database.
     QString logText() const;
+    QString shiftText() const;
+    bool locked() const { return lockedNow; }
+    const ShiftFigures& shiftFigures() const { return shift; }
+    // A line scanned or typed into the serial number entry.
+    void enterSerial(const QString& line);
+    // As the buttons do.
+    void unlock();
+    void resetCounts();
+    bool saveProfile();
+    void lockProfile();
     PortList* portList() const { return ports; }
     StationChoices choices() const;
 
@@ -119,6 +140,13 @@ private:
     // The log's units go to the database at url from now on (none: empty).
     void chooseDatabase(const std::string& url);
     void showRecords();
+    void loadProfile();
+    // The profile the setup makes now; throws when its file cannot be read.
+    StationProfile profileOfSetup() const;
+    // What the setup changed of the profile: its keys, or empty.
+    std::string setupChanges() const;
+    void logEvent(const std::string& event, const std::string& detail);
+    std::optional<std::string> askPassphrase(const QString& prompt);
     void toggle();
     // The help topic nearest to what the window shows (F1).
     int helpTopic() const;
@@ -133,6 +161,7 @@ private:
     void portAbsent(std::size_t port) override;
     void portStopped(std::size_t port, const std::string& reason) override;
     void unitEnded(std::size_t port, const StationRow& row) override;
+    void alert(StationAlert what) override;
     void notice(const std::string& text) override;
     void stationEnded(int status) override;
 
@@ -150,6 +179,15 @@ private:
     ElidedLabel* firmwareLine = nullptr;
     ElidedLabel* logLine = nullptr;
     ElidedLabel* message = nullptr;
+    ElidedLabel* shiftLine = nullptr;
+    QWidget* serialRow = nullptr;
+    QLineEdit* serialEdit = nullptr;
+    class ShiftChart* chart = nullptr;
+    QPushButton* unlockButton = nullptr;
+    QPushButton* resetButton = nullptr;
+    QWidget* profileRow = nullptr;
+    class QSpinBox* lotBox = nullptr;
+    QComboBox* serialsBox = nullptr;
     QPushButton* setupButton = nullptr;
     QPushButton* startButton = nullptr;
     QPushButton* stopButton = nullptr;
@@ -170,6 +208,12 @@ private:
     std::string file;
     std::string fileInfo;
 
+    std::optional<StationProfile> profile;
+    std::string profileError;
+    bool lockedNow = false;
+    int wrongPassphrases = 0;
+    double nextUnlockAt = 0;
+    ShiftFigures shift;
     QPointer<HelpWindow> help;
     // Between runs too: what a run left waiting goes once the database is
     // back.

@@ -8,6 +8,7 @@
 #include "app/gui/MainWindow.h"
 #include "app/gui/PortCaption.h"
 #include "app/gui/PortWatch.h"
+#include "app/gui/AlertSound.h"
 #include "app/gui/StationWindow.h"
 #include "app/gui/WindowUi.h"
 #include "app/gui/FileDialog.h"
@@ -43,7 +44,11 @@ const char* const helpText = "Usage: flashupload [options]\n"
                              "  --home <DIR>    Keeps the port settings, capture and work files in DIR\n"
                              "                  (also FLASHUPLOAD_HOME).\n"
                              "  --station       Opens the station window: several ports, unit after unit,\n"
-                             "                  for an operator; its setup is kept in station.txt.\n";
+                             "                  for an operator; its setup is kept in station.txt.\n"
+                             "  --profile <FILE>\n"
+                             "                  With --station: the station's profile (JSON): the firmware\n"
+                             "                  pinned by its SHA-256, the ports, a lot, serial numbers, and\n"
+                             "                  a lock; a file not there yet is made by Save profile.\n";
 
 // Answered before the window system is needed, so they work without a
 // display.
@@ -90,7 +95,7 @@ void showWindow(QWidget& window, const QString& screenshot)
     });
 }
 
-int runStation(const std::string& programDir, const QString& screenshot)
+int runStation(const std::string& programDir, const QString& screenshot, const QString& profile)
 {
     QApplication::setDesktopFileName("internal.tarnell.flashupload.station");
     SystemClock clock;
@@ -108,6 +113,9 @@ int runStation(const std::string& programDir, const QString& screenshot)
     services.programDir = programDir;
     services.logPath = logPath;
     services.version = ProgramVersion;
+    services.profilePath = profile.toStdString();
+    AlertSound sound;
+    services.alert = [&sound](StationAlert) { sound.play(); };
     StationWindow* shown = nullptr;
     services.chooseFile = [&shown] {
         return QFileDialog::getOpenFileName(shown, "Firmware file", {},
@@ -148,7 +156,8 @@ int main(int argc, char** argv)
     QCommandLineOption home("home", "", "DIR");
     QCommandLineOption screenshot("screenshot", "", "FILE");
     QCommandLineOption station("station", "");
-    parser.addOptions({home, screenshot, station});
+    QCommandLineOption profile("profile", "", "FILE");
+    parser.addOptions({home, screenshot, station, profile});
     if (!parser.parse(QApplication::arguments())) {
         std::fprintf(stderr, "flashupload: %s\n%s", qPrintable(parser.errorText()), helpText);
         return usageError;
@@ -170,8 +179,13 @@ int main(int argc, char** argv)
         return usageError;
     }
 
+    if (parser.isSet(profile) && !parser.isSet(station)) {
+        std::fprintf(stderr, "flashupload: --profile goes with --station\n%s", helpText);
+        return usageError;
+    }
     if (parser.isSet(station))
-        return runStation(programDir, parser.isSet(screenshot) ? parser.value(screenshot) : QString());
+        return runStation(programDir, parser.isSet(screenshot) ? parser.value(screenshot) : QString(),
+                          parser.isSet(profile) ? parser.value(profile) : QString());
 
     SystemClock clock;
     WindowUi ui;

@@ -140,6 +140,19 @@ std::string stationSummaryTable(const StationSummary& summary)
            (summary.lot > 0 ? summary.lotText() + "\n" : std::string());
 }
 
+std::string stationEventLogLine(const std::string& time, const std::string& event, const std::string& station,
+                                const std::string& detail, const std::string& version)
+{
+    nlohmann::ordered_json line;
+    line["time"] = time;
+    line["kind"] = "station-event";
+    line["event"] = event;
+    line["station"] = station;
+    line["detail"] = detail;
+    line["programVersion"] = version;
+    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
 std::string stationSummaryLogLine(const StationSummary& summary, const std::string& version)
 {
     const auto rounded = [](double value, double places) { return std::round(value * places) / places; };

@@ -77,5 +77,11 @@ struct StationSummary {
 // The counts as a table, a line per port and one for the total.
 std::string stationSummaryTable(const StationSummary& summary);
 
+// Something the station's operator or engineer did, as one line of JSON for
+// the job log (kind "station-event"): "shift reset", "unlocked", "unlock
+// refused", "setup changed", with what it concerned.
+std::string stationEventLogLine(const std::string& time, const std::string& event, const std::string& station,
+                                const std::string& detail, const std::string& version);
+
 // The summary as one line of JSON for the job log, with its line feed.
 std::string stationSummaryLogLine(const StationSummary& summary, const std::string& version);

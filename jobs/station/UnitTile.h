@@ -42,6 +42,8 @@ public:
     void update(Station::PortState port, JobControls::UnitStage stage);
     // The station counted a unit of this port.
     void unitEnded(const StationRow& row, const StationCount& count);
+    // The port's counts, as a shift reset leaves them.
+    void setCounts(const StationCount& counted) { count = counted; }
     // What the port's job told the user went wrong, shown while the port
     // waits for its device or has stopped.
     void error(const std::string& text);

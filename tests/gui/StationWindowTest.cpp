@@ -3,6 +3,10 @@
 // Stop and Close treat units in work as the single-unit window does.
 
 #include "app/gui/ElidedLabel.h"
+#include "app/gui/PassphraseHash.h"
+#include "app/gui/ShiftChart.h"
+#include "firmware/FileSha256.h"
+#include "tests/support/JournalLines.h"
 #include "app/gui/StationTile.h"
 #include "app/gui/StationWindow.h"
 #include "records/JournalReader.h"
@@ -17,10 +21,14 @@
 #include <QCoreApplication>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include <cstdio>
+#include <deque>
+#include <fstream>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -34,6 +42,12 @@ protected:
     int jumperQuestions = 0;
     std::vector<int> helpTopics;
     std::string chosenFile;
+    // The station's profile, when the test writes one.
+    std::string profilePath;
+    std::vector<StationAlert> alerts;
+    // Answers to the passphrase questions, in turn; none left: cancelled.
+    std::deque<std::string> passphrases;
+    int passphrasesAsked = 0;
     // The database sender the window made last; it sends when told.
     records::JournalSender* sender = nullptr;
     std::unique_ptr<StationWindow> window;
@@ -95,6 +109,16 @@ protected:
             return made;
         };
         s.hostName = [] { return std::string("bench-7"); };
+        s.profilePath = profilePath;
+        s.alert = [this](StationAlert what) { alerts.push_back(what); };
+        s.askPassphrase = [this](const QString&) -> std::optional<std::string> {
+            ++passphrasesAsked;
+            if (passphrases.empty())
+                return std::nullopt;
+            std::string next = passphrases.front();
+            passphrases.pop_front();
+            return next;
+        };
         s.tickTimer = false;
         return s;
     }
@@ -763,6 +787,237 @@ TEST_F(StationWindowTest, EightTilesFitSmallScreens)
         }
         expectWholeOnSmallScreens();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The station on a profile, as the line's engineer leaves it for an
+// operator: locked, the firmware pinned, a serial number per unit, a lot.
+class StationProfileWindowTest : public StationWindowTest {
+protected:
+    std::string file;
+
+    // A profile of the given ports (1-based) with the settings added.
+    void writeProfile(const std::vector<int>& portNumbers, const std::string& settings, bool locked = true)
+    {
+        file = makeRecordFile("fw", 20);
+        std::string list;
+        for (int n : portNumbers)
+            list += (list.empty() ? "\"" : ", \"") + byIdOf(n) + "\"";
+        profilePath = home.file("line.json");
+        home.write("line.json", "{\"job\": \"upload\", \"firmware\": \"fw.TUF\", \"firmwareSha256\": \"" +
+                                    firmware::FileSha256(file) + "\", \"fast\": true, \"ports\": [" + list + "], " +
+                                    settings + (locked ? ", \"lock\": \"" + hashPassphrase("engineer-pass") + "\"" : "") +
+                                    "}");
+    }
+    // The controls a mouse or the keyboard can reach now.
+    std::set<std::string> reachable() const
+    {
+        std::set<std::string> names;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (w->isVisibleTo(window.get()) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+                !w->objectName().isEmpty() && !w->objectName().startsWith("qt_"))
+                names.insert(w->objectName().toStdString());
+        }
+        return names;
+    }
+    std::vector<std::string> eventsLogged() const
+    {
+        std::vector<std::string> events;
+        if (!home.exists("uploads.jsonl"))
+            return events;
+        for (const std::string& line : journalLines(home.read("uploads.jsonl"))) {
+            const auto at = line.find("\"event\":\"");
+            if (line.find("\"kind\":\"station-event\"") != std::string::npos && at != std::string::npos)
+                events.push_back(line.substr(at + 9, line.find('"', at + 9) - at - 9));
+        }
+        return events;
+    }
+};
+
+TEST_F(StationProfileWindowTest, ALockedProfileLeavesOnlyStartStopTheSerialEntryAndUnlock)
+{
+    makeUnits({{}, {}});
+    writeProfile({1, 2}, "\"serials\": \"required\", \"lot\": 10");
+    makeWindow();
+    window->show();
+    EXPECT_TRUE(window->locked());
+    EXPECT_FALSE(window->findChild<QWidget*>("StationSetup")->isVisible());
+    EXPECT_EQ(reachable(), (std::set<std::string>{"StartButton", "SerialEdit", "ResetCountsButton", "UnlockButton"}));
+    // The keyboard's way round the window meets nothing else.
+    std::set<std::string> tabbed;
+    QWidget* w = window->findChild<QWidget*>("StartButton");
+    for (int i = 0; i < 60; ++i, w = w->nextInFocusChain()) {
+        if (w->isVisibleTo(window.get()) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            !w->objectName().isEmpty())
+            tabbed.insert(w->objectName().toStdString());
+    }
+    EXPECT_EQ(tabbed, reachable());
+    EXPECT_NE(window->firmwareText().indexOf("SHA-256 " + QString::fromStdString(firmware::FileSha256(file)).left(12) +
+                                           " pinned"),
+              -1)
+        << window->firmwareText().toStdString();
+
+    window->startStation();
+    ASSERT_TRUE(window->running());
+    EXPECT_EQ(reachable(), (std::set<std::string>{"StopButton", "SerialEdit", "ResetCountsButton", "UnlockButton"}));
+    window->stopStation();
+}
+
+TEST_F(StationProfileWindowTest, UnlockingTakesTheEngineersPassphraseAndSlowsWrongOnes)
+{
+    makeUnits({{}});
+    writeProfile({1}, "\"serials\": \"none\"");
+    makeWindow();
+    passphrases = {"guess"};
+    window->unlock();
+    EXPECT_TRUE(window->locked());
+    EXPECT_EQ(window->messageText(), "Wrong passphrase: the next try in 2 s");
+    // Asked again at once: no question, the wait is said.
+    passphrases = {"engineer-pass"};
+    window->unlock();
+    EXPECT_EQ(passphrasesAsked, 1);
+    EXPECT_TRUE(window->locked());
+    clock.now += 2.5;
+    window->unlock();
+    EXPECT_FALSE(window->locked());
+    EXPECT_TRUE(window->findChild<QWidget*>("SetupButton")->isVisibleTo(window.get()));
+    EXPECT_EQ(eventsLogged(), (std::vector<std::string>{"unlock refused", "unlocked"}));
+    // The profile never holds the passphrase itself.
+    EXPECT_EQ(home.read("line.json").find("engineer-pass"), std::string::npos);
+}
+
+TEST_F(StationProfileWindowTest, TheEngineerSavesAndLocksAProfile)
+{
+    makeUnits({{}});
+    file = makeRecordFile("fw", 20);
+    profilePath = home.file("new.json");
+    setUpWith(file);
+    EXPECT_FALSE(window->locked());
+    window->findChild<QSpinBox*>("LotBox")->setValue(5);
+    window->findChild<QComboBox*>("SerialsBox")->setCurrentIndex(2);
+    passphrases = {"engineer-pass", "engineer-pass"};
+    window->lockProfile();
+    EXPECT_TRUE(window->locked());
+    const StationProfile saved = readStationProfile(profilePath);
+    EXPECT_EQ(saved.firmwareSha256, firmware::FileSha256(file));
+    EXPECT_EQ(saved.lot, 5);
+    EXPECT_EQ(saved.serials, SerialPolicy::Required);
+    EXPECT_TRUE(passphraseMatches(saved.lock, "engineer-pass"));
+    EXPECT_EQ(eventsLogged(), (std::vector<std::string>{"setup changed", "locked"}));
+
+    // Opened again, it is locked with the same setup.
+    makeWindow();
+    EXPECT_TRUE(window->locked());
+    EXPECT_EQ(window->choices().file, file);
+}
+
+TEST_F(StationProfileWindowTest, AChangedFirmwareFileStartsNothing)
+{
+    makeUnits({{}});
+    writeProfile({1}, "\"lot\": 3");
+    std::ofstream(file, std::ios::app) << "changed";
+    makeWindow();
+    window->startStation();
+    for (int i = 0; i < 20 && window->running(); ++i)
+        tickOnce();
+    EXPECT_FALSE(window->running());
+    EXPECT_NE(window->messageText().indexOf("is not the one the profile pins"), -1) << window->messageText().toStdString();
+    EXPECT_NE(window->messageText().indexOf(QString::fromStdString(firmware::FileSha256(file)).left(12)), -1);
+    EXPECT_EQ(window->shiftFigures().passed() + window->shiftFigures().failed(), 0);
+}
+
+TEST_F(StationProfileWindowTest, SerialScansGoToTheReadyPortsAndARequiredOneHoldsItsPort)
+{
+    makeUnits({{}, {}, {}});
+    writeProfile({1, 2, 3}, "\"serials\": \"required\"");
+    makeWindow();
+    window->startStation();
+    ticks(40);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(stateOf(i), "scan a serial number") << i;
+    auto* entry = window->findChild<QLineEdit*>("SerialEdit");
+    auto scan = [&](const char* text) {
+        entry->setText(text);
+        QTest::keyClick(entry, Qt::Key_Return);
+    };
+    scan("SN-1");
+    EXPECT_EQ(window->messageText().toStdString(), "Serial number SN-1 goes to port " + byIdOf(1));
+    // A port's name first: the next number goes there.
+    scan(byIdOf(3).c_str());
+    scan("SN-3");
+    EXPECT_EQ(window->messageText().toStdString(), "Serial number SN-3 goes to port " + byIdOf(3));
+    scan("SN-1");
+    EXPECT_NE(window->messageText().indexOf("Serial number SN-1 refused"), -1);
+    EXPECT_EQ(entry->text(), "");
+    ASSERT_TRUE(tickUntil([this] { return tileSays(0, "PASSED") && tileSays(2, "PASSED"); }));
+    EXPECT_EQ(window->tile(0)->unitSerialText().toStdString(), "");
+    // The port without a number never started its unit.
+    EXPECT_EQ(stateOf(1), "scan a serial number");
+    EXPECT_EQ(bench.at(byIdOf(2)).current().unit().mainMemory().checksum(), 0);
+    scan(byIdOf(2).c_str());
+    scan("SN-2");
+    EXPECT_EQ(window->tile(1)->unitSerialText().toStdString(), "S/N SN-2");
+    ASSERT_TRUE(tickUntil(says(1, "PASSED")));
+    const records::JournalUnits journal = records::readJournal(home.file("uploads.jsonl"));
+    std::set<std::string> serials;
+    for (const records::UnitRecord& unit : journal.units)
+        serials.insert(unit.text("unit_serial"));
+    EXPECT_EQ(serials, (std::set<std::string>{"SN-1", "SN-2", "SN-3"}));
+    window->stopStation();
+}
+
+TEST_F(StationProfileWindowTest, ALotRunsOutAndIsHeardOnceAsIsEachFailedUnit)
+{
+    sim::UnitConfig failing;
+    failing.failAtRequest = 5;
+    makeUnits({failing});
+    writeProfile({1}, "\"lot\": 1", false);
+    makeWindow();
+    window->startStation();
+    ASSERT_TRUE(tickUntil(says(0, "FAILED")));
+    EXPECT_NE(window->totalsText().indexOf("1 of 1 left"), -1) << window->totalsText().toStdString();
+    // The failed unit is swapped for a good one.
+    bench.at(byIdOf(1)).plugIn({}, 0, 1'000'000);
+    ASSERT_TRUE(tickUntil([this] { return !window->running(); }));
+    EXPECT_EQ(window->shiftFigures().passed(), 1);
+    EXPECT_EQ(window->shiftFigures().failed(), 1);
+    EXPECT_NE(window->totalsText().indexOf("Lot of 1 complete"), -1) << window->totalsText().toStdString();
+    EXPECT_EQ(alerts, (std::vector<StationAlert>{StationAlert::UnitFailed, StationAlert::LotComplete}));
+}
+
+TEST_F(StationProfileWindowTest, TheShiftsCountsCarryOverStopAndStartUntilReset)
+{
+    makeUnits({{}});
+    writeProfile({1}, "\"sound\": false", false);
+    makeWindow();
+    window->startStation();
+    ASSERT_TRUE(tickUntil(says(0, "PASSED")));
+    window->stopStation();
+    // Eleven minutes later, the next unit in another run.
+    clock.now += 11 * 60;
+    bench.at(byIdOf(1)).plugIn({}, 0);
+    window->startStation();
+    ASSERT_TRUE(tickUntil(says(0, "PASSED")));
+    ticks(5);
+    EXPECT_EQ(window->totalsText().toStdString().rfind("Passed 2   Failed 0   First-pass yield 100.0 %", 0), 0u)
+        << window->totalsText().toStdString();
+    EXPECT_EQ(countsOf(0).rfind("Passed 2   Failed 0", 0), 0u) << countsOf(0);
+    EXPECT_NE(window->shiftText().indexOf("Mean unit "), -1);
+    const auto& bars = window->findChild<ShiftChart*>("ShiftChart")->shown();
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_EQ(bars[0].passed, 1);
+    EXPECT_EQ(bars[1].passed, 1);
+    EXPECT_TRUE(alerts.empty());
+
+    answer = true;
+    window->resetCounts();
+    EXPECT_EQ(window->totalsText().toStdString().rfind("Passed 0   Failed 0", 0), 0u);
+    EXPECT_EQ(countsOf(0).rfind("Passed 0   Failed 0", 0), 0u) << countsOf(0);
+    EXPECT_EQ(eventsLogged(), std::vector<std::string>{"shift reset"});
+    window->stopStation();
 }
 
 } // namespace
