@@ -348,19 +348,8 @@ void Station::holdForLot()
 void Station::completeLot()
 {
     frontEnd.alert(StationAlert::LotComplete);
-    for (auto& port : ports) {
-        Port& p = *port;
-        if (p.state == PortState::Stopped || unitAtWork(p))
-            continue;
-        if (p.job && !p.job->finished()) {
-            p.job->interrupt();
-            continue;
-        }
-        p.state = PortState::Stopped;
-        p.nextJobIn.reset();
-        frontEnd.portStopped(p.index, "");
-    }
-    endIfDone();
+    // As Stop: units in work finish, the other ports end now.
+    stop();
 }
 
 void Station::jobEnded(Port& p)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 TEST(StationProfileTest, AWholeProfileReadsBackAsWritten)
@@ -31,7 +33,8 @@ TEST(StationProfileTest, AWholeProfileReadsBackAsWritten)
     EXPECT_TRUE(p.rework);
     EXPECT_FALSE(p.sound);
     EXPECT_TRUE(p.locked());
-    EXPECT_EQ(firmwarePath(p, "/lines/line2.json"), "/lines/fw/app.h86");
+    EXPECT_EQ(std::filesystem::path(firmwarePath(p, "/lines/line2.json")),
+              std::filesystem::path("/lines/fw/app.h86").lexically_normal());
 
     // Written and read again, nothing changes.
     const StationProfile again = parseStationProfile(stationProfileText(p), "again.json");
