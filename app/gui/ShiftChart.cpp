@@ -15,7 +15,7 @@ ShiftChart::ShiftChart(QWidget* parent) : QWidget(parent)
 {
     setObjectName("ShiftChart");
     setToolTip("Passed (green) and failed (red) units per 10 minutes of the shift");
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 void ShiftChart::setBars(std::vector<ShiftFigures::Slot> given)
@@ -30,7 +30,8 @@ void ShiftChart::setBars(std::vector<ShiftFigures::Slot> given)
 
 QSize ShiftChart::sizeHint() const
 {
-    return {48 * (BarWidth + Gap), 40};
+    // Four hours of bars; the latest when the shift is longer.
+    return {24 * (BarWidth + Gap) + 4, 40};
 }
 
 QSize ShiftChart::minimumSizeHint() const

@@ -239,7 +239,20 @@ QWidget* StationWindow::buildHeader()
     auto* layout = new QHBoxLayout(header);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->addLayout(text, 1);
-    layout->addWidget(chart);
+    // The lot beside the chart: the totals' line has no room for it on a
+    // 1024-pixel screen.
+    auto* shiftColumn = new QVBoxLayout;
+    lotLine = new QLabel(header);
+    lotLine->setObjectName("StationLot");
+    QFont lotFont = lotLine->font();
+    lotFont.setBold(true);
+    lotFont.setPointSizeF(lotFont.pointSizeF() * 1.3);
+    lotLine->setFont(lotFont);
+    lotLine->setAlignment(Qt::AlignCenter);
+    lotLine->hide();
+    shiftColumn->addWidget(lotLine);
+    shiftColumn->addWidget(chart);
+    layout->addLayout(shiftColumn);
     auto* small = new QVBoxLayout;
     small->addWidget(unlockButton);
     small->addWidget(resetButton);
@@ -809,6 +822,8 @@ void StationWindow::render()
         t.widget->setUnitSerial(QString::fromStdString(current->portSerial(i)));
     }
     totals->setText(countsText());
+    lotLine->setText(QString::fromStdString(current->summary().lotText()));
+    lotLine->setVisible(current->summary().lot > 0);
     showRecords();
     showButtons();
 }
@@ -820,14 +835,17 @@ QString StationWindow::countsText() const
     QString text = QString("Passed %1   Failed %2").arg(shift.passed()).arg(shift.failed());
     if (const auto yield = shift.firstPassYield())
         text += "   First-pass yield " + QString::number(*yield * 100, 'f', 1) + " %";
-    if (current && current->summary().lot > 0)
-        text += "   " + QString::fromStdString(current->summary().lotText());
     return text;
 }
 
 QString StationWindow::shiftText() const
 {
     return shiftLine->fullText();
+}
+
+QString StationWindow::lotText() const
+{
+    return lotLine->isVisibleTo(this) ? lotLine->text() : QString();
 }
 
 std::size_t StationWindow::indexOf(const StationPort* port) const

@@ -100,6 +100,7 @@ public:
     // The log's path, and the units waiting for the database.
     QString logText() const;
     QString shiftText() const;
+    QString lotText() const;
     bool locked() const { return lockedNow; }
     const ShiftFigures& shiftFigures() const { return shift; }
     // A line scanned or typed into the serial number entry.
@@ -180,6 +181,7 @@ private:
     ElidedLabel* logLine = nullptr;
     ElidedLabel* message = nullptr;
     ElidedLabel* shiftLine = nullptr;
+    QLabel* lotLine = nullptr;
     QWidget* serialRow = nullptr;
     QLineEdit* serialEdit = nullptr;
     class ShiftChart* chart = nullptr;

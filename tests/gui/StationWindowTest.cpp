@@ -218,10 +218,16 @@ protected:
             for (const char* name : {"StartButton", "StopButton", "StationTotals", "JobBox", "ChooseFileButton",
                                      "BaudBox", "FastBox", "PortList", "RefreshPortsButton", "PortPathEdit",
                                      "AddPortButton", "StationNameEdit", "OperatorEdit", "WorkOrderEdit",
-                                     "DatabaseEdit"}) {
+                                     "DatabaseEdit", "StationLot", "SerialEdit", "ShiftChart", "UnlockButton",
+                                     "ResetCountsButton"}) {
                 QWidget* w = window->findChild<QWidget*>(name);
                 if (w->isVisible()) {
                     EXPECT_EQ(w->visibleRegion().boundingRect(), w->rect()) << name;
+                }
+                // A label's words whole, not only the label.
+                if (auto* label = qobject_cast<QLabel*>(w); label && label->isVisible() && !label->text().isEmpty()) {
+                    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                        << name << ": " << label->text().toStdString();
                 }
             }
         }
@@ -978,14 +984,33 @@ TEST_F(StationProfileWindowTest, ALotRunsOutAndIsHeardOnceAsIsEachFailedUnit)
     makeWindow();
     window->startStation();
     ASSERT_TRUE(tickUntil(says(0, "FAILED")));
-    EXPECT_NE(window->totalsText().indexOf("1 of 1 left"), -1) << window->totalsText().toStdString();
+    EXPECT_EQ(window->lotText(), "1 of 1 left");
     // The failed unit is swapped for a good one.
     bench.at(byIdOf(1)).plugIn({}, 0, 1'000'000);
     ASSERT_TRUE(tickUntil([this] { return !window->running(); }));
     EXPECT_EQ(window->shiftFigures().passed(), 1);
     EXPECT_EQ(window->shiftFigures().failed(), 1);
-    EXPECT_NE(window->totalsText().indexOf("Lot of 1 complete"), -1) << window->totalsText().toStdString();
+    EXPECT_EQ(window->lotText(), "Lot of 1 complete");
     EXPECT_EQ(alerts, (std::vector<StationAlert>{StationAlert::UnitFailed, StationAlert::LotComplete}));
+}
+
+// The locked station of eight ports, with its serial entry, lot and chart,
+// on a small screen.
+TEST_F(StationProfileWindowTest, EightLockedTilesFitSmallScreens)
+{
+    makeUnits({{}, {}, {}, {}, {}, {}, {}, {}});
+    writeProfile({1, 2, 3, 4, 5, 6, 7, 8}, "\"serials\": \"required\", \"lot\": 500");
+    makeWindow();
+    window->show();
+    window->startStation();
+    window->findChild<QLineEdit*>("SerialEdit")->setText("SN-0001");
+    QTest::keyClick(window->findChild<QLineEdit*>("SerialEdit"), Qt::Key_Return);
+    ticks(5);
+    // The tiles made after the window was shown show with the posted events.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(window->lotText(), "500 of 500 left");
+    expectWholeOnSmallScreens();
+    window->stopStation();
 }
 
 TEST_F(StationProfileWindowTest, TheShiftsCountsCarryOverStopAndStartUntilReset)
