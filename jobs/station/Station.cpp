@@ -371,12 +371,12 @@ void Station::jobEnded(Port& p)
         row.end = end;
         row.seconds = unitSeconds;
         p.job->fillRow(row);
+        row.unitSerial = p.serial;
         endRows.push_back(row);
         statuses.push_back(outcome.status);
         StationCount& count = counts.ports[p.index];
         const bool passed = unitPassed(end);
         ++(passed ? count.passed : count.failed);
-        row.unitSerial = p.serial;
         if (passed && !p.serial.empty())
             passedSerials.insert(p.serial);
         // A failed unit keeps no serial: it may be scanned again for its retry.

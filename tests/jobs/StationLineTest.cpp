@@ -141,6 +141,11 @@ TEST_F(StationLineTest, ARequiredSerialHoldsItsPortAndReachesTheUnitsRecord)
     runUntil([&] { return frontEnd.units.size() == 2; });
     for (const auto& [port, row] : frontEnd.units)
         EXPECT_EQ(row.unitSerial, port == 0 ? "SN-A" : "SN-B");
+    // The end table has them too.
+    ASSERT_EQ(station->rows().size(), 2u);
+    for (const StationRow& row : station->rows())
+        EXPECT_EQ(row.unitSerial, row.port == "1" ? "SN-A" : "SN-B");
+    EXPECT_NE(stationTable(station->rows()).find("Serial"), std::string::npos);
     ASSERT_EQ(endLinesOf("1").size(), 1u);
     EXPECT_NE(endLinesOf("1")[0].find("\"unitSerial\":\"SN-A\""), std::string::npos) << endLinesOf("1")[0];
     EXPECT_NE(endLinesOf("2")[0].find("\"unitSerial\":\"SN-B\""), std::string::npos) << endLinesOf("2")[0];
