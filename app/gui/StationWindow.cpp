@@ -907,7 +907,7 @@ void StationWindow::unitEnded(std::size_t port, const StationRow& row)
     if (port >= tiles.size())
         return;
     StationCount count = current->summary().ports.at(port);
-    for (const ShiftFigures::PortFigures& p : shift.ports()) {
+    for (const StationCount& p : shift.ports()) {
         if (p.port == row.port) {
             count.passed = p.passed;
             count.failed = p.failed;

@@ -27,9 +27,10 @@ void ShiftFigures::runEnded(double now)
 
 void ShiftFigures::unitEnded(double now, const std::string& port, const StationRow& row)
 {
-    auto it = std::find_if(byPort.begin(), byPort.end(), [&port](const PortFigures& p) { return p.port == port; });
-    if (it == byPort.end())
-        it = byPort.insert(byPort.end(), PortFigures{port, 0, 0});
+    auto& ports = counts.ports;
+    auto it = std::find_if(ports.begin(), ports.end(), [&port](const StationCount& p) { return p.port == port; });
+    if (it == ports.end())
+        it = ports.insert(ports.end(), StationCount{port, row.device, 0, 0});
     const bool passed = unitPassed(row.end);
     ++(passed ? it->passed : it->failed);
     unitSeconds += row.seconds;
@@ -46,30 +47,6 @@ void ShiftFigures::reset(double now)
     *this = ShiftFigures(now);
     if (running)
         runSince = now;
-}
-
-int ShiftFigures::passed() const
-{
-    int n = 0;
-    for (const PortFigures& p : byPort)
-        n += p.passed;
-    return n;
-}
-
-int ShiftFigures::failed() const
-{
-    int n = 0;
-    for (const PortFigures& p : byPort)
-        n += p.failed;
-    return n;
-}
-
-std::optional<double> ShiftFigures::firstPassYield() const
-{
-    const int units = passed() + failed();
-    if (units == 0)
-        return std::nullopt;
-    return static_cast<double>(passed()) / units;
 }
 
 double ShiftFigures::runningSeconds(double now) const

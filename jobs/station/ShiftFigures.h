@@ -15,11 +15,6 @@ public:
         int passed = 0;
         int failed = 0;
     };
-    struct PortFigures {
-        std::string port; // as given
-        int passed = 0;
-        int failed = 0;
-    };
     static constexpr double SlotSeconds = 600;
 
     // now: the shift begins (seconds on a steady clock).
@@ -32,15 +27,16 @@ public:
     // Everything back to 0, from now.
     void reset(double now);
 
-    int passed() const;
-    int failed() const;
-    std::optional<double> firstPassYield() const;
+    int passed() const { return counts.passed(); }
+    int failed() const { return counts.failed(); }
+    std::optional<double> firstPassYield() const { return counts.firstPassYield(); }
     // Passed units per hour of running; 0 for less than a minute of it.
     double passedPerHour(double now) const;
     // The mean time of a unit; 0 before the first.
     double meanUnitSeconds() const;
     int resends() const { return resendCount; }
-    const std::vector<PortFigures>& ports() const { return byPort; }
+    // Per port, as given, in the order their first unit ended.
+    const std::vector<StationCount>& ports() const { return counts.ports; }
     // Passed and failed units per ten minutes since the shift began, up to now.
     std::vector<Slot> perTenMinutes(double now) const;
     double began() const { return start; }
@@ -53,6 +49,6 @@ private:
     std::optional<double> runSince;
     double unitSeconds = 0;
     int resendCount = 0;
-    std::vector<PortFigures> byPort;
+    StationSummary counts;
     std::vector<Slot> perSlot;
 };
