@@ -61,6 +61,17 @@ void CliStation::portWaiting(std::size_t port)
     outputOf(p).line("Waiting for " + p.device + " to come back");
 }
 
+void CliStation::portWaitingForSerial(std::size_t port)
+{
+    outputOf(station.port(port)).line("The next unit waits for its serial number: a line on standard input");
+}
+
+void CliStation::serialsEnded()
+{
+    // Said, not waited on in silence: a required number can no longer come.
+    board.message(errors, "note: standard input has ended: no more serial numbers; Ctrl-C ends the run");
+}
+
 void CliStation::portAbsent(std::size_t port)
 {
     const StationPort& p = station.port(port);

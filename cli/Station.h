@@ -37,6 +37,8 @@ public:
     ~CliStation() override;
 
     void start() { station.start(); }
+    // Standard input has ended: no more serial numbers will come.
+    void serialsEnded();
     void tick() { station.tick(); }
     void interrupt() { station.interrupt(); }
     bool finished() const { return station.finished(); }
@@ -47,6 +49,7 @@ private:
     std::unique_ptr<JobRunner::View> watchJob(const StationPort* port, const JobControls* form) override;
     void askToProceed(std::function<void()> ready) override;
     void portWaiting(std::size_t port) override;
+    void portWaitingForSerial(std::size_t port) override;
     void portAbsent(std::size_t port) override;
     void portStopped(std::size_t port, const std::string& reason) override;
     void notice(const std::string& text) override;

@@ -281,7 +281,8 @@ int main(int argc, char** argv)
                 const Station::Scan scan = station->core().scan(line);
                 if (!scan.message.empty())
                     (scan.taken ? std::cout : std::cerr) << scan.message << std::endl;
-            });
+            },
+                             [&station] { station->serialsEnded(); });
         }
     } else {
         ui = std::make_unique<CliUi>([](const std::string& line) { std::cerr << line << "\n"; }, file);

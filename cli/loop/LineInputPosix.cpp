@@ -21,9 +21,9 @@ public:
         });
     }
 
-    void readLines(std::function<void(const std::string&)> line) override
+    void readLines(std::function<void(const std::string&)> line, std::function<void()> ended) override
     {
-        loop.watch(STDIN_FILENO, [this, line] {
+        loop.watch(STDIN_FILENO, [this, line, ended] {
             char bytes[512];
             const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
             if (n <= 0) {
@@ -32,6 +32,7 @@ public:
                 loop.unwatch(STDIN_FILENO);
                 if (!pending.empty())
                     line(std::exchange(pending, std::string()));
+                ended();
                 return;
             }
             pending.append(bytes, static_cast<std::size_t>(n));

@@ -44,20 +44,27 @@ public:
         }).detach();
     }
 
-    void readLines(std::function<void(const std::string&)> line) override
+    void readLines(std::function<void(const std::string&)> line, std::function<void()> ended) override
     {
         if (waiting || !*lineRead)
             return;
         waiting = true;
-        loop.watch(key(), [this, line] {
+        loop.watch(key(), [this, line, ended] {
             ::ResetEvent(lineRead->get());
             std::deque<std::string> now;
+            bool atEnd = false;
             {
                 std::lock_guard<std::mutex> lock(lines->mutex);
                 now.swap(lines->read);
+                atEnd = lines->ended;
             }
             for (const std::string& text : now)
                 line(text);
+            if (atEnd) {
+                loop.unwatch(key());
+                waiting = false;
+                ended();
+            }
         });
         std::thread([event = lineRead, shared = lines] {
             for (std::string text; std::getline(std::cin, text);) {
@@ -67,6 +74,9 @@ public:
                 shared->read.push_back(std::move(text));
                 ::SetEvent(event->get());
             }
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->ended = true;
+            ::SetEvent(event->get());
         }).detach();
     }
 
@@ -75,6 +85,7 @@ private:
     struct Lines {
         std::mutex mutex;
         std::deque<std::string> read;
+        bool ended = false;
     };
     serial::Waitable key() const { return reinterpret_cast<serial::Waitable>(lineRead->get()); }
 

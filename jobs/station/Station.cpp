@@ -199,10 +199,6 @@ void Station::startJob(Port& p)
             return;
         }
     }
-    if (settings.continuous && settings.serials == SerialPolicy::Required && p.serial.empty()) {
-        p.state = PortState::WaitingForSerial;
-        return;
-    }
     if (settings.continuous && !settings.makeCheck && !present(p.port.device)) {
         // Said at once: a port that is not there must not pass for an idle one.
         p.state = PortState::WaitingForDevice;
@@ -214,6 +210,11 @@ void Station::startJob(Port& p)
         return;
     }
     p.seenPresent = true;
+    if (settings.continuous && settings.serials == SerialPolicy::Required && p.serial.empty()) {
+        p.state = PortState::WaitingForSerial;
+        frontEnd.portWaitingForSerial(p.index);
+        return;
+    }
     p.state = PortState::Running;
     auto ended = [this, &p](int) { jobEnded(p); };
     if (settings.makeCheck) {

@@ -43,6 +43,8 @@ public:
     virtual void askToProceed(std::function<void()> ready) { ready(); }
     // A port waits for its device to come back.
     virtual void portWaiting(std::size_t /*port*/) {}
+    // A port's next unit waits for its serial number.
+    virtual void portWaitingForSerial(std::size_t /*port*/) {}
     // A port's device is not there, and has not been in this run: a typing
     // error, or a cable not plugged in. The port waits for it.
     virtual void portAbsent(std::size_t /*port*/) {}

@@ -576,7 +576,9 @@ TEST_F(CliProfileTest, ALotOfTwoTakesItsSerialNumbersFromStandardInputAndEndsByI
     ChildProcess job({CLI_PATH, "upload", "--continuous", "--profile", path, "--home", dir.path(), "--log",
                       dir.file("bench.jsonl")},
                      options);
-    ASSERT_TRUE(job.waitForOutput("Records: ", 20'000)) << job.text() << job.errors();
+    ASSERT_TRUE(job.waitForOutput("[unitA] The next unit waits for its serial number: a line on standard input",
+                                  20'000))
+        << job.text() << job.errors();
     job.send("SN-1\n");
     ASSERT_TRUE(job.waitForOutput("Serial number SN-1 goes to port " + dir.file("unitA"), 10'000))
         << job.text() << job.errors();
@@ -614,6 +616,21 @@ TEST_F(CliProfileTest, ALotOfTwoTakesItsSerialNumbersFromStandardInputAndEndsByI
         << again.errors();
     again.signal(SIGINT);
     EXPECT_NE(again.wait(10'000), -1);
+}
+
+// Nothing waits in silence for a number that can no longer come.
+TEST_F(CliProfileTest, TheEndOfStandardInputIsSaid)
+{
+    auto unit = startUnit({"--erase-ms", "100"}, "unitA");
+    const std::string path = profile("\"serials\": \"required\"");
+    ChildProcess::Options options;
+    options.separateErrors = true;
+    options.input = "";
+    ChildProcess job({CLI_PATH, "upload", "--continuous", "--profile", path, "--home", dir.path()}, options);
+    EXPECT_TRUE(job.waitForErrors("standard input has ended: no more serial numbers; Ctrl-C ends the run", 20'000))
+        << job.text() << job.errors();
+    job.signal(SIGINT);
+    EXPECT_EQ(job.wait(10'000), 0) << job.text() << job.errors();
 }
 
 TEST_F(CliProfileTest, WhatTheProfileSetsMayNotBeGivenBesideIt)

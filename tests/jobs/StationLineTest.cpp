@@ -157,6 +157,9 @@ TEST_F(StationLineTest, ARequiredSerialHoldsItsPortAndReachesTheUnitsRecord)
     EXPECT_FALSE(station->scan("SN-A").taken);
     station->stop();
     EXPECT_TRUE(station->finished());
+    // Ports that waited for a number had their devices: nothing failed.
+    EXPECT_EQ(frontEnd.ended, 0);
+    EXPECT_EQ(logLines().back().find("neverPresent"), std::string::npos) << logLines().back();
 }
 
 // With an optional serial the port runs on; a number scanned while it waits
