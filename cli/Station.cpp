@@ -68,8 +68,10 @@ void CliStation::portWaitingForSerial(std::size_t port)
 
 void CliStation::serialsEnded()
 {
-    // Said, not waited on in silence: a required number can no longer come.
-    board.message(errors, "note: standard input has ended: no more serial numbers; Ctrl-C ends the run");
+    // A required number can no longer come: nothing waits for one in silence.
+    board.message(errors, "note: standard input has ended: no more serial numbers; each port ends once its "
+                          "units with one are done");
+    station.serialsEnded();
 }
 
 void CliStation::portAbsent(std::size_t port)

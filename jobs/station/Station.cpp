@@ -211,6 +211,10 @@ void Station::startJob(Port& p)
     }
     p.seenPresent = true;
     if (settings.continuous && settings.serials == SerialPolicy::Required && p.serial.empty()) {
+        if (noMoreSerials) {
+            endPort(p, "");
+            return;
+        }
         p.state = PortState::WaitingForSerial;
         frontEnd.portWaitingForSerial(p.index);
         return;
@@ -515,6 +519,17 @@ void Station::end(int exitStatus)
     frontEnd.stationEnded(exitStatus);
     if (done)
         done(exitStatus);
+}
+
+void Station::serialsEnded()
+{
+    noMoreSerials = true;
+    if (settings.serials != SerialPolicy::Required)
+        return;
+    for (auto& port : ports) {
+        if (port->state == PortState::WaitingForSerial)
+            endPort(*port, "");
+    }
 }
 
 const std::string& Station::portSerial(std::size_t i) const

@@ -147,6 +147,9 @@ public:
     // follows, or a serial number for the port named just before, else for
     // the first port, in port order, ready for a unit and without one.
     Scan scan(const std::string& line);
+    // No more serial numbers will come: where one is required, ports end as
+    // each has no unit left to make with one.
+    void serialsEnded();
     // The serial number the port's current or next unit gets; empty: none.
     const std::string& portSerial(std::size_t i) const;
     // Passed units still to make; 0 without a lot.
@@ -194,6 +197,7 @@ private:
     std::optional<int> status;
     // Serial numbers of the units that passed in this run.
     std::set<std::string> passedSerials;
+    bool noMoreSerials = false;
     // The port a scanned port name chose for the next serial number.
     std::optional<std::size_t> serialTarget;
 

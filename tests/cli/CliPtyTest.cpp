@@ -618,8 +618,9 @@ TEST_F(CliProfileTest, ALotOfTwoTakesItsSerialNumbersFromStandardInputAndEndsByI
     EXPECT_NE(again.wait(10'000), -1);
 }
 
-// Nothing waits in silence for a number that can no longer come.
-TEST_F(CliProfileTest, TheEndOfStandardInputIsSaid)
+// Nothing waits in silence for a number that can no longer come: the run
+// ends once standard input has.
+TEST_F(CliProfileTest, TheEndOfStandardInputEndsTheRun)
 {
     auto unit = startUnit({"--erase-ms", "100"}, "unitA");
     const std::string path = profile("\"serials\": \"required\"");
@@ -627,10 +628,11 @@ TEST_F(CliProfileTest, TheEndOfStandardInputIsSaid)
     options.separateErrors = true;
     options.input = "";
     ChildProcess job({CLI_PATH, "upload", "--continuous", "--profile", path, "--home", dir.path()}, options);
-    EXPECT_TRUE(job.waitForErrors("standard input has ended: no more serial numbers; Ctrl-C ends the run", 20'000))
-        << job.text() << job.errors();
-    job.signal(SIGINT);
-    EXPECT_EQ(job.wait(10'000), 0) << job.text() << job.errors();
+    EXPECT_EQ(job.wait(20'000), 0) << job.text() << job.errors();
+    EXPECT_NE(job.errors().find("standard input has ended: no more serial numbers; each port ends once its units "
+                                "with one are done"),
+              std::string::npos)
+        << job.errors();
 }
 
 TEST_F(CliProfileTest, WhatTheProfileSetsMayNotBeGivenBesideIt)

@@ -187,6 +187,25 @@ TEST_F(StationLineTest, AnOptionalSerialJoinsTheUnitTheJobWaitsFor)
     station->stop();
 }
 
+// With no more numbers to come, a port waiting for one ends; a port whose
+// unit has one makes it first.
+TEST_F(StationLineTest, WithoutMoreSerialsEachPortEndsOnceItsUnitsWithOneAreDone)
+{
+    bench[deviceOf(1)].plugIn({}, 0);
+    bench[deviceOf(2)].plugIn({}, 0);
+    adjust = [](Station::Settings& s) { s.serials = SerialPolicy::Required; };
+    makeStation(JobRunner::Kind::Upload, file, 2);
+    station->start();
+    ASSERT_TRUE(station->scan("SN-A").taken);
+    station->serialsEnded();
+    EXPECT_EQ(station->portState(1), Station::PortState::Stopped);
+    runUntil([&] { return station->finished(); });
+    EXPECT_EQ(frontEnd.ended, 0);
+    ASSERT_EQ(frontEnd.units.size(), 1u);
+    EXPECT_EQ(frontEnd.units[0].second.unitSerial, "SN-A");
+    EXPECT_EQ(memorySum(bench[deviceOf(2)].current()), 0);
+}
+
 TEST_F(StationLineTest, AStationWithoutSerialsRefusesOne)
 {
     makeStation(JobRunner::Kind::Upload, file, 1);
