@@ -205,7 +205,9 @@ protected:
             EXPECT_LE(least.height(), room.height());
             window->resize(room);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            for (std::size_t i = 0; i < window->tileCount(); ++i) {
+            // The tiles where their page is shown, not behind the setup.
+            const bool tilesShown = window->findChild<QWidget*>("TileArea")->isVisible();
+            for (std::size_t i = 0; tilesShown && i < window->tileCount(); ++i) {
                 StationTile* tile = window->tile(i);
                 EXPECT_EQ(tile->visibleRegion().boundingRect(), tile->rect()) << "tile " << i + 1;
                 for (QWidget* part : tile->findChildren<QWidget*>()) {
@@ -219,7 +221,7 @@ protected:
                                      "BaudBox", "FastBox", "PortList", "RefreshPortsButton", "PortPathEdit",
                                      "AddPortButton", "StationNameEdit", "OperatorEdit", "WorkOrderEdit",
                                      "DatabaseEdit", "StationLot", "SerialEdit", "ShiftChart", "UnlockButton",
-                                     "ResetCountsButton"}) {
+                                     "ResetCountsButton", "LotBox", "SerialsBox", "SaveProfileButton", "LockButton"}) {
                 QWidget* w = window->findChild<QWidget*>(name);
                 if (w->isVisible()) {
                     EXPECT_EQ(w->visibleRegion().boundingRect(), w->rect()) << name;
@@ -1011,6 +1013,12 @@ TEST_F(StationProfileWindowTest, EightLockedTilesFitSmallScreens)
     EXPECT_EQ(window->lotText(), "500 of 500 left");
     expectWholeOnSmallScreens();
     window->stopStation();
+    // Unlocked, the setup with the profile's own row fits too.
+    passphrases = {"engineer-pass"};
+    window->unlock();
+    window->findChild<QPushButton*>("SetupButton")->click();
+    ASSERT_TRUE(window->findChild<QWidget*>("LotBox")->isVisible());
+    expectWholeOnSmallScreens();
 }
 
 TEST_F(StationProfileWindowTest, TheShiftsCountsCarryOverStopAndStartUntilReset)
