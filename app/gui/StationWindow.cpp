@@ -918,6 +918,10 @@ void StationWindow::unitEnded(std::size_t port, const StationRow& row)
 
 void StationWindow::alert(StationAlert what)
 {
+    if (what == StationAlert::LotComplete)
+        showMessage(QString::fromStdString(current->summary().lotText()) +
+                        ": every port stops once its unit is done",
+                    false);
     if (services.alert && (!profile || profile->sound))
         services.alert(what);
 }

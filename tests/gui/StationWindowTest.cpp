@@ -993,6 +993,7 @@ TEST_F(StationProfileWindowTest, ALotRunsOutAndIsHeardOnceAsIsEachFailedUnit)
     EXPECT_EQ(window->shiftFigures().passed(), 1);
     EXPECT_EQ(window->shiftFigures().failed(), 1);
     EXPECT_EQ(window->lotText(), "Lot of 1 complete");
+    EXPECT_EQ(window->messageText(), "Lot of 1 complete: every port stops once its unit is done");
     EXPECT_EQ(alerts, (std::vector<StationAlert>{StationAlert::UnitFailed, StationAlert::LotComplete}));
 }
 
