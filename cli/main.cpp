@@ -21,12 +21,10 @@
 #include "cli/ProfileOptions.h"
 #include "cli/Station.h"
 #include "firmware/FileHandle.h"
-#include "records/JournalReader.h"
 #include "records/UnitReport.h"
 #include "serial/PortMap.h"
 
 #include <chrono>
-#include <filesystem>
 #include <utility>
 #include <iostream>
 
@@ -254,17 +252,12 @@ int main(int argc, char** argv)
         stationSettings.bell = profile.sound && console.outputTerminal;
         if (takesSerials && !profile.rework) {
             // A unit scanned twice is told by the journal's passed units.
-            records::JournalUnits journal;
             try {
-                std::error_code missing;
-                if (std::filesystem::exists(logPath, missing))
-                    journal = records::readJournal(logPath);
+                stationSettings.serialOnRecord = records::passedSerialIn(logPath);
             } catch (const std::exception& e) {
                 std::cerr << "error: " << e.what() << "\n";
                 return 2;
             }
-            stationSettings.serialOnRecord = [known = records::passedUnitSerials(journal.units)](
-                                                 const std::string& serial) { return known.count(serial) > 0; };
         }
         if (checks)
             stationSettings.makeCheck = makeCheck;

@@ -2,11 +2,13 @@
 
 #include "common/AlignedTable.h"
 #include "records/IsoTime.h"
+#include "records/JournalReader.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <tuple>
@@ -190,6 +192,15 @@ std::set<std::string> passedUnitSerials(const std::vector<UnitRecord>& units)
             serials.insert(unit.text("unit_serial"));
     }
     return serials;
+}
+
+std::function<bool(const std::string&)> passedSerialIn(const std::string& journal)
+{
+    std::error_code missing;
+    std::set<std::string> known;
+    if (std::filesystem::exists(journal, missing))
+        known = passedUnitSerials(readJournal(journal).units);
+    return [known = std::move(known)](const std::string& serial) { return known.count(serial) > 0; };
 }
 
 } // namespace records

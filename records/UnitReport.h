@@ -6,6 +6,7 @@
 
 #include "records/UnitRecord.h"
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -43,6 +44,9 @@ bool passedResult(const std::string& result);
 // The unit serials of the units that passed, as a station refuses them a
 // second time.
 std::set<std::string> passedUnitSerials(const std::vector<UnitRecord>& units);
+// Whether a serial number has a passed unit in the journal at path, as it
+// is now; a journal not there yet has none. Throws as readJournal does.
+std::function<bool(const std::string& serial)> passedSerialIn(const std::string& journal);
 
 // Records that ended, started at sinceSeconds or later (all without).
 UnitReport makeReport(const std::vector<UnitRecord>& units, std::optional<double> sinceSeconds = {});

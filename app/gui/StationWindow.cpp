@@ -7,7 +7,6 @@
 #include "app/gui/ShiftChart.h"
 #include "app/gui/StationTile.h"
 #include "firmware/FileSha256.h"
-#include "records/JournalReader.h"
 #include "records/UnitReport.h"
 #include "firmware/FileHandle.h"
 #include "firmware/UploadRecordFile.h"
@@ -36,7 +35,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <set>
 #include <filesystem>
 
 namespace {
@@ -71,6 +69,15 @@ private:
     std::function<bool(const std::string&)> convert;
 };
 
+
+// Bold, and larger by factor: what the header makes stand out.
+void setBoldLarger(QWidget* widget, qreal factor)
+{
+    QFont font = widget->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * factor);
+    widget->setFont(font);
+}
 
 QString fileName(const std::string& path)
 {
@@ -175,10 +182,7 @@ QWidget* StationWindow::buildHeader()
     text->setSpacing(2);
     totals = new QLabel(header);
     totals->setObjectName("StationTotals");
-    QFont big = totals->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.6);
-    totals->setFont(big);
+    setBoldLarger(totals, 1.6);
     totals->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     firmwareLine = new ElidedLabel(header);
     firmwareLine->setObjectName("StationFirmware");
@@ -216,10 +220,7 @@ QWidget* StationWindow::buildHeader()
     stopButton = new QPushButton("S&top  (F5)", header);
     stopButton->setObjectName("StopButton");
     for (QPushButton* b : {startButton, stopButton}) {
-        QFont font = b->font();
-        font.setBold(true);
-        font.setPointSizeF(font.pointSizeF() * 1.4);
-        b->setFont(font);
+        setBoldLarger(b, 1.4);
         b->setMinimumHeight(44);
     }
     unlockButton = new QPushButton("Un&lock...", header);
@@ -244,10 +245,7 @@ QWidget* StationWindow::buildHeader()
     auto* shiftColumn = new QVBoxLayout;
     lotLine = new QLabel(header);
     lotLine->setObjectName("StationLot");
-    QFont lotFont = lotLine->font();
-    lotFont.setBold(true);
-    lotFont.setPointSizeF(lotFont.pointSizeF() * 1.3);
-    lotLine->setFont(lotFont);
+    setBoldLarger(lotLine, 1.3);
     lotLine->setAlignment(Qt::AlignCenter);
     lotLine->hide();
     shiftColumn->addWidget(lotLine);
@@ -678,18 +676,20 @@ void StationWindow::startStation()
         if (settings.serials != SerialPolicy::None && !settings.rework) {
             // A unit scanned twice is told by the journal's passed units.
             try {
-                std::error_code missing;
-                std::set<std::string> known;
-                if (std::filesystem::exists(services.logPath, missing))
-                    known = records::passedUnitSerials(records::readJournal(services.logPath).units);
-                settings.serialOnRecord = [known](const std::string& serial) { return known.count(serial) > 0; };
+                settings.serialOnRecord = records::passedSerialIn(services.logPath);
             } catch (const std::exception& e) {
                 showMessage(QString::fromStdString(e.what()));
                 return;
             }
         }
         if (!lockedNow) {
-            if (const std::string changes = setupChanges(); !changes.empty())
+            std::string changes;
+            try {
+                changes = setupChanges(profileOfSetup());
+            } catch (const std::exception&) {
+                changes = "firmware"; // a file that cannot be read is not the profile's
+            }
+            if (!changes.empty())
                 logEvent("setup changed", "started with " + changes + " other than the profile's");
         }
     }
@@ -1088,16 +1088,10 @@ StationProfile StationWindow::profileOfSetup() const
     return p;
 }
 
-std::string StationWindow::setupChanges() const
+std::string StationWindow::setupChanges(const StationProfile& now) const
 {
     if (!profile)
         return {};
-    StationProfile now;
-    try {
-        now = profileOfSetup();
-    } catch (const std::exception&) {
-        return "firmware";
-    }
     const StationProfile& was = *profile;
     std::string changed;
     auto differs = [&changed](bool different, const char* key) {
@@ -1122,8 +1116,8 @@ bool StationWindow::saveProfile()
     if (services.profilePath.empty())
         return false;
     try {
-        const std::string changes = setupChanges();
         const StationProfile made = profileOfSetup();
+        const std::string changes = setupChanges(made);
         writeStationProfile(services.profilePath, made);
         profile = made;
         logEvent("setup changed", "profile " + services.profilePath + " saved" +

@@ -144,8 +144,9 @@ private:
     void loadProfile();
     // The profile the setup makes now; throws when its file cannot be read.
     StationProfile profileOfSetup() const;
-    // What the setup changed of the profile: its keys, or empty.
-    std::string setupChanges() const;
+    // What the setup's profile now changes of the loaded one: its keys, or
+    // empty.
+    std::string setupChanges(const StationProfile& now) const;
     void logEvent(const std::string& event, const std::string& detail);
     std::optional<std::string> askPassphrase(const QString& prompt);
     void toggle();

@@ -99,19 +99,11 @@ void Station::start()
     if (settings.clock)
         counts.start = settings.clock->isoTimestamp();
     const std::string& file = settings.job.file;
-    if (!settings.pinnedSha256.empty() && !file.empty()) {
-        // Nothing starts on a file other than the one the setup pinned.
-        std::string fault;
-        try {
-            fault = pinnedFirmwareFault(file, settings.pinnedSha256);
-        } catch (const std::exception& e) {
-            fault = e.what();
-        }
-        if (!fault.empty()) {
-            frontEnd.notice(fault);
-            end(2);
-            return;
-        }
+    // Nothing starts on a file other than the one the setup pinned.
+    if (const std::string fault = pinnedFault(); !fault.empty()) {
+        frontEnd.notice(fault);
+        end(2);
+        return;
     }
     const bool prepared = settings.makeCheck ? file.empty() || firmware::IsRecordFileName(file)
                                              : settings.job.kind != JobRunner::Kind::Upload ||
@@ -176,28 +168,14 @@ void Station::startJob(Port& p)
 {
     p.dropJob();
     p.nextJobIn.reset();
-    if (lotComplete()) {
-        p.state = PortState::Stopped;
-        frontEnd.portStopped(p.index, "");
-        endIfDone();
-        return;
-    }
     if (settings.lot > 0 && lotFull()) {
         p.state = PortState::HeldForLot;
         return;
     }
-    if (!settings.makeCheck && !settings.pinnedSha256.empty() && !settings.job.file.empty()) {
-        // Before every unit: a file changed during the run stops its ports.
-        std::string fault;
-        try {
-            fault = pinnedFirmwareFault(settings.job.file, settings.pinnedSha256);
-        } catch (const std::exception& e) {
-            fault = e.what();
-        }
-        if (!fault.empty()) {
-            endPort(p, fault + "; this port stops");
-            return;
-        }
+    // Before every unit: a file changed during the run stops its ports.
+    if (const std::string fault = settings.makeCheck ? std::string() : pinnedFault(); !fault.empty()) {
+        endPort(p, fault + "; this port stops");
+        return;
     }
     if (settings.continuous && !settings.makeCheck && !present(p.port.device)) {
         // Said at once: a port that is not there must not pass for an idle one.
@@ -239,7 +217,7 @@ void Station::startJob(Port& p)
     if (settings.lot > 0) {
         // Decided as the unit is about to be changed: units that answer in
         // the same moment on several ports never make more than the lot.
-        form->setUnitGate([this, &p] { return counts.passed() + unitsInWorkBesides(p) < settings.lot; });
+        form->setUnitGate([this, &p] { return counts.passed() + unitsInWorkBesides(&p) < settings.lot; });
     }
     form->setCaptureFileName("Capture-" + p.port.label + ".txt");
     p.view = frontEnd.watchJob(&p.port, form.get());
@@ -283,15 +261,27 @@ bool Station::unitAtWork(const Port& p) const
     return p.job->unitAnsweredAt().has_value();
 }
 
-int Station::unitsInWorkBesides(const Port& port) const
+int Station::unitsInWorkBesides(const Port* port) const
 {
     return static_cast<int>(std::count_if(ports.begin(), ports.end(),
-                                          [this, &port](const auto& p) { return p.get() != &port && unitAtWork(*p); }));
+                                          [this, port](const auto& p) { return p.get() != port && unitAtWork(*p); }));
 }
 
 int Station::unitsInWork() const
 {
-    return static_cast<int>(std::count_if(ports.begin(), ports.end(), [this](const auto& p) { return unitAtWork(*p); }));
+    return unitsInWorkBesides(nullptr);
+}
+
+std::string Station::pinnedFault() const
+{
+    const std::string& file = settings.job.file;
+    if (settings.pinnedSha256.empty() || file.empty())
+        return {};
+    try {
+        return pinnedFirmwareFault(file, settings.pinnedSha256);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
 }
 
 void Station::tick()
@@ -398,12 +388,9 @@ void Station::jobEnded(Port& p)
         }
     }
     if (settings.lot > 0 && outcome.end == JobEnd::Interrupted && !unit && !stopping) {
-        // Ended by the lot's hold, not by the user.
-        p.state = lotComplete() ? PortState::Stopped : PortState::HeldForLot;
-        if (p.state == PortState::Stopped) {
-            frontEnd.portStopped(p.index, "");
-            endIfDone();
-        }
+        // Ended by the lot's hold, not by the user (a complete lot stops
+        // the station as Stop does).
+        p.state = PortState::HeldForLot;
         return;
     }
     if (!settings.continuous || stopping) {

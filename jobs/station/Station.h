@@ -154,7 +154,6 @@ public:
     const std::string& portSerial(std::size_t i) const;
     // Passed units still to make; 0 without a lot.
     int lotLeft() const;
-    bool lotComplete() const { return settings.lot > 0 && counts.passed() >= settings.lot; }
 
 private:
     struct Port;
@@ -166,7 +165,11 @@ private:
     void endPort(Port& port, const std::string& reason);
     bool present(const std::string& device) const;
     bool unitAtWork(const Port& port) const;
-    int unitsInWorkBesides(const Port& port) const;
+    // Units in work on ports other than port (null: on all).
+    int unitsInWorkBesides(const Port* port) const;
+    // Why the job's file is not the pinned one (or cannot be read); empty
+    // when it is, or nothing is pinned.
+    std::string pinnedFault() const;
     // No room left in the lot for another unit to begin.
     bool lotFull() const;
     void holdForLot();

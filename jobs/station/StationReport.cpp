@@ -27,6 +27,13 @@ std::string oneDecimal(double value)
     return text;
 }
 
+// One line of the journal, with its line feed. Names as the system gave
+// them: bytes that are no UTF-8 are replaced.
+std::string journalLine(const nlohmann::ordered_json& line)
+{
+    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
 } // namespace
 
 std::string stationTable(const std::vector<StationRow>& rows, bool checks)
@@ -150,7 +157,7 @@ std::string stationEventLogLine(const std::string& time, const std::string& even
     line["station"] = station;
     line["detail"] = detail;
     line["programVersion"] = version;
-    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return journalLine(line);
 }
 
 std::string stationSummaryLogLine(const StationSummary& summary, const std::string& version)
@@ -181,6 +188,5 @@ std::string stationSummaryLogLine(const StationSummary& summary, const std::stri
     line["durationSeconds"] = rounded(summary.seconds, 10);
     line["programVersion"] = version;
     line["version"] = version;
-    // Names as the system gave them: bytes that are no UTF-8 are replaced.
-    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return journalLine(line);
 }
